@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+namespace core {
+
+// Everything a screen model says to the user goes through this interface: the Qt program implements
+// it with real dialogs, tests with a scripted fake that records the texts shown.
+// In every message text a ";" is a line break.
+class Ui {
+public:
+  virtual ~Ui() = default;
+
+  // Warning dialog, title "Attention", one OK button.
+  virtual void alert(const std::string &text) = 0;
+  // Question dialog, title "Yes or No"; the default button is No unless `defaultYes`.
+  virtual bool yesno(const std::string &text, bool defaultYes = false) = 0;
+  // Transient notice: closes after `seconds`, or at the next key when `seconds` is 0.
+  virtual void notice(const std::string &text, int seconds) = 0;
+  // The status bar line.
+  virtual void status(const std::string &text) = 0;
+
+  // Help: the current topic, and the viewer opened at a topic.
+  virtual std::string helpTopic() const = 0;
+  virtual void setHelpTopic(const std::string &topic) = 0;
+  virtual void showHelp(const std::string &topic) = 0;
+};
+
+// Makes `topic` the help topic for as long as a screen is open and gives the caller's back after.
+class HelpTopicScope {
+public:
+  HelpTopicScope(Ui &ui, const std::string &topic) : ui_(ui), saved_(ui.helpTopic()) { ui_.setHelpTopic(topic); }
+  ~HelpTopicScope() { ui_.setHelpTopic(saved_); }
+  HelpTopicScope(const HelpTopicScope &) = delete;
+  HelpTopicScope &operator=(const HelpTopicScope &) = delete;
+
+private:
+  Ui &ui_;
+  std::string saved_;
+};
+
+} // namespace core

@@ -1,0 +1,177 @@
+#include "tables/decimal.h"
+
+#include <stdexcept>
+
+namespace tables {
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+constexpr std::int64_t kPow10[] = {1LL,
+                                   10LL,
+                                   100LL,
+                                   1000LL,
+                                   10000LL,
+                                   100000LL,
+                                   1000000LL,
+                                   10000000LL,
+                                   100000000LL,
+                                   1000000000LL,
+                                   10000000000LL,
+                                   100000000000LL,
+                                   1000000000000LL,
+                                   10000000000000LL,
+                                   100000000000000LL,
+                                   1000000000000000LL,
+                                   10000000000000000LL,
+                                   100000000000000000LL,
+                                   1000000000000000000LL};
+
+Wide pow10(int n) {
+  Wide r = 1;
+  for (int i = 0; i < n; ++i) r *= 10;
+  return r;
+}
+
+std::int64_t narrow(Wide v) {
+  if (v > INT64_MAX || v < INT64_MIN) throw std::overflow_error("decimal value out of range");
+  return static_cast<std::int64_t>(v);
+}
+
+// Divides and rounds the quotient to the nearest whole number, halves away from zero.
+Wide divRound(Wide num, Wide den) {
+  if (den < 0) num = -num, den = -den;
+  Wide q = num / den, r = num % den;
+  if (r < 0) r = -r;
+  if (2 * r >= den) q += (num < 0) ? -1 : 1;
+  return q;
+}
+
+} // namespace
+
+Decimal Decimal::fromParts(std::int64_t mantissa, int scale) {
+  if (scale < 0 || scale > kMaxScale) throw std::invalid_argument("decimal scale out of range");
+  Decimal d;
+  d.mantissa_ = mantissa;
+  d.scale_ = scale;
+  return d;
+}
+
+std::optional<Decimal> Decimal::parse(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && text[b] == ' ') ++b;
+  while (e > b && text[e - 1] == ' ') --e;
+  if (b == e) return Decimal();
+  bool negative = false;
+  if (text[b] == '-' || text[b] == '+') {
+    negative = text[b] == '-';
+    ++b;
+  }
+  Wide m = 0;
+  int scale = 0, digits = 0;
+  bool point = false;
+  for (std::size_t i = b; i < e; ++i) {
+    char c = text[i];
+    if (c == '.') {
+      if (point) return std::nullopt;
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (point) {
+        if (scale == kMaxScale) return std::nullopt;
+        ++scale;
+      }
+      m = m * 10 + (c - '0');
+      if (++digits > 36 || m > INT64_MAX) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  return fromParts(static_cast<std::int64_t>(negative ? -m : m), scale);
+}
+
+Decimal Decimal::operator+(const Decimal &o) const {
+  int s = std::max(scale_, o.scale_);
+  Wide a = Wide(mantissa_) * kPow10[s - scale_];
+  Wide b = Wide(o.mantissa_) * kPow10[s - o.scale_];
+  return fromParts(narrow(a + b), s);
+}
+
+Decimal Decimal::operator-() const { return fromParts(narrow(-Wide(mantissa_)), scale_); }
+
+Decimal Decimal::operator-(const Decimal &o) const { return *this + (-o); }
+
+Decimal Decimal::operator*(const Decimal &o) const {
+  Wide p = Wide(mantissa_) * Wide(o.mantissa_);
+  int s = scale_ + o.scale_;
+  if (s > kMaxScale) { // beyond 18 places: far below any precision a valuation states
+    p = divRound(p, pow10(s - kMaxScale));
+    s = kMaxScale;
+  }
+  // Drop trailing zeros rather than lose range; the value stays exact.
+  while (s > 0 && (p > INT64_MAX || p < INT64_MIN) && p % 10 == 0) {
+    p /= 10;
+    --s;
+  }
+  return fromParts(narrow(p), s);
+}
+
+Decimal Decimal::divide(const Decimal &divisor, int decimals) const {
+  if (divisor.mantissa_ == 0) throw std::domain_error("division by zero");
+  if (decimals < 0 || decimals > kMaxScale) throw std::invalid_argument("decimal scale out of range");
+  // (m1/10^s1) / (m2/10^s2) = m1 * 10^(s2 + d - s1) / m2, in units of 10^-d.
+  int shift = divisor.scale_ + decimals - scale_;
+  Wide num = mantissa_, den = divisor.mantissa_;
+  if (shift >= 0) num *= pow10(shift);
+  else den *= pow10(-shift);
+  return fromParts(narrow(divRound(num, den)), decimals);
+}
+
+Decimal Decimal::round(int decimals) const {
+  if (decimals < 0) throw std::invalid_argument("decimal scale out of range");
+  if (decimals >= scale_) return *this;
+  return fromParts(narrow(divRound(mantissa_, kPow10[scale_ - decimals])), decimals);
+}
+
+Decimal Decimal::truncate(int decimals) const {
+  if (decimals < 0) throw std::invalid_argument("decimal scale out of range");
+  if (decimals >= scale_) return *this;
+  return fromParts(mantissa_ / kPow10[scale_ - decimals], decimals);
+}
+
+Decimal Decimal::rescale(int decimals) const {
+  if (decimals < scale_) return round(decimals);
+  if (decimals > kMaxScale) throw std::invalid_argument("decimal scale out of range");
+  return fromParts(narrow(Wide(mantissa_) * kPow10[decimals - scale_]), decimals);
+}
+
+std::int64_t Decimal::wholePart() const { return mantissa_ / kPow10[scale_]; }
+
+std::string Decimal::toString() const {
+  Wide m = mantissa_;
+  bool negative = m < 0;
+  if (negative) m = -m;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), char('0' + int(m % 10)));
+    m /= 10;
+  } while (m > 0);
+  if (scale_ > 0) {
+    if (digits.size() <= std::size_t(scale_)) digits.insert(0, std::size_t(scale_) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - scale_, 1, '.');
+  }
+  return negative ? "-" + digits : digits;
+}
+
+std::string Decimal::toString(int decimals) const { return rescale(decimals).toString(); }
+
+bool operator==(const Decimal &a, const Decimal &b) { return (a <=> b) == 0; }
+
+std::strong_ordering operator<=>(const Decimal &a, const Decimal &b) {
+  int s = std::max(a.scale_, b.scale_);
+  Wide x = Wide(a.mantissa_) * kPow10[s - a.scale_];
+  Wide y = Wide(b.mantissa_) * kPow10[s - b.scale_];
+  return x < y ? std::strong_ordering::less : x > y ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
+} // namespace tables
