@@ -1,0 +1,317 @@
+#pragma once
+
+#include "tables/decimal.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The table engine: dBase III, FoxPro 2.x and Visual FoxPro tables with their memo files, in-memory
+// index tags, record and header locks that other xBase programs respect, and writes ordered so that a
+// killed process never leaves a table that cannot be opened. It knows nothing of what the tables hold.
+namespace tables {
+
+// Every failure of the engine: the text names the file and, where it matters, the record.
+class TableError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+// A lock held by another process (or another open of the same table). Never waited on.
+class LockRefused : public TableError {
+public:
+  using TableError::TableError;
+};
+
+enum class Format : std::uint8_t {
+  DBase3 = 0x03,
+  DBase3Memo = 0x83,
+  FoxPro2 = 0xF5,
+  VisualFoxPro = 0x30,
+  VisualFoxProAutoInc = 0x31,
+};
+
+struct FieldDef {
+  std::string name; // up to 10 characters
+  char type;        // C N F D L M I Y T B
+  int length = 0;   // for C and N; the others have fixed lengths and may leave 0
+  int decimals = 0;
+};
+
+struct Field {
+  std::string name; // as stored (upper case for tables this engine writes)
+  char type;
+  int length;
+  int decimals;
+  int offset; // within the record, after the deletion flag byte
+  std::uint8_t flags;
+};
+
+struct Date {
+  int year = 0, month = 0, day = 0;
+  bool blank() const { return year == 0; }
+  std::string ymd() const; // "YYYYMMDD", blanks when blank
+  std::string mdy() const; // "MM/DD/YYYY", blanks when blank
+  friend bool operator==(const Date &, const Date &) = default;
+};
+
+struct DateTime {
+  Date date;
+  int milliseconds = 0; // since midnight
+};
+
+class Table;
+
+// One record's bytes, read-only, with typed readers. Valid while the table (or the Record that owns
+// the bytes) lives and the table is not refreshed.
+class RecordView {
+public:
+  RecordView() = default;
+  RecordView(const Table *table, const char *bytes, std::uint32_t recno)
+      : table_(table), bytes_(bytes), recno_(recno) {}
+
+  std::uint32_t recno() const { return recno_; }
+  bool deleted() const { return bytes_[0] == '*'; }
+  const Table &table() const { return *table_; }
+
+  std::string_view raw(int field) const;         // the field's bytes as stored
+  std::string_view raw(std::string_view name) const;
+  // C (and any text-like field): the stored text, blank-filled to the field's width.
+  std::string str(int field) const;
+  std::string str(std::string_view name) const;
+  std::string_view trimmed(int field) const;
+  std::string_view trimmed(std::string_view name) const;
+  // N, F, I, Y (and B as far as it is exact): the value. Garbage in a number field is a TableError.
+  Decimal num(int field) const;
+  Decimal num(std::string_view name) const;
+  std::int64_t integer(int field) const; // num() cut to a whole number
+  std::int64_t integer(std::string_view name) const;
+  double real(int field) const;          // B (double) fields, and N/F for display only
+  bool logical(int field) const;         // T, t, Y, y are true; everything else false
+  bool logical(std::string_view name) const;
+  Date date(int field) const;            // D and T fields; blank date is blank, impossible date a TableError
+  Date date(std::string_view name) const;
+  DateTime dateTime(int field) const;    // T fields
+  std::string memo(int field) const;     // M, G, (and B/W of memo kind): the memo text
+  std::string memo(std::string_view name) const;
+
+protected:
+  const Table *table_ = nullptr;
+  const char *bytes_ = nullptr;
+  std::uint32_t recno_ = 0;
+  friend class Table;
+};
+
+// A record's own copy, which can be changed and then appended or written back.
+class Record : public RecordView {
+public:
+  Record() = default;
+  Record(const Record &o);
+  Record &operator=(const Record &o);
+  Record(Record &&o) noexcept;
+  Record &operator=(Record &&o) noexcept;
+
+  // Text is cut or blank-filled to the field's width, in the table's own code page.
+  void set(int field, std::string_view text);
+  void set(std::string_view name, std::string_view text);
+  void setNum(int field, const Decimal &value); // rounded to the field's decimals; too wide is a TableError
+  void setNum(std::string_view name, const Decimal &value);
+  void setLogical(int field, bool value);
+  void setLogical(std::string_view name, bool value);
+  void setDate(int field, const Date &value);
+  void setDate(std::string_view name, const Date &value);
+  void setMemo(int field, std::string text);
+  void setMemo(std::string_view name, std::string text);
+
+  const std::string &bytes() const { return buffer_; }
+
+private:
+  std::string buffer_;
+  std::map<int, std::string> memos_; // memo values to be written with the record
+  friend class Table;
+};
+
+// A piece of a tag's key. Keys are texts of fixed width made of such pieces.
+struct KeyPart {
+  enum Kind { Text, Upper, Number } kind = Text;
+  std::string field;
+  int width = 0; // Number: right-aligned whole number in this width; Text/Upper: 0 = the field's width
+  static KeyPart text(std::string f, int w = 0) { return {Text, std::move(f), w}; }
+  static KeyPart upper(std::string f, int w = 0) { return {Upper, std::move(f), w}; }
+  static KeyPart number(std::string f, int w) { return {Number, std::move(f), w}; }
+};
+
+struct TagDef {
+  std::string name;
+  std::vector<KeyPart> parts;
+};
+
+enum class OpenMode {
+  Shared,    // read and write, together with other processes
+  Exclusive, // read and write, no other open anywhere
+  ReadOnly,  // read only, shared with others; the whole file is held in memory (catalog tables)
+};
+
+class Cursor;
+
+class Table {
+public:
+  // Opens an existing table. A table that an interrupted append left with a short header count is
+  // repaired when the file can be written (see warnings()); damage that cannot be repaired is an error.
+  static std::unique_ptr<Table> open(const std::string &path, OpenMode mode = OpenMode::Shared);
+  // Creates a new table (FoxPro 2.x layout; an .fpt beside it when a field is a memo), replacing any
+  // file of that name, and opens it.
+  static std::unique_ptr<Table> create(const std::string &path, const std::vector<FieldDef> &fields,
+                                       OpenMode mode = OpenMode::Shared, std::uint8_t codePage = 0x03);
+  ~Table();
+  Table(const Table &) = delete;
+  Table &operator=(const Table &) = delete;
+
+  const std::string &path() const { return path_; }
+  std::string name() const; // file name without folder and extension
+  Format format() const { return format_; }
+  std::uint8_t codePage() const { return codePage_; }
+  OpenMode mode() const { return mode_; }
+  const std::vector<Field> &fields() const { return fields_; }
+  int fieldIndex(std::string_view name) const; // case-insensitive; a missing field is a TableError
+  int findField(std::string_view name) const;  // -1 when missing
+  int recordLength() const { return recordLength_; }
+  int headerLength() const { return headerLength_; }
+  Date lastUpdate() const { return lastUpdate_; }
+  const std::vector<std::string> &warnings() const { return warnings_; }
+
+  // Records as stored, deleted ones included (1-based record numbers).
+  std::uint32_t physicalCount() const { return count_; }
+  // Records not marked deleted.
+  std::uint32_t count() const;
+  RecordView view(std::uint32_t recno) const; // any record, deleted or not
+  Record read(std::uint32_t recno) const;
+  Record blank() const;
+
+  // Calls `f` for each record that is not deleted, in stored order; `f` returns false to stop.
+  void scan(const std::function<bool(const RecordView &)> &f) const;
+
+  std::uint32_t append(const Record &record); // returns the new record number
+  void update(const Record &record);          // writes the record back at its record number
+  void remove(std::uint32_t recno);           // marks it deleted
+  void recall(std::uint32_t recno);
+  // Removes the deleted records and the memo file's dead blocks. Needs an exclusive open.
+  void pack(const std::function<void(std::uint32_t done, std::uint32_t total)> &progress = {});
+
+  // Tags live in memory and follow every change; reindex() rebuilds them all from the table.
+  void addTag(const TagDef &tag);
+  bool hasTag(std::string_view name) const;
+  void removeTags();
+  void reindex();
+  std::string keyOf(std::string_view tag, const RecordView &record) const;
+
+  // Locks. Refused at once with LockRefused when another process holds them.
+  void lockRecord(std::uint32_t recno);
+  bool tryLockRecord(std::uint32_t recno);
+  void unlockRecord(std::uint32_t recno);
+  void unlockAll();
+  void lockHeader();
+  bool tryLockHeader();
+  void unlockHeader();
+  bool headerLocked() const { return headerLocked_; }
+
+  // Takes in what other processes wrote since the last look. Every read through a Cursor does this.
+  void refresh();
+
+  struct Tag;
+  const Tag &tag(std::string_view name) const;
+
+private:
+  Table() = default;
+  void readHeader(bool initial);
+  void loadAll();
+  void checkIntegrity();
+  void rebuildTags();
+  void tagInsert(std::uint32_t recno, const RecordView &r);
+  void tagErase(std::uint32_t recno);
+  const char *recordBytes(std::uint32_t recno) const;
+  void writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof);
+  void writeHeaderCount(std::uint32_t count);
+  void stampChange();
+  std::string writeMemos(Record &record);
+  void requireWritable() const;
+  void refreshUnderLock();
+  void setDeletionMark(std::uint32_t recno, bool deleted);
+  std::uint32_t visibleCountNow() const;
+
+  friend class RecordView;
+  friend class Record;
+  friend class Cursor;
+  friend class MemoFile;
+
+  std::string path_;
+  OpenMode mode_ = OpenMode::Shared;
+  int fd_ = -1;
+  Format format_ = Format::FoxPro2;
+  std::uint8_t codePage_ = 0;
+  std::uint8_t tableFlags_ = 0;
+  int headerLength_ = 0;
+  int recordLength_ = 0;
+  std::uint32_t count_ = 0;
+  std::uint32_t change_ = 0; // change stamp of the last header seen
+  Date lastUpdate_;
+  std::vector<Field> fields_;
+  std::vector<std::string> warnings_;
+  std::string memory_; // ReadOnly: the whole file
+  mutable std::string scratch_;
+  std::unique_ptr<class MemoFile> memo_;
+  std::vector<std::unique_ptr<Tag>> tags_;
+  mutable std::uint32_t deletedCount_ = 0;
+  bool headerLocked_ = false;
+  std::vector<std::uint32_t> lockedRecords_;
+};
+
+// Traverses a table in stored order or in a tag's order, ascending or descending, over the records
+// that are not deleted and pass the filter.
+class Cursor {
+public:
+  explicit Cursor(Table &table, std::string_view tag = {});
+  void setOrder(std::string_view tag); // empty: stored order
+  void setFilter(std::function<bool(const RecordView &)> filter);
+  void setDescending(bool descending) { descending_ = descending; }
+
+  bool first();
+  bool last();
+  bool next();
+  bool prev();
+  // First record (in the order's direction) whose key begins with `prefix`; false and at end if none.
+  bool seek(std::string_view prefix);
+  // First record whose key is equal to or after `text` (ascending); false and at end if none.
+  bool seekAtLeast(std::string_view text);
+  // Back to a given record number (after a change elsewhere); false when it is gone or filtered out.
+  bool go(std::uint32_t recno);
+
+  bool eof() const { return recno_ == 0; }
+  std::uint32_t recno() const { return recno_; }
+  RecordView view() const;
+  Record record() const;
+  std::string key() const; // key of the current record in the current order
+
+  Table &table() { return table_; }
+
+private:
+  bool settle(std::size_t pos, int step); // from a position in the order, move to the first visible
+  bool settleNatural(std::uint32_t recno, int step);
+  bool passes(const RecordView &r) const;
+  void sync();
+
+  Table &table_;
+  const Table::Tag *tag_ = nullptr;
+  std::string tagName_;
+  std::function<bool(const RecordView &)> filter_;
+  bool descending_ = false;
+  std::uint32_t recno_ = 0;
+  std::size_t pos_ = 0;
+};
+
+} // namespace tables
