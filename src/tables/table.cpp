@@ -515,17 +515,19 @@ std::unique_ptr<Table> Table::open(const std::string &path, OpenMode mode) {
 }
 
 void Table::readHeader(bool initial) {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
-  const std::uint64_t fileSize = std::uint64_t(st.st_size);
   const std::string file = fileName(path_);
   auto damaged = [&](const std::string &why) { return TableError(file + " is damaged: " + why); };
+  auto currentSize = [&] {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
+    return std::uint64_t(st.st_size);
+  };
+  // The header is read first and the records it counts after it: another process appends the record
+  // before it raises the count, so every record counted is already in the file.
+  std::uint64_t fileSize = currentSize();
   if (fileSize < 32) throw damaged(fileSize == 0 ? "the file is empty" : "the header is incomplete");
-  if (fileSize > kMaxFile) throw damaged("it is larger than 2 GB");
-
-  std::string image(fileSize, '\0');
-  readAll(fd_, image.data(), image.size(), 0, path_);
-  const char *h = image.data();
+  char h[32];
+  readAll(fd_, h, sizeof h, 0, path_);
   auto version = static_cast<std::uint8_t>(h[0]);
   switch (version) {
   case 0x03: case 0x83: case 0xF5: case 0x30: case 0x31: break;
@@ -538,29 +540,35 @@ void Table::readHeader(bool initial) {
   Format format = Format(version);
   std::uint32_t count = le32(h + 4);
   int headerLength = le16(h + 8), recordLength = le16(h + 10);
+  fileSize = currentSize();
   if (headerLength < 33 || std::uint64_t(headerLength) > fileSize) throw damaged("the header length is wrong");
+  if (fileSize > kMaxFile) throw damaged("it is larger than 2 GB");
 
+  std::string image(std::size_t(headerLength), '\0');
+  readAll(fd_, image.data(), image.size(), 0, path_);
+  std::memcpy(image.data(), h, sizeof h); // the header as first read, with its count
   if (initial) {
     format_ = format;
     tableFlags_ = std::uint8_t(h[28]);
     codePage_ = std::uint8_t(h[29]);
     std::vector<Field> fields;
+    const char *d = image.data();
     int offset = 0, at = 32;
     bool terminated = false;
     while (at < headerLength) {
-      if (h[at] == 0x0D) {
+      if (d[at] == 0x0D) {
         terminated = true;
         break;
       }
       if (at + 32 > headerLength) break;
       Field f;
       std::size_t n = 0;
-      while (n < 11 && h[at + int(n)] != '\0') ++n;
-      f.name.assign(h + at, n);
-      f.type = h[at + 11];
-      f.length = static_cast<std::uint8_t>(h[at + 16]);
-      f.decimals = static_cast<std::uint8_t>(h[at + 17]);
-      f.flags = std::uint8_t(h[at + 18]);
+      while (n < 11 && d[at + int(n)] != '\0') ++n;
+      f.name.assign(d + at, n);
+      f.type = d[at + 11];
+      f.length = static_cast<std::uint8_t>(d[at + 16]);
+      f.decimals = static_cast<std::uint8_t>(d[at + 17]);
+      f.flags = std::uint8_t(d[at + 18]);
       f.offset = offset;
       if (f.type == 'C' && !isVisualFoxPro(format) && f.decimals > 0 && version != 0x83) {
         // FoxPro and Clipper keep the high byte of a long text field's width in the decimals byte.
@@ -599,44 +607,58 @@ void Table::readHeader(bool initial) {
     throw damaged("its structure changed while it was open");
   }
 
-  const std::uint64_t room = fileSize - std::uint64_t(headerLength);
-  const std::uint64_t whole = room / std::uint64_t(recordLength);
-  if (std::uint64_t(count) > whole)
-    throw damaged("the header counts " + std::to_string(count) + " records but the file holds " + std::to_string(whole));
-  if (whole > count && initial) {
-    // More whole records than the header counts: an append that was killed after writing its
-    // record. Adopt them when they look like records and nobody is appending right now.
-    bool plausible = true;
-    for (std::uint64_t r = count; r < whole && plausible; ++r) {
-      char flag = image[std::size_t(headerLength + r * recordLength)];
-      plausible = flag == ' ' || flag == '*';
-    }
-    if (plausible && mode_ != OpenMode::ReadOnly && tryLockHeader()) {
-      std::uint32_t repaired = std::uint32_t(whole);
-      try {
-        char eof = 0x1A;
+  auto wholeRecords = [&](std::uint64_t size) { return (size - std::uint64_t(headerLength)) / std::uint64_t(recordLength); };
+  if (std::uint64_t(count) > wholeRecords(fileSize))
+    throw damaged("the header counts " + std::to_string(count) + " records but the file holds " +
+                  std::to_string(wholeRecords(fileSize)));
+  const std::size_t recordsBytes = std::size_t(count) * std::size_t(recordLength);
+  image.resize(std::size_t(headerLength) + recordsBytes);
+  if (recordsBytes) readAll(fd_, image.data() + headerLength, recordsBytes, std::uint64_t(headerLength), path_);
+
+  if (initial && wholeRecords(fileSize) > count && mode_ != OpenMode::ReadOnly && tryLockHeader()) {
+    // More whole records than the header counts, and nobody appending: an append that was killed
+    // after writing its record. Adopt the records when they look like records.
+    try {
+      char c[4];
+      readAll(fd_, c, 4, 4, path_);
+      std::uint32_t now = le32(c);
+      std::uint64_t size = currentSize();
+      std::uint64_t whole = wholeRecords(size);
+      std::string extra;
+      if (whole > now) {
+        extra.resize(std::size_t((whole - now) * recordLength));
+        readAll(fd_, extra.data(), extra.size(), std::uint64_t(headerLength) + std::uint64_t(now) * recordLength, path_);
+      }
+      bool plausible = whole > now;
+      for (std::size_t r = 0; plausible && r < extra.size(); r += std::size_t(recordLength))
+        plausible = extra[r] == ' ' || extra[r] == '*';
+      if (plausible) {
         std::uint64_t end = std::uint64_t(headerLength) + whole * recordLength;
+        char eof = 0x1A;
         writeAll(fd_, &eof, 1, end, path_);
         if (::ftruncate(fd_, off_t(end + 1)) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
-        char c[4];
-        putLe32(c, repaired);
+        putLe32(c, std::uint32_t(whole));
         writeAll(fd_, c, 4, 4, path_);
-        std::memcpy(image.data() + 4, c, 4);
-      } catch (...) {
-        unlockHeader();
-        throw;
+        // Re-read what is now counted, from the start, under the lock.
+        image.resize(std::size_t(headerLength));
+        readAll(fd_, image.data(), image.size(), 0, path_);
+        image.resize(std::size_t(headerLength) + std::size_t(whole) * recordLength);
+        readAll(fd_, image.data() + headerLength, std::size_t(whole) * recordLength, std::uint64_t(headerLength), path_);
+        warnings_.push_back(file + ": the record count was repaired from " + std::to_string(now) + " to " +
+                            std::to_string(whole) + " after an interrupted append");
+        count = std::uint32_t(whole);
       }
+    } catch (...) {
       unlockHeader();
-      warnings_.push_back(file + ": the record count was repaired from " + std::to_string(count) + " to " +
-                          std::to_string(repaired) + " after an interrupted append");
-      count = repaired;
+      throw;
     }
+    unlockHeader();
   }
+  const char *hh = image.data();
   count_ = count;
-  change_ = le32(h + 16);
-  int yy = static_cast<std::uint8_t>(h[1]);
-  lastUpdate_ = Date{yy + 1900, static_cast<std::uint8_t>(h[2]), static_cast<std::uint8_t>(h[3])};
-  image.resize(std::size_t(headerLength) + std::size_t(count) * std::size_t(recordLength));
+  change_ = le32(hh + 16);
+  int yy = static_cast<std::uint8_t>(hh[1]);
+  lastUpdate_ = Date{yy + 1900, static_cast<std::uint8_t>(hh[2]), static_cast<std::uint8_t>(hh[3])};
   memory_ = std::move(image);
   deletedCount_ = 0;
   for (std::uint32_t r = 1; r <= count_; ++r)
