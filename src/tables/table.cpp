@@ -823,9 +823,13 @@ void Table::requireWritable() const {
 }
 
 void Table::stampChange() {
+  // The process id and the clock go into every stamp, so that two processes never write the
+  // same sequence (a forked child inherits its parent's generator).
   std::uint32_t s;
-  do s = stampSource()();
-  while (s == change_ || s == 0);
+  do {
+    auto ns = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    s = stampSource()() ^ std::uint32_t(ns ^ (ns >> 32)) ^ (std::uint32_t(::getpid()) * 2654435761u);
+  } while (s == change_ || s == 0);
   change_ = s;
 }
 
@@ -872,6 +876,13 @@ std::string Table::writeMemos(Record &record) {
   }
   record.memos_.clear();
   return {};
+}
+
+void Table::storeMemos(Record &record) {
+  requireWritable();
+  if (record.memos_.empty()) return;
+  BriefHeaderLock lock(*this);
+  writeMemos(record);
 }
 
 std::uint32_t Table::append(const Record &record) {

@@ -199,6 +199,8 @@ public:
   std::uint32_t append(const Record &record); // returns the new record number
   void update(const Record &record);          // writes the record back at its record number
   void remove(std::uint32_t recno);           // marks it deleted
+  // Writes the record's changed memos to new blocks and sets its pointers, ahead of an update.
+  void storeMemos(Record &record);
   void recall(std::uint32_t recno);
   // Removes the deleted records and the memo file's dead blocks. Needs an exclusive open.
   void pack(const std::function<void(std::uint32_t done, std::uint32_t total)> &progress = {});
