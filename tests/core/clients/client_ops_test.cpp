@@ -1,0 +1,137 @@
+#include "core/clients/client_ops.h"
+#include "support/temp_dir.h"
+#include "tables/text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace core::clients;
+using tables::KeyPart;
+using tables::Table;
+using testing_support::TempDir;
+
+namespace {
+
+struct ClientData {
+  TempDir dir;
+  std::unique_ptr<Table> client, listc, listm, nstat;
+  ClientData() {
+    client = Table::create(dir.file("client.dbf"), {{"client_id", 'N', 8, 0}, {"name", 'C', 55, 0}});
+    listc = Table::create(dir.file("ap_listc.dbf"), {{"client_id", 'N', 8, 0}, {"list_no", 'N', 4, 0}});
+    listm = Table::create(dir.file("ap_listm.dbf"), {{"client_id", 'N', 8, 0}, {"list_no", 'N', 4, 0}, {"serial", 'N', 8, 0}});
+    nstat = Table::create(dir.file("vx_nstat.dbf"), {{"state", 'C', 20, 0}, {"abrev", 'C', 2, 0}, {"rso", 'C', 2, 0}});
+    addTags();
+    for (auto [state, ab, rso] : {std::tuple{"Colorado", "CO", "DV"}, {"Florida", "FL", "VA"}}) {
+      tables::Record r = nstat->blank();
+      r.set("state", state), r.set("abrev", ab), r.set("rso", rso);
+      nstat->append(r);
+    }
+  }
+  void addTags() {
+    client->addTag({"client_id", {KeyPart::number("client_id", 8)}});
+    listc->addTag({"key", {KeyPart::number("client_id", 8), KeyPart::number("list_no", 4)}});
+    listm->addTag({"key", {KeyPart::number("client_id", 8), KeyPart::number("list_no", 4), KeyPart::number("serial", 8)}});
+  }
+  void line(std::int64_t clientId, std::int64_t listNo) {
+    tables::Record r = listm->blank();
+    r.setNum("client_id", clientId), r.setNum("list_no", listNo), r.setNum("serial", 7);
+    listm->append(r);
+  }
+};
+
+TEST(ClientOps, NumbersStartAtOneAndFollowTheHighestVisibleRecord) {
+  ClientData d;
+  auto first = clis_c_incrm(*d.client);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first.number, 1);
+  EXPECT_EQ(d.client->view(first.recno).integer("client_id"), 1);
+  EXPECT_EQ(clis_c_incrm(*d.client).number, 2);
+  auto third = clis_c_incrm(*d.client);
+  d.client->remove(third.recno); // the highest id, deleted before a pack, is given again
+  EXPECT_EQ(clis_c_incrm(*d.client).number, 3);
+
+  EXPECT_EQ(clis_i_max(*d.listc, 2), 0);
+  EXPECT_FALSE(clis_c_invs(*d.listc, 2));
+  EXPECT_EQ(clis_i_incr(*d.listc, 2).number, 1);
+  auto second = clis_i_incr(*d.listc, 2);
+  EXPECT_EQ(second.number, 2);
+  EXPECT_EQ(clis_i_incr(*d.listc, 1).number, 1); // each client counts its own claims
+  EXPECT_EQ(clis_i_max(*d.listc, 2), 2);
+  d.listc->remove(second.recno);
+  EXPECT_EQ(clis_i_incr(*d.listc, 2).number, 2);
+  EXPECT_EQ(claimKey(2, 12), "       2  12");
+}
+
+TEST(ClientOps, ClaimsAndLinesOfAClient) {
+  ClientData d;
+  auto claim = clis_i_incr(*d.listc, 12);
+  EXPECT_TRUE(clis_c_invs(*d.listc, 12));
+  EXPECT_FALSE(clis_c_invs(*d.listc, 1)); // "       1" is not a prefix of "      12"
+  d.listc->remove(claim.recno);
+  EXPECT_FALSE(clis_c_invs(*d.listc, 12)); // all claims deleted: the client can be deleted
+
+  d.line(12, 3);
+  EXPECT_TRUE(clis_plants(*d.listm, 12));
+  EXPECT_TRUE(clis_plants(*d.listm, 12, 3));
+  EXPECT_FALSE(clis_plants(*d.listm, 12, 4));
+  EXPECT_FALSE(clis_plants(*d.listm, 1));
+
+  EXPECT_EQ(chg_rso(*d.nstat, "FL"), "VA");
+  EXPECT_EQ(chg_rso(*d.nstat, "co"), "DV");
+  EXPECT_EQ(chg_rso(*d.nstat, "ZZ"), "");
+  EXPECT_EQ(chg_rso(*d.nstat, ""), "");
+}
+
+TEST(ClientOps, NumbersThatWouldPassTheirWidthAreRefusedAndNothingIsWritten) {
+  ClientData d;
+  tables::Record r = d.client->blank();
+  r.setNum("client_id", kMaxClientId);
+  d.client->append(r);
+  auto refused = clis_c_incrm(*d.client);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.refusal, "The client table is full:;no client number above 99999999 can be given.");
+  EXPECT_EQ(d.client->count(), 1u);
+
+  tables::Record c = d.listc->blank();
+  c.setNum("client_id", 5), c.setNum("list_no", kMaxListNo);
+  d.listc->append(c);
+  EXPECT_FALSE(clis_i_incr(*d.listc, 5));
+  EXPECT_EQ(d.listc->count(), 1u);
+}
+
+TEST(ClientOps, TwoDesktopsSavingAtOnceNeverShareANumber) {
+  ClientData d;
+  const int each = 100;
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto client = Table::open(d.dir.file("client.dbf"));
+      client->addTag({"client_id", {KeyPart::number("client_id", 8)}});
+      auto listc = Table::open(d.dir.file("ap_listc.dbf"));
+      listc->addTag({"key", {KeyPart::number("client_id", 8), KeyPart::number("list_no", 4)}});
+      bool ok = true;
+      for (int i = 0; i < each; ++i) ok = ok && clis_c_incrm(*client) && clis_i_incr(*listc, 1);
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t c : children) {
+    int status = 0;
+    ::waitpid(c, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::set<std::int64_t> ids, claims;
+  d.client->refresh();
+  d.client->scan([&](const tables::RecordView &r) { return ids.insert(r.integer("client_id")), true; });
+  d.listc->refresh();
+  d.listc->scan([&](const tables::RecordView &r) { return claims.insert(r.integer("list_no")), true; });
+  EXPECT_EQ(ids.size(), 2u * each);
+  EXPECT_EQ(claims.size(), 2u * each);
+  EXPECT_EQ(*ids.rbegin(), 2 * each);
+}
+
+} // namespace
