@@ -10,8 +10,7 @@ namespace core::calculators {
 // Measurements are in inches and never negative; volumes are whole cubic inches, rounded to the
 // nearest with halves away from zero.
 
-// Frustum of a cone, with the pot constant 3.1416 rather than pi so that results match the
-// figures adjusters work with.
+// Frustum of a cone; pi is taken as 3.1416 exactly.
 std::int64_t frustum_cone_volume(const tables::Decimal &upperRadius, const tables::Decimal &lowerRadius,
                                  const tables::Decimal &height);
 
