@@ -1,18 +1,55 @@
 #include "ui/application.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include "ui/shell/pictures.h"
+#include "ui/shell/program.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+#include <exception>
 
 namespace ui {
 
+AppraisalApplication::AppraisalApplication(int &argc, char **argv) : QApplication(argc, argv) {
+  setApplicationName("nursery-appraisal");
+  setWindowIcon(treeIcon());
+}
+
+bool AppraisalApplication::notify(QObject *receiver, QEvent *event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception &e) {
+    reportUnexpected(e.what());
+  } catch (...) {
+    reportUnexpected("an unknown error");
+  }
+  return false;
+}
+
+void AppraisalApplication::reportUnexpected(const char *what) {
+  static bool reporting = false;
+  std::fprintf(stderr, "appraisal: %s\n", what);
+  if (reporting) return; // an error while the last one is shown goes to the log line alone
+  reporting = true;
+  QMessageBox box(QMessageBox::Warning, "Attention",
+                  QString("The action could not be completed:\n%1\n\nNothing was changed by it; you can go on working.")
+                      .arg(QString::fromLocal8Bit(what)),
+                  QMessageBox::Ok, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
+  box.setObjectName("unexpectedError");
+  box.exec();
+  reporting = false;
+}
+
 int runApplication(int argc, char **argv) {
-  QApplication app(argc, argv);
-  app.setApplicationName("NurseryAppraisal");
-  QMainWindow window;
-  window.setWindowTitle("Nursery Appraisal");
-  window.resize(800, 600);
-  window.show();
-  return app.exec();
+  AppraisalApplication app(argc, argv);
+  try {
+    Program program(Program::defaultPaths());
+    if (program.start() != core::shell::StartResult::running) return 1;
+    return program.run();
+  } catch (const std::exception &e) {
+    AppraisalApplication::reportUnexpected(e.what());
+    return 1;
+  }
 }
 
 } // namespace ui

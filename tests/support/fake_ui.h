@@ -11,9 +11,12 @@ namespace testing_support {
 // A scripted user: answers questions from a queue and records every text shown, word for word.
 class FakeUi : public core::Ui {
 public:
-  std::vector<std::string> alerts, questions, notices, statuses, helpShown;
-  std::deque<bool> answers; // answers to yesno in order; an empty queue answers with the default
+  std::vector<std::string> alerts, questions, notices, workNotices, statuses, helpShown, locatePrompts;
+  std::vector<int> noticeSeconds;   // the waiting time of each entry of `notices`
+  std::deque<bool> answers;         // answers to yesno in order; an empty queue answers with the default
+  std::deque<std::string> located;  // answers to locateFile in order; an empty queue chooses nothing
   std::string topic = "OVERVIEW";
+  bool workShowing = false;
 
   void alert(const std::string &text) override { alerts.push_back(text); }
   bool yesno(const std::string &text, bool defaultYes) override {
@@ -23,11 +26,26 @@ public:
     answers.pop_front();
     return a;
   }
-  void notice(const std::string &text, int) override { notices.push_back(text); }
+  void notice(const std::string &text, int seconds) override {
+    notices.push_back(text);
+    noticeSeconds.push_back(seconds);
+  }
+  void workNotice(const std::string &text) override {
+    workNotices.push_back(text);
+    workShowing = true;
+  }
+  void workDone() override { workShowing = false; }
   void status(const std::string &text) override { statuses.push_back(text); }
   std::string helpTopic() const override { return topic; }
   void setHelpTopic(const std::string &t) override { topic = t; }
   void showHelp(const std::string &t) override { helpShown.push_back(t); }
+  std::string locateFile(const std::string &prompt, const std::vector<std::string> &) override {
+    locatePrompts.push_back(prompt);
+    if (located.empty()) return {};
+    std::string path = located.front();
+    located.pop_front();
+    return path;
+  }
 };
 
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -17,6 +18,10 @@ public:
   virtual bool yesno(const std::string &text, bool defaultYes = false) = 0;
   // Transient notice: closes after `seconds`, or at the next key when `seconds` is 0.
   virtual void notice(const std::string &text, int seconds) = 0;
+  // A notice shown without waiting while work goes on; it stays until workDone() or the next
+  // workNotice().
+  virtual void workNotice(const std::string &text) = 0;
+  virtual void workDone() = 0;
   // The status bar line.
   virtual void status(const std::string &text) = 0;
 
@@ -24,6 +29,10 @@ public:
   virtual std::string helpTopic() const = 0;
   virtual void setHelpTopic(const std::string &topic) = 0;
   virtual void showHelp(const std::string &topic) = 0;
+
+  // A file-locating dialog with `prompt` as its title, offering files whose names match one of
+  // `patterns` ("*.dbf"). Returns the chosen path, or an empty text when the user chose nothing.
+  virtual std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) = 0;
 };
 
 // Makes `topic` the help topic for as long as a screen is open and gives the caller's back after.
@@ -37,6 +46,19 @@ public:
 private:
   Ui &ui_;
   std::string saved_;
+};
+
+// Shows a work notice for the life of the scope, so that an exception cannot leave it standing.
+class WorkNoticeScope {
+public:
+  explicit WorkNoticeScope(Ui &ui) : ui_(ui) {}
+  ~WorkNoticeScope() { ui_.workDone(); }
+  void show(const std::string &text) { ui_.workNotice(text); }
+  WorkNoticeScope(const WorkNoticeScope &) = delete;
+  WorkNoticeScope &operator=(const WorkNoticeScope &) = delete;
+
+private:
+  Ui &ui_;
 };
 
 } // namespace core

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core::shell {
+
+// One row of a region name table; `type` is blank in `rso_com`.
+struct RegionName {
+  std::string name; // as the catalog stores it, without its trailing blanks
+  std::int64_t serial = 0;
+  char type = ' ';
+};
+
+// A row as it is read from the catalog, before the table takes its own copy of the name.
+struct RegionSource {
+  std::string_view name;
+  std::int64_t serial = 0;
+  char type = ' ';
+};
+
+// A region name table (`rso_bot`, `rso_com`), held in memory since nothing outside the running
+// program reads it: its rows in name order (the name in capitals; equal names in the order they were
+// given) and its named orders over them. Keys are as the orders define them: `name` and `nameonly`
+// the name in capitals at the name's field width, `type` the kind, `serial` the serial right-aligned
+// in 8.
+class RegionTable {
+public:
+  enum class Key { upperName, type, serial };
+
+  RegionTable() = default;
+  // Rows given `inNameOrder` are taken in their order; otherwise they are sorted.
+  enum class Given { unsorted, inNameOrder };
+  RegionTable(std::string tableName, std::size_t nameWidth, const std::vector<RegionSource> &rows,
+              Given given = Given::unsorted);
+  RegionTable(RegionTable &&) = default;
+  RegionTable &operator=(RegionTable &&) = default;
+  RegionTable(const RegionTable &) = delete; // the keys point into this table's own text
+  RegionTable &operator=(const RegionTable &) = delete;
+
+  const std::string &tableName() const { return tableName_; }
+  std::size_t nameWidth() const { return nameWidth_; }
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  const RegionName &row(std::size_t i) const { return rows_.at(i); }
+  // The stored name field, blank-filled to its width.
+  std::string nameField(std::size_t i) const;
+
+  // Adds an order over the rows that pass `keep` (all when it is empty), by key then row.
+  void addOrder(const std::string &orderName, Key key, bool (*keep)(const RegionName &) = nullptr);
+  bool hasOrder(std::string_view orderName) const;
+  // Row numbers (0-based) in the order; a missing order is a std::out_of_range.
+  const std::vector<std::uint32_t> &order(std::string_view orderName) const;
+  std::string key(std::string_view orderName, std::size_t row) const;
+  // Position within the order of the first row whose key begins with `prefix`; the order's size when
+  // none does.
+  std::size_t seek(std::string_view orderName, std::string_view prefix) const;
+
+private:
+  struct Order {
+    std::string name;
+    Key key;
+    std::vector<std::uint32_t> rows;
+  };
+  const Order &find(std::string_view orderName) const;
+  std::string keyOf(Key key, std::size_t row) const;
+  int comparePrefix(Key key, std::size_t row, std::string_view prefix) const;
+
+  std::string tableName_;
+  std::size_t nameWidth_ = 0;
+  std::vector<RegionName> rows_;
+  // The names in capitals, for the name orders, in one block: a large office has hundreds of thousands.
+  std::vector<char> text_;
+  std::vector<std::string_view> upperNames_;
+  std::vector<Order> orders_;
+};
+
+// The positions of `names` in the order of the names in capitals, compared as blank-filled keys;
+// equal names keep their order.
+std::vector<std::uint32_t> orderInCapitals(const std::vector<std::string_view> &names);
+
+} // namespace core::shell

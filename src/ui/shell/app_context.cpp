@@ -1,0 +1,61 @@
+#include "ui/shell/app_context.h"
+
+#include "ui/calculators/volume_calculators.h"
+#include "ui/catalog/lookup_lists.h" // completes the types lookup_dialog.h holds by pointer
+#include "ui/catalog/lookup_dialog.h"
+#include "ui/clients/client_screen.h"
+#include "ui/clients/client_screen.h"
+#include "ui/shell/edit_commands.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/menu_view.h"
+#include "ui/shell/qt_ui.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace ui {
+
+using core::shell::Command;
+using core::shell::ScreenStack;
+
+void escapeActiveScreen() {
+  QWidget *screen = QApplication::activeModalWidget();
+  if (!screen) return;
+  QWidget *target = screen->focusWidget() ? screen->focusWidget() : screen;
+  // Posted, so that the menu that asked has closed before the screen acts.
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+}
+
+int execScreen(AppContext &app, std::string_view name, QDialog &dialog, bool withMenu) {
+  ScreenStack::Scope registered(app.shell.screens(), {std::string(name), escapeActiveScreen, {}});
+  if (withMenu) QTimer::singleShot(0, &dialog, [&app, &dialog] { app.menu.installOn(&dialog); });
+  return dialog.exec();
+}
+
+namespace {
+
+// A calculator registers as a screen of its own so that the nesting count sees it.
+template <class Run>
+void runCalculator(AppContext &app, const char *name, Run run) {
+  ScreenStack::Scope registered(app.shell.screens(), {name, escapeActiveScreen, {}});
+  run(&app.window, app.ui, [&app] { app.menu.installOnActiveScreen(); });
+}
+
+} // namespace
+
+void registerCommands(AppContext &app) {
+  core::shell::MainMenu &menu = app.shell.menu();
+  menu.setCommand(Command::copy, copyFromFocus);
+  menu.setCommand(Command::paste, pasteIntoFocus);
+  menu.setCommand(Command::volumeRound, [&app] { runCalculator(app, "VX_POT", runPotCalculator); });
+  menu.setCommand(Command::volumeRectangular, [&app] { runCalculator(app, "VX_RECT", runRectCalculator); });
+  menu.setCommand(Command::clientMaintenance, [&app] { runClientMaintenance(app); });
+  menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
+  // Entries left without a command here show "Not available yet.". A screen joins the menu with one
+  // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
+}
+
+} // namespace ui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/shell/screens.h"
+#include "core/shell/startup.h"
+
+#include <string_view>
+
+class QDialog;
+
+namespace ui {
+
+class MainWindow;
+class MenuView;
+class QtUi;
+
+// What every screen of the desktop program is given: the program (its values, open screens and
+// menu), the Ui, the menu bar view and the main window.
+struct AppContext {
+  core::shell::Shell &shell;
+  QtUi &ui;
+  MenuView &menu;
+  MainWindow &window;
+
+  core::shell::Globals &globals() const { return shell.globals(); }
+};
+
+// Sends Escape to the innermost modal screen, which then does what its Escape does.
+void escapeActiveScreen();
+
+// Runs `dialog` modally as the screen `name`: registered on the screen stack while it is open (so
+// Exit sends it Escape and the menu follows it), with the menu installed on it the first time it is
+// shown when `withMenu`. Returns the dialog's result.
+int execScreen(AppContext &app, std::string_view name, QDialog &dialog, bool withMenu);
+
+// The menu's commands: every screen that the menu opens is registered here.
+void registerCommands(AppContext &app);
+
+} // namespace ui

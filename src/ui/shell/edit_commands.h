@@ -1,0 +1,9 @@
+#pragma once
+
+// Edit, Copy and Paste on whatever text field has the focus.
+namespace ui {
+
+void copyFromFocus();
+void pasteIntoFocus();
+
+} // namespace ui

@@ -1,0 +1,102 @@
+#include "ui/shell/program.h"
+
+#include "core/shell/files.h"
+#include "ui/shell/catalog_notice.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/menu_view.h"
+#include "ui/shell/qt_text.h"
+#include "ui/shell/qt_ui.h"
+#include "ui/shell/state_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QStandardPaths>
+
+namespace ui {
+
+using core::shell::StartResult;
+
+Program::Program(core::shell::StartPaths paths)
+    : window_(std::make_unique<MainWindow>()), ui_(std::make_unique<QtUi>(window_.get())),
+      shell_(std::make_unique<core::shell::Shell>(*ui_, std::move(paths))),
+      menu_(std::make_unique<MenuView>(shell_->menu())),
+      context_(std::make_unique<AppContext>(AppContext{*shell_, *ui_, *menu_, *window_})) {
+  registerCommands(*context_);
+  shell_->menu().quit = [this] {
+    ended_ = true;
+    QCoreApplication::exit(0);
+  };
+  shell_->screens().changed = [this] { menu_->refresh(); };
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    if (now && !now->statusTip().isEmpty()) ui_->status(fromQt(now->statusTip()));
+  });
+  qApp->installEventFilter(this);
+}
+
+Program::~Program() {
+  qApp->removeEventFilter(this);
+  if (shell_) shell_->shutdown();
+}
+
+core::shell::StartPaths Program::defaultPaths() {
+  const QString home = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  const QString catalog = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/nursery-appraisal/catalog");
+  using core::shell::asFolder;
+  return {asFolder(pathFromQt(home)), asFolder(pathFromQt(catalog)), asFolder(pathFromQt(home + "/clients"))};
+}
+
+StartResult Program::start() {
+  window_->show();
+  window_->applySizingRules();
+  return shell_->start(*this);
+}
+
+int Program::run() {
+  const int code = QApplication::exec();
+  shell_->shutdown();
+  window_->hide();
+  return code;
+}
+
+void Program::setHelpFolder(const std::string &folder) { ui_->setHelpFolder(pathToQt(folder)); }
+
+void Program::paintStartupPanel() { window_->panel()->show(); }
+
+void Program::showCatalogNotice(core::shell::VxCat &screen) {
+  CatalogNotice dialog(screen, window_.get());
+  dialog.exec();
+}
+
+void Program::showStateSelection(core::shell::VxRso &screen) {
+  StateDialog dialog(screen, window_.get());
+  dialog.exec();
+}
+
+void Program::installMenu() { menu_->installOn(window_.get()); }
+
+// F1 opens help at the current topic; F4 opens the Volume Calculator submenu while that entry can be
+// chosen; F5 is left alone; the others only say they are not available.
+void Program::functionKey(int number) {
+  using core::shell::Command;
+  if (number == 1) {
+    shell_->menu().choose(Command::help);
+  } else if (number == 4 && shell_->menu().enabled(Command::volumeCalculator) &&
+             !window_->menuBar()->actions().isEmpty()) { // the menu is installed once a state is chosen
+    menu_->popupVolumeCalculator();
+  } else if (number != 5) {
+    ui_->notice("F" + std::to_string(number) + " not available.", 2);
+  }
+}
+
+bool Program::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  auto *key = static_cast<QKeyEvent *>(event);
+  if (key->key() < Qt::Key_F1 || key->key() > Qt::Key_F12 || (key->modifiers() & ~Qt::KeypadModifier)) return false;
+  if (!watched->isWidgetType()) return false;
+  functionKey(key->key() - Qt::Key_F1 + 1);
+  return true;
+}
+
+} // namespace ui

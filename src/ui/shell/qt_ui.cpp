@@ -1,0 +1,60 @@
+#include "ui/shell/qt_ui.h"
+
+#include "ui/shell/help_viewer.h"
+#include "ui/shell/message_dialogs.h"
+#include "ui/shell/notice_window.h"
+#include "ui/shell/qt_text.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+
+namespace ui {
+
+QtUi::QtUi(QMainWindow *window) : window_(window), status_(new QLabel(window)), notice_(std::make_unique<NoticeWindow>(window)) {
+  // A permanent label: the hints that menus show while hovered pass over it and leave it standing.
+  status_->setObjectName("lblStatus");
+  window_->statusBar()->addWidget(status_, 1);
+}
+
+QtUi::~QtUi() = default;
+
+void QtUi::alert(const std::string &text) { showAlert(dialogParent() ? dialogParent() : window_, text); }
+
+bool QtUi::yesno(const std::string &text, bool defaultYes) {
+  return askYesNo(dialogParent() ? dialogParent() : window_, text, defaultYes);
+}
+
+void QtUi::notice(const std::string &text, int seconds) { notice_->wait(messageText(text), seconds); }
+
+void QtUi::workNotice(const std::string &text) { notice_->stand(messageText(text)); }
+
+void QtUi::workDone() { notice_->dismiss(); }
+
+void QtUi::status(const std::string &text) { status_->setText(toQt(text)); }
+
+QString QtUi::statusText() const { return status_->text(); }
+
+HelpViewer *QtUi::helpViewer() const { return help_; }
+
+void QtUi::setHelpFolder(const QString &folder) {
+  helpFolder_ = folder;
+  delete help_;
+}
+
+void QtUi::showHelp(const std::string &topic) {
+  if (helpFolder_.isEmpty()) return;
+  if (!help_) help_ = new HelpViewer(helpFolder_, window_);
+  help_->showTopic(toQt(topic));
+}
+
+std::string QtUi::locateFile(const std::string &prompt, const std::vector<std::string> &patterns) {
+  QStringList filters;
+  for (const auto &p : patterns) filters << QString::fromStdString(p);
+  QString filter = QString("Tables (%1)").arg(filters.join(' '));
+  QString chosen = QFileDialog::getOpenFileName(dialogParent() ? dialogParent() : window_, toQt(prompt), QString(), filter);
+  return pathFromQt(chosen);
+}
+
+} // namespace ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/shell/ui.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QMainWindow;
+
+namespace ui {
+
+class HelpViewer;
+class NoticeWindow;
+
+// The Ui of the desktop program: message boxes, notice windows, the status bar line of the main
+// window, the help viewer and the file dialogs.
+class QtUi : public core::Ui {
+public:
+  explicit QtUi(QMainWindow *window);
+  ~QtUi() override;
+
+  void alert(const std::string &text) override;
+  bool yesno(const std::string &text, bool defaultYes = false) override;
+  void notice(const std::string &text, int seconds) override;
+  void workNotice(const std::string &text) override;
+  void workDone() override;
+  void status(const std::string &text) override;
+  std::string helpTopic() const override { return topic_; }
+  void setHelpTopic(const std::string &topic) override { topic_ = topic; }
+  void showHelp(const std::string &topic) override;
+  std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) override;
+
+  // The folder of the help pages; empty switches help off.
+  void setHelpFolder(const QString &folder);
+  HelpViewer *helpViewer() const;
+  QString statusText() const;
+
+private:
+  QMainWindow *window_;
+  QLabel *status_;
+  std::unique_ptr<NoticeWindow> notice_;
+  QPointer<HelpViewer> help_;
+  QString helpFolder_;
+  std::string topic_ = "OVERVIEW";
+};
+
+} // namespace ui

@@ -1,0 +1,61 @@
+#include "ui/shell/state_dialog.h"
+
+#include "ui/shell/pictures.h"
+#include "ui/shell/qt_text.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+StateDialog::StateDialog(core::shell::VxRso &screen, QWidget *parent)
+    : QDialog(parent), screen_(screen), list_(new QListWidget(this)) {
+  setObjectName("VX_RSO");
+  setWindowTitle("Growing State");
+  setWindowIcon(treeIcon());
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+  auto *caption = new QLabel("&Select the state in which the nursery is located:", this);
+  caption->setObjectName("lblState");
+  caption->setBuddy(list_);
+  list_->setObjectName("lstState");
+  list_->setStatusTip(screen.stateHint);
+  for (const auto &state : screen.la_state()) list_->addItem(toQt(state));
+  const auto current = list_->findItems(toQt(screen.lc_state()), Qt::MatchExactly);
+  list_->setCurrentRow(current.isEmpty() || screen.lc_state().empty() ? 0 : list_->row(current.front()));
+  connect(list_, &QListWidget::itemActivated, this, &StateDialog::accept);
+
+  auto *buttons = new QDialogButtonBox(this);
+  QPushButton *ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
+  ok->setObjectName("cmdOK");
+  ok->setStatusTip(screen.okHint);
+  ok->setDefault(true);
+  QPushButton *cancel = buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
+  cancel->setObjectName("cmdCancel");
+  cancel->setStatusTip(screen.cancelHint);
+  connect(buttons, &QDialogButtonBox::accepted, this, &StateDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &StateDialog::reject);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(caption);
+  layout->addWidget(list_);
+  layout->addWidget(buttons);
+  resize(340, 420);
+  list_->setFocus();
+}
+
+void StateDialog::accept() {
+  if (!list_->currentItem()) return;
+  screen_.choose(fromQt(list_->currentItem()->text()));
+  if (screen_.closed()) QDialog::accept();
+}
+
+void StateDialog::reject() {
+  screen_.cancel();
+  QDialog::reject();
+}
+
+} // namespace ui
