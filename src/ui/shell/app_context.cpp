@@ -4,7 +4,6 @@
 #include "ui/catalog/lookup_lists.h" // completes the types lookup_dialog.h holds by pointer
 #include "ui/catalog/lookup_dialog.h"
 #include "ui/clients/client_screen.h"
-#include "ui/clients/client_screen.h"
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "tables/table.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace core::clients {
+
+// The five client data tables as a screen works on them.
+struct ClientTables {
+  tables::Table &client;
+  tables::Table &ap_listm;
+  tables::Table &ap_listc;
+  tables::Table &ap_lists;
+  tables::Table &ap_listn;
+};
+
+// The five tables of the client data folder, opened together for the life of a screen.
+class ClientData {
+public:
+  // First finishes whatever change a desktop that died in the middle left half made in the folder
+  // (so a deletion is never seen half done), then opens the tables with their tags.
+  explicit ClientData(std::string g_data2, tables::OpenMode mode = tables::OpenMode::Shared);
+
+  const std::string &folder() const { return folder_; }
+  // One line for each interrupted change that was completed on opening.
+  const std::vector<std::string> &recovered() const { return recovered_; }
+  ClientTables tables() { return {*client, *ap_listm, *ap_listc, *ap_lists, *ap_listn}; }
+
+  std::unique_ptr<tables::Table> client, ap_listm, ap_listc, ap_lists, ap_listn;
+
+private:
+  std::string folder_;
+  std::vector<std::string> recovered_;
+};
+
+} // namespace core::clients

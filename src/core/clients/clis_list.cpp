@@ -1,0 +1,58 @@
+#include "core/clients/clis_list.h"
+
+#include "tables/text.h"
+
+#include <algorithm>
+
+namespace core::clients {
+
+namespace text = tables::text;
+
+std::optional<std::size_t> BrowseList::search(std::string_view typed) const {
+  const std::string wanted = text::upper(typed);
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), wanted,
+                             [](const BrowseRow &row, const std::string &w) { return row.key < w; });
+  if (it == rows_.end()) return std::nullopt;
+  return std::size_t(it - rows_.begin());
+}
+
+BrowseList clis_c_list(tables::Table &client, std::string_view tag, std::uint32_t at) {
+  const bool byPolicy = tag == "policy";
+  const int fName = client.fieldIndex("name"), fPolicy = client.fieldIndex("policy");
+  std::vector<BrowseRow> rows;
+  std::size_t current = 0;
+  tables::Cursor c(client, tag);
+  for (bool more = c.first(); more; more = c.next()) {
+    const tables::RecordView r = c.view();
+    std::string name(text::trimRight(r.raw(fName))), policy(text::trimRight(r.raw(fPolicy)));
+    if (r.recno() == at) current = rows.size();
+    rows.push_back({r.recno(), 0, c.key(), byPolicy ? std::vector{policy, name} : std::vector{name, policy}});
+  }
+  std::vector<BrowseColumn> columns =
+      byPolicy ? std::vector<BrowseColumn>{{"Policy", 14}, {"Name", 55}} : std::vector<BrowseColumn>{{"Name", 40}, {"Policy", 14}};
+  return BrowseList("CLIENT LIST", std::move(columns), std::move(rows), current);
+}
+
+BrowseList clis_u_list(tables::Table &ap_listc, std::int64_t clientId, std::int64_t at) {
+  const int fList = ap_listc.fieldIndex("list_no"), fClaim = ap_listc.fieldIndex("claim_no");
+  const int fDate = ap_listc.fieldIndex("date_loss"), fCode = ap_listc.fieldIndex("loss_code");
+  const std::string client = text::key8(clientId);
+  std::vector<BrowseRow> rows;
+  tables::Cursor c(ap_listc, "key");
+  for (bool more = c.seek(client); more && c.key().compare(0, client.size(), client) == 0; more = c.next()) {
+    const tables::RecordView r = c.view();
+    const tables::Date loss = r.date(fDate);
+    const std::int64_t claimNo = r.integer(fClaim), listNo = r.integer(fList);
+    // A blank date sorts as blanks, before every real date.
+    std::string key = loss.ymd() + text::rightAligned(claimNo, 10) + text::key4(listNo);
+    rows.push_back({r.recno(), listNo, std::move(key),
+                    {loss.mdy(), std::to_string(claimNo), std::string(text::trimRight(r.raw(fCode)))}});
+  }
+  std::sort(rows.begin(), rows.end(), [](const BrowseRow &a, const BrowseRow &b) { return a.key < b.key; });
+  std::size_t current = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].list_no == at) current = i;
+  return BrowseList("CLAIM LIST", {{"Loss", 10}, {"Insp.No.", 8}, {"Cause", 5}}, std::move(rows), current);
+}
+
+} // namespace core::clients

@@ -1,0 +1,676 @@
+#include "core/clients/clis_screen.h"
+
+#include "core/clients/client_ops.h"
+#include "core/clients/record_lock.h"
+#include "core/shell/lookups.h"
+#include "tables/text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace core::clients {
+
+namespace text = tables::text;
+using tables::Cursor;
+using tables::Record;
+using tables::RecordView;
+
+namespace {
+
+struct ControlInfo {
+  const char *name;
+  const char *hint;
+};
+
+// In the order of Control.
+constexpr std::array<ControlInfo, kControlCount> kControls{{
+    {"txtClient_search", "Enter the client name or a portion of the name."},
+    {"opgRb_c_order", ""},
+    {"cmgClientlist", "See list of clients"},
+    {"txtClient_id", "Inventory ID"},
+    {"txtName", "Enter the clients name."},
+    {"txtPolicy", ""},
+    {"txtAddress1", "Enter the client's address."},
+    {"txtAddress2", "Enter the client's address."},
+    {"txtCity", "Edit client information."},
+    {"txtState", "Edit client information."},
+    {"txtZip", "Edit client information."},
+    {"cmdC_add", "Client control buttons."},
+    {"cmdC_edit", "Client control buttons."},
+    {"cmdC_delete", "Client control buttons."},
+    {"cmdC_save", "Client control buttons."},
+    {"cmdC_cancel", "Client control buttons."},
+    {"txtList_no", "Inventory ID"},
+    {"txtLoc_rso", "Inventory ID"},
+    {"txtInventory_active", "Inventory status Active or Inactive"},
+    {"cboI_statename", "Select the appropriate state."},
+    {"cboLoc_county", "Select the appropriate county"},
+    {"txtZone", "Assigned Hardiness Zone"},
+    {"txtClaim_no", "Enter the inspection number."},
+    {"edtDescript", "Use Tab or Shift Tab to exit field."},
+    {"txtCropyear", "Enter 4 digit crop year."},
+    {"txtInspection", "Enter \"Y\"or \"N\" for inspection"},
+    {"cboCause", "Select primary cause of damage."},
+    {"txtCdate_loss", "Enter date of loss."},
+    {"txtCdate_work", "Enter date claim was worked."},
+    {"cmbConINSType", ""},
+    {"cmbFGinsType", ""},
+    {"txtContNDSMT", ""},
+    {"txtFieldNDSMT", ""},
+    {"txtFieldRehab", ""},
+    {"cmdI_add", "Inventory control buttons."},
+    {"cmdI_edit", "Inventory control buttons."},
+    {"cmdI_delete", "Inventory control buttons."},
+    {"cmdI_copy", "Inventory control buttons."},
+    {"cmdI_save", "Inventory control buttons."},
+    {"cmdI_cancel", "Inventory control buttons."},
+    {"cmgInv_list", "See list of clients"},
+    {"cmdSelect", ""},
+    {"cmdExit", ""},
+}};
+
+std::size_t width(const tables::Table &t, std::string_view field) {
+  return std::size_t(t.fields()[std::size_t(t.fieldIndex(field))].length);
+}
+
+// The fields the duplicate test compares, joined at their widths so that no two different
+// entries join to the same text.
+std::string joinedAddress(const ClientValues &v) {
+  return text::upper(v.name + v.address1 + v.address2 + v.city + v.state + v.zip);
+}
+
+} // namespace
+
+const char *controlName(Control c) { return kControls[std::size_t(c)].name; }
+
+ClisScreen::ClisScreen(ClisContext context, Ui &ui, bool lookup)
+    : ctx_(std::move(context)), ui_(ui), lookup_(lookup), topic_(ui, "Client Selection and Maintenance"),
+      client_cursor_(ctx_.tables.client, "name"), claim_cursor_(ctx_.tables.ap_listc, "key") {
+  stateNames_ = shell::stateNames(ctx_.vx_nstat);
+  const int fCause = ctx_.causes.fieldIndex("loss_cause");
+  ctx_.causes.scan([&](const RecordView &r) {
+    causeTexts_.emplace_back(text::trimRight(r.raw(fCause)));
+    return true;
+  });
+  std::sort(causeTexts_.begin(), causeTexts_.end());
+  causeTexts_.erase(std::unique(causeTexts_.begin(), causeTexts_.end()), causeTexts_.end());
+
+  // In name order at the first client, but no client shown.
+  client_cursor_.first();
+  showNoClient();
+  claim_.inspection = std::string(1, 'N');
+}
+
+ClisScreen::~ClisScreen() = default;
+
+std::string ClisScreen::title() const {
+  return lookup_ ? "Client Selection for Appraisal Worksheet" : "Client Maintenance";
+}
+
+// --- what the view shows ---------------------------------------------------------------------------
+
+bool ClisScreen::clientBox(Control c) const { return c >= Control::txtName && c <= Control::txtZip; }
+
+bool ClisScreen::claimBox(Control c) const {
+  return (c >= Control::cboI_statename && c <= Control::txtFieldRehab) && c != Control::txtZone;
+}
+
+bool ClisScreen::enabled(Control c) const {
+  const bool clientEditing = c_edit_ || c_adding_;
+  const bool claimEditing = i_edit_ || i_adding_;
+  const bool browse = !clientEditing && !claimEditing;
+  const bool hasClaim = clientShown() && claim_.list_no != 0;
+  switch (c) {
+  case Control::txtClient_search:
+  case Control::opgRb_c_order:
+  case Control::cmgClientlist:
+  case Control::cmdC_add:
+    return browse;
+  case Control::cmdC_edit:
+  case Control::cmdI_add:
+    return browse && clientShown();
+  case Control::cmdC_delete:
+    return browse && clientShown() && claim_.list_no == 0;
+  case Control::cmdC_save:
+  case Control::cmdC_cancel:
+    return clientEditing;
+  case Control::cmdI_edit:
+  case Control::cmdI_delete:
+  case Control::cmdI_copy:
+  case Control::cmgInv_list:
+    return browse && hasClaim;
+  case Control::cmdI_save:
+  case Control::cmdI_cancel:
+    return claimEditing;
+  case Control::cmdExit:
+    return !claimEditing;
+  case Control::cmdSelect:
+    // In the browse state whatever is shown: pressing it without a client or a claim asks what to do.
+    return lookup_ && browse;
+  default:
+    if (clientBox(c)) return clientEditing;
+    if (claimBox(c)) return claimEditing && claimEnabled_[std::size_t(c)];
+    return false; // the boxes that only show a value
+  }
+}
+
+bool ClisScreen::visible(Control c) const { return c != Control::cmdSelect || lookup_; }
+
+std::string ClisScreen::hint(Control c) const {
+  if (c == Control::cmdSelect || c == Control::cmdExit)
+    return lookup_ && clientShown() && claim_.list_no != 0 ? "Proceed to Plant Inventory " : "Exit Screen";
+  return kControls[std::size_t(c)].hint;
+}
+
+std::string ClisScreen::text(Control c) const {
+  auto shown = [](const std::string &s) { return std::string(text::trimRight(s)); };
+  auto number = [](std::int64_t n) { return n == 0 ? std::string() : std::to_string(n); };
+  switch (c) {
+  case Control::txtClient_search: return c_search_;
+  case Control::txtClient_id: return number(client_.client_id);
+  case Control::txtName: return shown(client_.name);
+  case Control::txtPolicy: return shown(client_.policy);
+  case Control::txtAddress1: return shown(client_.address1);
+  case Control::txtAddress2: return shown(client_.address2);
+  case Control::txtCity: return shown(client_.city);
+  case Control::txtState: return shown(client_.state);
+  case Control::txtZip: return shown(client_.zip);
+  // A client without claims shows claim number 0.
+  case Control::txtList_no: return clientShown() || claim_.list_no != 0 ? std::to_string(claim_.list_no) : std::string();
+  case Control::txtLoc_rso: return shown(claim_.loc_rso);
+  case Control::txtInventory_active: return claim_.i_active;
+  case Control::cboI_statename: return claim_.i_statename;
+  case Control::cboLoc_county: return shown(claim_.loc_county);
+  case Control::txtZone: return shown(claim_.zone);
+  case Control::txtClaim_no: return number(claim_.claim_no);
+  case Control::edtDescript: return claim_.descript;
+  case Control::txtCropyear: return shown(claim_.cropyear);
+  case Control::txtInspection: return claim_.inspection;
+  case Control::cboCause: return claim_.cause;
+  case Control::txtCdate_loss: return claim_.cdate_loss;
+  case Control::txtCdate_work: return claim_.cdate_work;
+  case Control::cmbConINSType: return claim_.coninstype ? shell::DecodeInsType(claim_.coninstype) : std::string();
+  case Control::cmbFGinsType: return claim_.fginstype ? shell::DecodeInsType(claim_.fginstype) : std::string();
+  case Control::txtContNDSMT: return claim_.contndsmt;
+  case Control::txtFieldNDSMT: return claim_.fieldndsmt;
+  case Control::txtFieldRehab: return claim_.fieldrehab;
+  default: return {};
+  }
+}
+
+std::vector<std::string> ClisScreen::choices(Control c) const {
+  switch (c) {
+  case Control::opgRb_c_order: return {"Client", "Policy"};
+  case Control::cboI_statename: return stateNames_;
+  case Control::cboLoc_county: return counties_;
+  case Control::cboCause: return causeTexts_;
+  case Control::cmbConINSType:
+  case Control::cmbFGinsType:
+    return {shell::DecodeInsType(1), shell::DecodeInsType(2), shell::DecodeInsType(3), shell::DecodeInsType(4)};
+  default: return {};
+  }
+}
+
+int ClisScreen::chosen(Control c) const {
+  auto indexIn = [](const std::vector<std::string> &list, const std::string &value) {
+    auto it = std::find(list.begin(), list.end(), value);
+    return it == list.end() ? -1 : int(it - list.begin());
+  };
+  switch (c) {
+  case Control::opgRb_c_order: return rb_c_order_ - 1;
+  case Control::cboI_statename: return claim_.i_statename.empty() ? -1 : indexIn(stateNames_, claim_.i_statename);
+  case Control::cboLoc_county: return indexIn(counties_, std::string(text::trimRight(claim_.loc_county)));
+  case Control::cboCause: return claim_.cause.empty() ? -1 : indexIn(causeTexts_, claim_.cause);
+  case Control::cmbConINSType: return claim_.coninstype >= 1 && claim_.coninstype <= 4 ? claim_.coninstype - 1 : -1;
+  case Control::cmbFGinsType: return claim_.fginstype >= 1 && claim_.fginstype <= 4 ? claim_.fginstype - 1 : -1;
+  default: return -1;
+  }
+}
+
+// --- what the user does ----------------------------------------------------------------------------
+
+void ClisScreen::guarded(const std::function<void()> &action) {
+  // Engine failures (a damaged table, a full disk) end the action, not the screen; the entries stay.
+  try {
+    action();
+  } catch (const tables::TableError &e) {
+    ui_.workDone();
+    ui_.alert(e.what());
+  }
+}
+
+void ClisScreen::activated() {
+  if (menuInstalled_) return;
+  menuInstalled_ = true;
+  if (ctx_.onFirstFocus) ctx_.onFirstFocus();
+}
+
+bool ClisScreen::enter(Control c) {
+  if (!canFocus(c)) return false;
+  if (held_ && *held_ != c) {
+    requestFocus(*held_);
+    return false;
+  }
+  ui_.status(hint(c));
+  bool taken = true;
+  guarded([&] {
+    if (c == Control::cboI_statename) enteredStateName_ = claim_.i_statename;
+    else if (c == Control::cboLoc_county) taken = enterCounty();
+  });
+  return taken;
+}
+
+bool ClisScreen::leave(Control c) {
+  if (!enabled(c)) return true;
+  bool accepted = true;
+  guarded([&] {
+    switch (c) {
+    case Control::txtClient_search:
+      if (!text::trim(c_search_).empty()) clis_c_find();
+      c_search_.clear();
+      break;
+    case Control::cboI_statename:
+      leaveState();
+      break;
+    case Control::txtCdate_loss:
+    case Control::txtCdate_work: {
+      std::string &typed = c == Control::txtCdate_loss ? claim_.cdate_loss : claim_.cdate_work;
+      auto date = shell::date_ver(typed, ui_);
+      if (!date) {
+        accepted = false;
+        break;
+      }
+      typed = *date;
+      tables::Date value;
+      if (!text::trim(*date).empty() && date->find_first_not_of(" /") != std::string::npos)
+        value = {std::stoi(date->substr(6, 4)), std::stoi(date->substr(0, 2)), std::stoi(date->substr(3, 2))};
+      (c == Control::txtCdate_loss ? claim_.date_loss : claim_.date_work) = value;
+      break;
+    }
+    case Control::txtCropyear:
+      claim_.cropyear = text::pad(shell::year_ver(claim_.cropyear), width(ctx_.tables.ap_listc, "cropyear"));
+      break;
+    default:
+      break;
+    }
+  });
+  if (accepted) {
+    if (held_ == c) held_.reset();
+  } else {
+    held_ = c;
+    requestFocus(c);
+  }
+  return accepted;
+}
+
+std::string *ClisScreen::clientField(Control c) {
+  switch (c) {
+  case Control::txtName: return &client_.name;
+  case Control::txtPolicy: return &client_.policy;
+  case Control::txtAddress1: return &client_.address1;
+  case Control::txtAddress2: return &client_.address2;
+  case Control::txtCity: return &client_.city;
+  case Control::txtState: return &client_.state;
+  case Control::txtZip: return &client_.zip;
+  default: return nullptr;
+  }
+}
+
+bool ClisScreen::setText(Control c, std::string_view typed) {
+  if (!enabled(c)) return false;
+  static const char *const clientFields[] = {"name", "policy", "address1", "address2", "city", "state", "zip"};
+  if (std::string *field = clientField(c)) {
+    std::string value(typed);
+    if (c == Control::txtState) {
+      value = text::upper(text::trim(value));
+      if (value.size() > 2 || value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) return false;
+    }
+    const char *name = clientFields[int(c) - int(Control::txtName)];
+    *field = text::entry(value, width(ctx_.tables.client, name));
+    return true;
+  }
+  auto yesNo = [&](std::string &value, bool blankAllowed) {
+    std::string v = text::upper(text::trim(typed));
+    if (!(v == "Y" || v == "N" || (blankAllowed && v.empty()))) return false;
+    value = v;
+    return true;
+  };
+  switch (c) {
+  case Control::txtClient_search:
+    c_search_ = std::string(typed);
+    return true;
+  case Control::txtClaim_no: {
+    std::string_view digits = text::trim(typed);
+    if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    claim_.claim_no = digits.empty() ? 0 : std::stoll(std::string(digits));
+    return true;
+  }
+  case Control::edtDescript:
+    claim_.descript = std::string(typed);
+    return true;
+  case Control::txtCropyear:
+    if (typed.size() > 4 || text::trim(typed).find_first_not_of("0123456789") != std::string_view::npos) return false;
+    claim_.cropyear = text::pad(typed, 4);
+    return true;
+  case Control::txtInspection: return yesNo(claim_.inspection, true);
+  case Control::txtContNDSMT: return yesNo(claim_.contndsmt, false);
+  case Control::txtFieldNDSMT: return yesNo(claim_.fieldndsmt, false);
+  case Control::txtFieldRehab: return yesNo(claim_.fieldrehab, false);
+  case Control::txtCdate_loss:
+  case Control::txtCdate_work:
+    if (typed.size() > 10) return false;
+    (c == Control::txtCdate_loss ? claim_.cdate_loss : claim_.cdate_work) = text::pad(typed, 10);
+    return true;
+  default:
+    return false;
+  }
+}
+
+void ClisScreen::choose(Control c, int index) {
+  if (!enabled(c)) return;
+  const std::vector<std::string> list = choices(c);
+  if (index < 0 || std::size_t(index) >= list.size()) return;
+  guarded([&] {
+    switch (c) {
+    case Control::opgRb_c_order:
+      setOrder(index + 1);
+      break;
+    case Control::cboI_statename:
+      claim_.i_statename = list[std::size_t(index)];
+      break;
+    case Control::cboLoc_county:
+      chooseCounty(index);
+      break;
+    case Control::cboCause: {
+      claim_.cause = list[std::size_t(index)];
+      const int fText = ctx_.causes.fieldIndex("loss_cause"), fCode = ctx_.causes.fieldIndex("loss_code");
+      std::string code;
+      ctx_.causes.scan([&](const RecordView &r) {
+        if (text::trimRight(r.raw(fText)) != claim_.cause) return true;
+        code = r.str(fCode);
+        return false;
+      });
+      claim_.loss_code = text::pad(code, width(ctx_.tables.ap_listc, "loss_code"));
+      break;
+    }
+    case Control::cmbConINSType:
+    case Control::cmbFGinsType:
+      chooseInsType(c, index + 1);
+      break;
+    default:
+      break;
+    }
+  });
+}
+
+void ClisScreen::press(Control button) {
+  if (!enabled(button)) return;
+  if (held_) {
+    requestFocus(*held_);
+    return;
+  }
+  guarded([&] {
+    switch (button) {
+    case Control::cmgClientlist: openClientList(); break;
+    case Control::cmdC_add: clis_c_act(1); break;
+    case Control::cmdC_edit: clis_c_act(2); break;
+    case Control::cmdC_delete: clis_c_act(3); break;
+    case Control::cmdC_save: clis_c_act(4); break;
+    case Control::cmdC_cancel: clis_c_act(5); break;
+    case Control::cmdI_add: clis_i_act(1); break;
+    case Control::cmdI_edit: clis_i_act(2); break;
+    case Control::cmdI_delete: clis_i_act(3); break;
+    case Control::cmdI_copy: clis_i_act(4); break;
+    case Control::cmdI_save: clis_i_act(5); break;
+    case Control::cmdI_cancel: clis_i_act(6); break;
+    case Control::cmgInv_list: openClaimList(); break;
+    case Control::cmdSelect: select(); break;
+    case Control::cmdExit: closed_ = true; break;
+    default: break;
+    }
+  });
+}
+
+std::optional<Control> ClisScreen::takeFocusRequest() {
+  std::optional<Control> c = focusRequest_;
+  focusRequest_.reset();
+  return c;
+}
+
+ClisResult ClisScreen::result() const { return {claimKey(client_.client_id, claim_.list_no), selected_}; }
+
+// --- the browse windows ----------------------------------------------------------------------------
+
+void ClisScreen::listMove(std::size_t row) {
+  if (!list_ || row >= list_->rows().size()) return;
+  list_->moveTo(row);
+  guarded([&] {
+    const BrowseRow &r = list_->currentRow();
+    if (claimList_) {
+      clis_i_get(client_.client_id, r.list_no);
+    } else if (client_cursor_.go(r.recno)) {
+      clis_c_get();
+    }
+  });
+}
+
+bool ClisScreen::listSearch(std::string_view typed) {
+  if (!list_) return false;
+  auto row = list_->search(typed);
+  if (!row) return false;
+  listMove(*row);
+  return true;
+}
+
+void ClisScreen::listClose() {
+  list_.reset();
+  clis_disable();
+}
+
+// --- the client half -------------------------------------------------------------------------------
+
+void ClisScreen::showNoClient() {
+  client_ = ClientValues{};
+  claim_ = ClaimValues{};
+  counties_ = {std::string()};
+}
+
+void ClisScreen::clis_c_get() {
+  if (client_cursor_.eof()) {
+    showNoClient();
+    return;
+  }
+  const RecordView r = client_cursor_.view();
+  client_.client_id = r.integer("client_id");
+  client_.name = r.str("name");
+  client_.policy = r.str("policy");
+  client_.address1 = r.str("address1");
+  client_.address2 = r.str("address2");
+  client_.city = r.str("city");
+  client_.state = r.str("state");
+  client_.zip = r.str("zip");
+  clis_i_get(client_.client_id);
+}
+
+void ClisScreen::clis_c_act(int action) {
+  switch (action) {
+  case 1: clientAdd(); break;
+  case 2:
+    c_edit_ = true;
+    requestFocus(Control::txtName);
+    break;
+  case 3: clientDelete(); break;
+  case 4: clis_c_save(); break;
+  case 5: clientCancel(); break;
+  default: break;
+  }
+}
+
+void ClisScreen::clientAdd() {
+  tables::Table &t = ctx_.tables.client;
+  client_ = ClientValues{};
+  client_.name = text::pad("", width(t, "name"));
+  client_.policy = text::pad("", width(t, "policy"));
+  client_.address1 = text::pad("", width(t, "address1"));
+  client_.address2 = text::pad("", width(t, "address2"));
+  client_.city = text::pad("", width(t, "city"));
+  client_.state = text::pad("", width(t, "state"));
+  client_.zip = text::pad("", width(t, "zip"));
+  c_adding_ = true;
+  clis_i_clr();
+  requestFocus(Control::txtName);
+}
+
+void ClisScreen::clientDelete() {
+  tables::Table &t = ctx_.tables.client;
+  const std::uint32_t recno = client_cursor_.recno();
+  if (!clientShown() || recno == 0) return;
+  // A claim saved meanwhile at another desktop keeps the client: show it instead.
+  if (clis_c_invs(ctx_.tables.ap_listc, client_.client_id)) {
+    clis_c_get();
+    return;
+  }
+  RecordLock lock(t, recno);
+  if (!lock.held()) {
+    ui_.notice("Record in use by another user", 0);
+    return;
+  }
+  Cursor neighbour(t, rb_c_order_ == 1 ? "name" : "policy");
+  std::uint32_t next = 0;
+  if (neighbour.go(recno) && neighbour.next()) next = neighbour.recno();
+  else if (neighbour.go(recno) && neighbour.prev()) next = neighbour.recno();
+  t.remove(recno);
+  if (next != 0 && client_cursor_.go(next)) clis_c_get();
+  else showNoClient();
+}
+
+bool ClisScreen::clis_c_valid() {
+  if (text::trim(client_.policy).empty()) {
+    ui_.alert("You must specify a policy!");
+    requestFocus(Control::txtPolicy);
+    return false;
+  }
+  if (text::trim(client_.name).empty()) {
+    ui_.alert("You must specify a name!");
+    requestFocus(Control::txtName);
+    return false;
+  }
+  return duplicatePolicyAccepted();
+}
+
+bool ClisScreen::duplicatePolicyAccepted() {
+  tables::Table &t = ctx_.tables.client;
+  const int fPolicy = t.fieldIndex("policy");
+  const std::string policy = client_.policy;
+  const std::uint32_t editing = c_edit_ ? client_cursor_.recno() : 0;
+  const std::string mine = joinedAddress(client_);
+  Cursor c(t, rb_c_order_ == 1 ? "name" : "policy");
+  c.setFilter([&](const RecordView &r) { return r.raw(fPolicy) == policy && r.recno() != editing; });
+  bool result = true;
+  int count = 0;
+  for (bool more = c.first(); more; more = c.next()) {
+    const RecordView r = c.view();
+    ClientValues other{0, r.str("name"), policy, r.str("address1"), r.str("address2"), r.str("city"), r.str("state"), r.str("zip")};
+    if (joinedAddress(other) == mine) {
+      result = ui_.yesno("This policy is already in the system!;Do you wish to create a duplicate?");
+      break;
+    }
+    ++count;
+  }
+  if (result && count > 0) result = ui_.yesno("This policy may be a duplicate!;; Do you wish to continue?");
+  return result;
+}
+
+bool ClisScreen::clis_c_save() {
+  if (!clis_c_valid()) return false;
+  tables::Table &t = ctx_.tables.client;
+  std::uint32_t recno = client_cursor_.recno();
+  if (c_adding_) {
+    const Allocation a = clis_c_incrm(t);
+    if (!a) {
+      ui_.alert(a.refusal);
+      return false;
+    }
+    // From here on the record exists: a refused lock below must not allocate a second one.
+    client_.client_id = a.number;
+    recno = a.recno;
+    client_cursor_.go(recno);
+    c_adding_ = false;
+    c_edit_ = true;
+  }
+  if (recno == 0) throw tables::TableError(t.name() + ": the client shown is no longer in the table");
+  {
+    RecordLock lock(t, recno);
+    if (!lock.held()) {
+      ui_.notice("Record in use by another user", 0);
+      return false;
+    }
+    t.refresh();
+    Record r = t.read(recno);
+    r.set("name", client_.name);
+    r.set("policy", client_.policy);
+    r.set("address1", client_.address1);
+    r.set("address2", client_.address2);
+    r.set("city", client_.city);
+    r.set("state", client_.state);
+    r.set("zip", client_.zip);
+    t.update(r);
+  }
+  c_edit_ = c_adding_ = false;
+  client_cursor_.go(recno);
+  if (!clis_c_invs(ctx_.tables.ap_listc, client_.client_id) && ui_.yesno("Create a claim now?", true)) clis_i_act(1);
+  return true;
+}
+
+void ClisScreen::clientCancel() {
+  if (c_adding_) {
+    client_ = ClientValues{};
+  } else if (c_edit_ && client_cursor_.recno() != 0) {
+    const std::int64_t listNo = claim_.list_no;
+    clis_c_get();
+    clis_i_get(client_.client_id, listNo); // the claim that was shown stays shown
+  }
+  c_edit_ = c_adding_ = false;
+}
+
+void ClisScreen::clis_c_find() {
+  tables::Table &t = ctx_.tables.client;
+  const std::string typed = text::upper(text::trim(c_search_));
+  if (rb_c_order_ == 1) {
+    int count = 0;
+    Cursor c(t, "name");
+    for (bool more = c.seek(typed); more && text::prefixEquals(c.key(), typed); more = c.next()) ++count;
+    const bool found = client_cursor_.seekAtLeast(text::pad(typed, width(t, "name")));
+    if (found && count == 1 && text::trimRight(client_cursor_.key()) == typed) {
+      clis_c_get();
+      return;
+    }
+  } else {
+    client_cursor_.seekAtLeast(typed);
+  }
+  if (client_cursor_.eof()) client_cursor_.last(); // past every client: the list opens at the last one
+  openClientList();
+}
+
+void ClisScreen::openClientList() {
+  claimList_ = false;
+  list_ = std::make_unique<BrowseList>(
+      clis_c_list(ctx_.tables.client, rb_c_order_ == 1 ? "name" : "policy", client_cursor_.recno()));
+  if (!list_->empty()) listMove(list_->current());
+}
+
+void ClisScreen::setOrder(int order) {
+  rb_c_order_ = order;
+  const std::uint32_t at = client_cursor_.recno();
+  client_cursor_.setOrder(order == 1 ? "name" : "policy");
+  if (at == 0 || !client_cursor_.go(at)) client_cursor_.first();
+}
+
+// `ap_clisi`
+ClisResult ap_clisi(ClisContext context, Ui &ui, bool lookup, const std::function<void(ClisScreen &)> &show) {
+  ClisScreen screen(std::move(context), ui, lookup);
+  show(screen);
+  return screen.result();
+}
+
+} // namespace core::clients

@@ -1,0 +1,155 @@
+// The client screen and a second desktop on the same client data folder.
+#include "clis_fixture.h"
+
+#include "core/clients/claim_delete.h"
+#include "core/clients/client_ops.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace clis_test {
+namespace {
+
+using C = Control;
+
+// Another desktop: a process of its own that opens a table and holds a lock on one record until
+// it is let go.
+class OtherDesktop {
+public:
+  OtherDesktop(const std::string &path, std::uint32_t recno) {
+    int up[2], down[2];
+    EXPECT_EQ(::pipe(up), 0);
+    EXPECT_EQ(::pipe(down), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      char c = 0;
+      bool locked = false;
+      try {
+        auto t = Table::open(path);
+        locked = t->tryLockRecord(recno);
+        c = locked ? 'L' : 'X';
+        (void)!::write(up[1], &c, 1);
+        (void)!::read(down[0], &c, 1);
+      } catch (...) {
+      }
+      ::_exit(locked ? 0 : 1);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    release_ = down[1];
+    char c = 0;
+    EXPECT_EQ(::read(up[0], &c, 1), 1);
+    EXPECT_EQ(c, 'L');
+    ::close(up[0]);
+  }
+  ~OtherDesktop() { letGo(); }
+  void letGo() {
+    if (pid_ <= 0) return;
+    (void)!::write(release_, "g", 1);
+    ::close(release_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    pid_ = 0;
+  }
+
+private:
+  pid_t pid_ = 0;
+  int release_ = -1;
+};
+
+TEST(ClisSharing, ARecordLockedElsewhereIsReportedAndNothingIsWritten) {
+  struct Case {
+    const char *what;
+    const char *table;
+    void (*act)(ClisFixture &);
+    const char *message;
+    bool (*unchanged)(ClisFixture &);
+  } cases[] = {
+      {"client save", "client.dbf",
+       [](ClisFixture &f) {
+         f.screen->press(C::cmdC_edit);
+         f.type(C::txtCity, "Ocala");
+         f.screen->press(C::cmdC_save);
+       },
+       "Record in use by another user",
+       [](ClisFixture &f) { return f.screen->c_edit() && f.data->client->view(1).trimmed("city").empty(); }},
+      {"client delete", "client.dbf",
+       [](ClisFixture &f) { f.screen->press(C::cmdC_delete); },
+       "Record in use by another user", [](ClisFixture &f) { return f.data->client->count() == 1; }},
+      {"claim save", "ap_listc.dbf",
+       [](ClisFixture &f) {
+         f.screen->press(C::cmdI_edit);
+         f.type(C::txtClaim_no, "55");
+         f.screen->press(C::cmdI_save);
+       },
+       "This claim in use by another user!",
+       [](ClisFixture &f) { return f.screen->i_edit() && f.data->ap_listc->view(1).integer("claim_no") == 1; }},
+      {"claim delete", "ap_listc.dbf",
+       [](ClisFixture &f) {
+         f.ui.answers = {true};
+         f.screen->press(C::cmdI_delete);
+       },
+       "This claim in use by another user!",
+       [](ClisFixture &f) {
+         return f.data->ap_listc->count() == 1 && f.claimRecords(*f.data->ap_listm, 1, 1) == 1 &&
+                f.claimRecords(*f.data->ap_listn, 1, 1) == 1 && f.screen->claimValues().list_no == 1;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClisFixture f;
+    f.addClient(1, "Alpha", "P-1");
+    f.addClaim(1, 1);
+    f.addLine(1, 1, 10);
+    f.addPlant(1, 1, 10);
+    f.open();
+    f.show("Alpha");
+    if (std::string(c.what) == "client delete") {
+      // The claim goes while nobody holds anything; then the client's record is held.
+      f.ui.answers = {true};
+      f.screen->press(C::cmdI_delete);
+    }
+    OtherDesktop other(f.dir.file(c.table), 1);
+    c.act(f);
+    EXPECT_EQ(f.ui.notices, std::vector<std::string>{c.message});
+    EXPECT_EQ(f.ui.noticeSeconds, std::vector<int>{0}); // until a key is pressed
+    EXPECT_TRUE(c.unchanged(f));
+  }
+}
+
+TEST(ClisSharing, AClaimDeletionCutShortIsFinishedByTheNextOpen) {
+  ClisFixture f;
+  f.addClient(1, "Alpha", "P-1");
+  f.addClaim(1, 1);
+  f.addClaim(1, 2);
+  for (int serial : {10, 11, 12}) f.addLine(1, 1, serial);
+  f.addPlant(1, 1, 10);
+  f.addLine(1, 2, 13);
+
+  // A desktop that dies after marking two of the three line items.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ClientData other(f.dir.folder());
+    core::clients::ClientTables t = other.tables();
+    core::clients::clis_i_delete(t, f.dir.folder(), 1, 1, {{}, [](std::size_t made) {
+                                                           if (made == 2) ::_exit(0);
+                                                         }});
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(f.claimRecords(*f.data->ap_listm, 1, 1), 1u); // half done: lines gone, header still there
+  EXPECT_EQ(f.claimRecords(*f.data->ap_listc, 1, 1), 1u);
+
+  ClientData reopened(f.dir.folder());
+  EXPECT_EQ(reopened.recovered().size(), 1u);
+  for (Table *t : {reopened.ap_listm.get(), reopened.ap_listc.get(), reopened.ap_lists.get(), reopened.ap_listn.get()})
+    EXPECT_EQ(f.claimRecords(*t, 1, 1), 0u) << t->name();
+  EXPECT_EQ(f.claimRecords(*reopened.ap_listm, 1, 2), 1u);
+  EXPECT_EQ(f.claimRecords(*reopened.ap_listc, 1, 2), 1u);
+}
+
+} // namespace
+} // namespace clis_test

@@ -1,0 +1,177 @@
+#include "core/clients/clis_fixture.h"
+#include "ui/clients/browse_window.h"
+#include "ui/clients/client_screen.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::clients::Control;
+using core::clients::controlName;
+
+template <class W>
+W *find(QWidget *dialog, Control c) {
+  auto *w = dialog->findChild<W *>(controlName(c));
+  EXPECT_NE(w, nullptr) << controlName(c);
+  return w;
+}
+
+void settle() { QTest::qWait(20); }
+
+// Runs `f` once a modal window of type W is on top (it may open a moment after the action).
+template <class W, class F>
+void whenModal(F f, int tries = 200) {
+  QTimer::singleShot(10, [f, tries] {
+    if (auto *w = dynamic_cast<W *>(QApplication::activeModalWidget())) f(w);
+    else if (tries > 0) whenModal<W>(f, tries - 1);
+  });
+}
+
+void typeInto(QWidget *dialog, Control c, const QString &text) {
+  auto *box = find<QLineEdit>(dialog, c);
+  box->setFocus(Qt::TabFocusReason);
+  settle();
+  box->selectAll();
+  QTest::keyClicks(box, text);
+  QTest::keyClick(box, Qt::Key_Tab);
+  settle();
+}
+
+void chooseBy(QWidget *dialog, Control c, int downs) {
+  auto *box = find<QComboBox>(dialog, c);
+  box->setFocus(Qt::TabFocusReason);
+  settle();
+  for (int i = 0; i < downs; ++i) QTest::keyClick(box, Qt::Key_Down);
+  settle();
+}
+
+void click(QWidget *dialog, Control c) {
+  auto *b = find<QPushButton>(dialog, c);
+  ASSERT_TRUE(b->isEnabled()) << controlName(c);
+  QTest::mouseClick(b, Qt::LeftButton);
+  settle();
+}
+
+TEST(ClientScreenView, AddsAClientAndItsFirstClaim) {
+  clis_test::ClisFixture f;
+  core::clients::ClisContext ctx{f.data->tables(), *f.nstat, *f.counties, *f.causes, f.dir.folder(),
+                                 [] { return std::string("FL"); }, {}, {}, {}};
+  bool visited = false, listVisited = false;
+
+  QTimer watchdog; // a failed check must not leave a modal window waiting for ever
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    while (QWidget *w = QApplication::activeModalWidget()) w->close();
+  });
+  watchdog.start(30000);
+
+  QTimer::singleShot(0, [&] {
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    visited = true;
+    EXPECT_EQ(dialog->windowTitle(), "Client Maintenance");
+    for (int i = 0; i < core::clients::kControlCount; ++i)
+      EXPECT_NE(dialog->findChild<QWidget *>(controlName(Control(i))), nullptr) << controlName(Control(i));
+    EXPECT_FALSE(find<QPushButton>(dialog, Control::cmdSelect)->isVisible());
+    EXPECT_EQ(find<QLineEdit>(dialog, Control::txtName)->statusTip(), "Enter the clients name.");
+
+    click(dialog, Control::cmdC_add);
+    EXPECT_TRUE(find<QLineEdit>(dialog, Control::txtName)->hasFocus());
+    QTest::keyClicks(find<QLineEdit>(dialog, Control::txtName), "Green Acres Nursery");
+    QTest::keyClick(find<QLineEdit>(dialog, Control::txtName), Qt::Key_Return); // Enter moves on
+    settle();
+    EXPECT_TRUE(find<QLineEdit>(dialog, Control::txtPolicy)->hasFocus());
+    QTest::keyClicks(find<QLineEdit>(dialog, Control::txtPolicy), "FL-2008-17");
+    typeInto(dialog, Control::txtState, "fl");
+    EXPECT_EQ(find<QLineEdit>(dialog, Control::txtState)->text(), "FL");
+    click(dialog, Control::cmdC_save); // "Create a claim now?" answered with its default, Yes
+    EXPECT_EQ(f.ui.questions, std::vector<std::string>{"Create a claim now?"});
+    EXPECT_EQ(find<QLineEdit>(dialog, Control::txtClient_id)->text(), "1");
+    EXPECT_EQ(find<QLineEdit>(dialog, Control::txtList_no)->text(), "1");
+    EXPECT_TRUE(find<QComboBox>(dialog, Control::cboI_statename)->hasFocus());
+    EXPECT_EQ(find<QComboBox>(dialog, Control::cboI_statename)->currentText(), "Florida");
+    EXPECT_FALSE(find<QPushButton>(dialog, Control::cmdExit)->isEnabled());
+
+    chooseBy(dialog, Control::cboLoc_county, 2); // "", "Alachua", "Dade"
+    EXPECT_EQ(find<QComboBox>(dialog, Control::cboLoc_county)->currentText(), "Dade");
+    typeInto(dialog, Control::txtClaim_no, "17");
+    EXPECT_EQ(find<QLineEdit>(dialog, Control::txtZone)->text(), "10B");
+    EXPECT_EQ(find<QLineEdit>(dialog, Control::txtLoc_rso)->text(), "VA");
+    typeInto(dialog, Control::txtCropyear, "08");
+    EXPECT_EQ(find<QLineEdit>(dialog, Control::txtCropyear)->text(), "2008");
+    chooseBy(dialog, Control::cboCause, 2); // Flood, Freeze, Hurricane
+    typeInto(dialog, Control::txtCdate_loss, "041508");
+    EXPECT_EQ(find<QLineEdit>(dialog, Control::txtCdate_loss)->text(), "04/15/2008");
+    chooseBy(dialog, Control::cmbConINSType, 3);
+    chooseBy(dialog, Control::cmbFGinsType, 1);
+    EXPECT_TRUE(find<QLineEdit>(dialog, Control::txtContNDSMT)->isEnabled());
+    EXPECT_FALSE(find<QLineEdit>(dialog, Control::txtFieldRehab)->isEnabled());
+    typeInto(dialog, Control::txtContNDSMT, "y");
+    click(dialog, Control::cmdI_save);
+    EXPECT_TRUE(f.ui.alerts.empty()) << f.ui.alerts.front();
+    EXPECT_TRUE(find<QPushButton>(dialog, Control::cmdExit)->isEnabled());
+
+    // Editing again: a state chosen and cancelled, then the state box entered and left unchanged,
+    // keeps the county.
+    click(dialog, Control::cmdI_edit);
+    QTest::keyClicks(find<QComboBox>(dialog, Control::cboI_statename), "G");
+    EXPECT_EQ(find<QComboBox>(dialog, Control::cboI_statename)->currentText(), "Georgia");
+    click(dialog, Control::cmdI_cancel);
+    click(dialog, Control::cmdI_edit);
+    EXPECT_TRUE(find<QComboBox>(dialog, Control::cboI_statename)->hasFocus());
+    typeInto(dialog, Control::txtCropyear, "2008");
+    EXPECT_EQ(find<QComboBox>(dialog, Control::cboLoc_county)->currentText(), "Dade");
+    EXPECT_EQ(find<QLineEdit>(dialog, Control::txtZone)->text(), "10B");
+    click(dialog, Control::cmdI_cancel);
+
+    // The client list opens over the screen; Enter closes it.
+    whenModal<ui::BrowseWindow>([&](ui::BrowseWindow *list) {
+      listVisited = true;
+      EXPECT_EQ(list->windowTitle(), "CLIENT LIST");
+      ASSERT_EQ(list->table()->rowCount(), 1);
+      EXPECT_EQ(list->table()->item(0, 0)->text(), "Green Acres Nursery");
+      EXPECT_EQ(list->table()->item(0, 1)->text(), "FL-2008-17");
+      QTest::keyClick(list->table(), Qt::Key_Return);
+    });
+    click(dialog, Control::cmgClientlist);
+    for (int i = 0; i < 100 && !listVisited; ++i) settle();
+    settle();
+    EXPECT_TRUE(listVisited);
+    click(dialog, Control::cmdExit);
+  });
+
+  core::clients::ClisResult result = ui::showClientScreen(nullptr, ctx, f.ui, false);
+  EXPECT_TRUE(visited);
+  EXPECT_EQ(result.claimKey, "       1   1");
+
+  tables::RecordView client = f.data->client->view(1);
+  EXPECT_EQ(client.trimmed("name"), "Green Acres Nursery");
+  EXPECT_EQ(client.trimmed("policy"), "FL-2008-17");
+  EXPECT_EQ(client.trimmed("state"), "FL");
+  ASSERT_EQ(f.data->ap_listc->count(), 1u);
+  tables::RecordView claim = f.data->ap_listc->view(1);
+  EXPECT_EQ(claim.integer("client_id"), 1);
+  EXPECT_EQ(claim.integer("list_no"), 1);
+  EXPECT_EQ(claim.integer("claim_no"), 17);
+  EXPECT_EQ(claim.trimmed("loc_state"), "FL");
+  EXPECT_EQ(claim.trimmed("loc_county"), "Dade");
+  EXPECT_EQ(claim.trimmed("zone"), "10B");
+  EXPECT_EQ(claim.trimmed("loss_code"), "01");
+  EXPECT_EQ(claim.trimmed("cropyear"), "2008");
+  EXPECT_EQ(claim.date("date_loss"), (tables::Date{2008, 4, 15}));
+  EXPECT_EQ(claim.integer("coninstype"), 3);
+  EXPECT_EQ(claim.integer("fginstype"), 1);
+  EXPECT_EQ(claim.trimmed("contndsmt"), "Y");
+}
+
+} // namespace
