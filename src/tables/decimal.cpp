@@ -57,27 +57,21 @@ Decimal Decimal::fromParts(std::int64_t mantissa, int scale) {
   return d;
 }
 
-std::optional<Decimal> Decimal::parse(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && text[b] == ' ') ++b;
-  while (e > b && text[e - 1] == ' ') --e;
-  if (b == e) return Decimal();
-  bool negative = false;
-  if (text[b] == '-' || text[b] == '+') {
-    negative = text[b] == '-';
-    ++b;
-  }
+namespace {
+
+// Digits past eighteen: the value is built wide and checked against the range at every step.
+std::optional<Decimal> parseWide(const char *b, const char *e, bool negative) {
   Wide m = 0;
   int scale = 0, digits = 0;
   bool point = false;
-  for (std::size_t i = b; i < e; ++i) {
-    char c = text[i];
+  for (const char *i = b; i < e; ++i) {
+    char c = *i;
     if (c == '.') {
       if (point) return std::nullopt;
       point = true;
     } else if (c >= '0' && c <= '9') {
       if (point) {
-        if (scale == kMaxScale) return std::nullopt;
+        if (scale == Decimal::kMaxScale) return std::nullopt;
         ++scale;
       }
       m = m * 10 + (c - '0');
@@ -86,8 +80,41 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
       return std::nullopt;
     }
   }
+  return Decimal::fromParts(static_cast<std::int64_t>(negative ? -m : m), scale);
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::parse(std::string_view text) {
+  const char *b = text.data(), *e = b + text.size();
+  while (b < e && *b == ' ') ++b;
+  while (e > b && e[-1] == ' ') --e;
+  if (b == e) return Decimal();
+  bool negative = false;
+  if (*b == '-' || *b == '+') {
+    negative = *b == '-';
+    ++b;
+  }
+  // Up to eighteen digits cannot pass the range, so they need no check on the way; every number
+  // field of a table is read through here, so this is the common case kept short.
+  std::uint64_t m = 0;
+  int digits = 0;
+  const char *point = nullptr;
+  for (const char *i = b; i < e; ++i) {
+    unsigned d = unsigned(static_cast<unsigned char>(*i)) - '0';
+    if (d < 10) {
+      if (++digits > 18) return parseWide(b, e, negative);
+      m = m * 10 + d;
+    } else if (*i == '.' && !point) {
+      point = i;
+    } else {
+      return std::nullopt;
+    }
+  }
   if (digits == 0) return std::nullopt;
-  return fromParts(static_cast<std::int64_t>(negative ? -m : m), scale);
+  int scale = point ? int(e - point - 1) : 0;
+  if (scale > kMaxScale) return std::nullopt;
+  return fromParts(negative ? -std::int64_t(m) : std::int64_t(m), scale);
 }
 
 Decimal Decimal::operator+(const Decimal &o) const {

@@ -5,6 +5,8 @@
 #include "tables/text.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -336,13 +338,14 @@ std::string RecordView::memo(int field) const {
   } else {
     std::string_view t = text::trim(r);
     if (t.empty()) return {};
+    std::uint64_t number = 0; // held wide, so that ten digits cannot wrap round to a small block
     for (char c : t) {
       if (c < '0' || c > '9')
         throw TableError(table_->name() + ", record " + std::to_string(recno_) + ", field " + f.name +
                          ": the memo pointer \"" + std::string(t) + "\" is not a number");
-      block = block * 10 + std::uint32_t(c - '0');
-      if (block > 0x7FFFFFFF) break;
+      number = std::min<std::uint64_t>(number * 10 + std::uint64_t(c - '0'), 0xFFFFFFFF);
     }
+    block = std::uint32_t(number);
   }
   if (block == 0) return {};
   if (!table_->memo_) throw TableError(table_->name() + ": the memo file is missing");
@@ -390,7 +393,12 @@ void Record::setNum(int field, const Decimal &value) {
   switch (f.type) {
   case 'N':
   case 'F': {
-    std::string s = value.toString(f.decimals);
+    std::string s;
+    try {
+      s = value.toString(f.decimals);
+    } catch (const std::exception &) { // more places than a decimal holds, or past its range
+      throw tooWide();
+    }
     if (s.size() > std::size_t(f.length)) {
       // A value below 1 may drop its leading zero, as xBase writes ".50" in a narrow field.
       if (s.rfind("0.", 0) == 0) s.erase(0, 1);
@@ -407,14 +415,25 @@ void Record::setNum(int field, const Decimal &value) {
     putLe32(p, std::uint32_t(std::int32_t(w.mantissa())));
     return;
   }
-  case 'Y': putLe64(p, value.rescale(4).mantissa()); return;
+  case 'Y': {
+    std::int64_t units;
+    try {
+      units = value.rescale(4).mantissa();
+    } catch (const std::exception &) {
+      throw tooWide();
+    }
+    putLe64(p, units);
+    return;
+  }
   case 'B': {
+    if (f.length != 8) break; // a dBase memo pointer or a damaged width, not a double
     double v = double(value.mantissa()) / std::pow(10.0, value.scale());
     std::memcpy(p, &v, 8);
     return;
   }
-  default: throw TableError(table_->name() + ": field " + f.name + " is not a number field");
+  default: break;
   }
+  throw TableError(table_->name() + ": field " + f.name + " is not a number field");
 }
 void Record::setNum(std::string_view name, const Decimal &value) { setNum(table_->fieldIndex(name), value); }
 
@@ -426,6 +445,7 @@ void Record::setLogical(std::string_view name, bool value) { setLogical(table_->
 
 void Record::setDate(int field, const Date &value) {
   const Field &f = table_->fields_.at(std::size_t(field));
+  if (f.type != 'D' && f.type != 'T') throw TableError(table_->name() + ": field " + f.name + " is not a date field");
   char *p = buffer_.data() + 1 + f.offset;
   if (f.type == 'T') {
     putLe32(p, value.blank() ? 0 : std::uint32_t(julianDay(value.year, value.month, value.day)));
@@ -1092,14 +1112,13 @@ void Table::addTag(const TagDef &def) {
     tag->width += width;
   }
   if (tag->width == 0) throw TableError(fileName(path_) + ": tag " + def.name + " has an empty key");
+  buildTag(*tag, *this);
   for (auto &t : tags_)
     if (iequals(t->def.name, def.name)) {
       t = std::move(tag);
-      rebuildTags();
       return;
     }
   tags_.push_back(std::move(tag));
-  rebuildTags();
 }
 
 bool Table::hasTag(std::string_view name) const {
@@ -1118,27 +1137,48 @@ const Table::Tag &Table::tag(std::string_view name) const {
 
 namespace {
 
+// Windows-1252 upper case as a table: keys are upper-cased byte by byte for every record.
+const std::array<char, 256> &upperTable() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[std::size_t(c)] = text::upper(char(c));
+    return t;
+  }();
+  return table;
+}
+
 void writeKey(const Table::Tag &tag, const RecordView &r, char *out) {
   for (const auto &p : tag.pieces) {
     std::string_view raw = r.raw(p.field);
+    const std::size_t width = std::size_t(p.width);
     switch (p.kind) {
     case KeyPart::Text:
     case KeyPart::Upper: {
-      std::size_t n = std::min(raw.size(), std::size_t(p.width));
+      std::size_t n = std::min(raw.size(), width);
       std::memcpy(out, raw.data(), n);
-      std::memset(out + n, ' ', std::size_t(p.width) - n);
-      if (p.kind == KeyPart::Upper)
-        for (int i = 0; i < p.width; ++i) out[i] = text::upper(out[i]);
+      std::memset(out + n, ' ', width - n);
+      if (p.kind == KeyPart::Upper) {
+        const auto &upper = upperTable();
+        for (std::size_t i = 0; i < width; ++i) out[i] = upper[static_cast<unsigned char>(out[i])];
+      }
       break;
     }
     case KeyPart::Number: {
-      std::string s;
+      // Right-aligned digits, or asterisks when they do not fit; an unreadable number sorts with
+      // the overflowed ones.
+      char digits[24];
+      std::size_t len = width + 1;
       try {
-        s = text::rightAligned(r.integer(p.field), std::size_t(p.width));
+        auto end = std::to_chars(digits, digits + sizeof digits, r.integer(p.field)).ptr;
+        len = std::size_t(end - digits);
       } catch (const TableError &) {
-        s = std::string(std::size_t(p.width), '*'); // an unreadable number sorts with the overflowed ones
       }
-      std::memcpy(out, s.data(), std::size_t(p.width));
+      if (len > width) {
+        std::memset(out, '*', width);
+      } else {
+        std::memset(out, ' ', width - len);
+        std::memcpy(out + width - len, digits, len);
+      }
       break;
     }
     }
@@ -1146,7 +1186,81 @@ void writeKey(const Table::Tag &tag, const RecordView &r, char *out) {
   }
 }
 
+// Up to eight key bytes as a number that orders as the bytes do.
+std::uint64_t keyWord(const char *p, std::size_t n) {
+  auto u = reinterpret_cast<const unsigned char *>(p);
+  std::uint64_t w = 0;
+  if (n >= 8) { // the compiler makes this one byte-swapping load
+    for (std::size_t i = 0; i < 8; ++i) w = (w << 8) | u[i];
+    return w;
+  }
+  for (std::size_t i = 0; i < 8; ++i) w = (w << 8) | (i < n ? u[i] : 0u);
+  return w;
+}
+
+// Orders the visible records by key, then record number. Entries carry sixteen key bytes as two
+// numbers, so comparisons stay within the array being sorted; records whose sixteen bytes tie are
+// sorted again on the next sixteen, which reaches into the keys once per record and level rather
+// than once per comparison.
+struct SortEntry {
+  std::uint64_t hi, lo;
+  std::uint32_t recno;
+  bool operator<(const SortEntry &o) const {
+    if (hi != o.hi) return hi < o.hi;
+    if (lo != o.lo) return lo < o.lo;
+    return recno < o.recno;
+  }
+};
+
+void loadWords(const Table::Tag &t, SortEntry *b, SortEntry *e, std::size_t depth) {
+  const std::size_t width = std::size_t(t.width);
+  const std::size_t n1 = std::min<std::size_t>(width - depth, 8);
+  const std::size_t n2 = width - depth > 8 ? std::min<std::size_t>(width - depth - 8, 8) : 0;
+  for (SortEntry *x = b; x != e; ++x) {
+    const char *k = t.keyAt(x->recno) + depth;
+    x->hi = keyWord(k, n1);
+    x->lo = n2 ? keyWord(k + 8, n2) : 0;
+  }
+}
+
+void sortEntries(const Table::Tag &t, SortEntry *b, SortEntry *e, std::size_t depth) {
+  std::sort(b, e);
+  if (depth + 16 >= std::size_t(t.width)) return;
+  for (SortEntry *run = b; run != e;) {
+    SortEntry *end = run + 1;
+    while (end != e && end->hi == run->hi && end->lo == run->lo) ++end;
+    if (end - run > 1) {
+      loadWords(t, run, end, depth + 16);
+      sortEntries(t, run, end, depth + 16);
+    }
+    run = end;
+  }
+}
+
+void sortOrder(Table::Tag &t) {
+  std::vector<SortEntry> entries(t.order.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].recno = t.order[i];
+  if (entries.empty()) return;
+  loadWords(t, entries.data(), entries.data() + entries.size(), 0);
+  sortEntries(t, entries.data(), entries.data() + entries.size(), 0);
+  for (std::size_t i = 0; i < entries.size(); ++i) t.order[i] = entries[i].recno;
+}
+
 } // namespace
+
+void Table::buildTag(Tag &t, const Table &table) {
+  const std::uint32_t count = table.count_;
+  t.keys.assign(std::size_t(count) * std::size_t(t.width), ' ');
+  t.order.clear();
+  t.order.reserve(count - table.deletedCount_);
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    const char *b = table.recordBytes(r);
+    writeKey(t, RecordView(&table, b, r), t.keys.data() + std::size_t(r - 1) * t.width);
+    if (b[0] != '*') t.order.push_back(r);
+  }
+  sortOrder(t);
+  ++t.version;
+}
 
 std::string Table::keyOf(std::string_view tagName, const RecordView &record) const {
   const Tag &t = tag(tagName);
@@ -1156,19 +1270,7 @@ std::string Table::keyOf(std::string_view tagName, const RecordView &record) con
 }
 
 void Table::rebuildTags() {
-  for (auto &t : tags_) {
-    t->keys.assign(std::size_t(count_) * std::size_t(t->width), ' ');
-    t->order.clear();
-    t->order.reserve(count_ - deletedCount_);
-    for (std::uint32_t r = 1; r <= count_; ++r) {
-      const char *b = recordBytes(r);
-      writeKey(*t, RecordView(this, b, r), t->keys.data() + std::size_t(r - 1) * t->width);
-      if (b[0] != '*') t->order.push_back(r);
-    }
-    const Tag &tag = *t;
-    std::sort(t->order.begin(), t->order.end(), [&](std::uint32_t a, std::uint32_t b) { return tag.less(a, b); });
-    ++t->version;
-  }
+  for (auto &t : tags_) buildTag(*t, *this);
 }
 
 void Table::tagInsert(std::uint32_t recno, const RecordView &r) {

@@ -234,6 +234,7 @@ private:
   void loadAll();
   void checkIntegrity();
   void rebuildTags();
+  static void buildTag(Tag &tag, const Table &table);
   void tagInsert(std::uint32_t recno, const RecordView &r);
   void tagErase(std::uint32_t recno);
   const char *recordBytes(std::uint32_t recno) const;

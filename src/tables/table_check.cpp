@@ -83,6 +83,10 @@ public:
     std::unique_ptr<Table> table;
     try {
       table = Table::open(path_, OpenMode::ReadOnly);
+    } catch (const LockRefused &e) {
+      r_.opened = false;
+      problem(std::string("cannot be checked now: ") + e.what());
+      return;
     } catch (const TableError &e) {
       problem(e.what());
       return;
@@ -103,6 +107,7 @@ private:
   bool structure() {
     File file(path_);
     if (!file.ok()) {
+      r_.opened = false;
       problem(std::string("cannot be opened: ") + std::strerror(errno));
       return false;
     }
@@ -142,7 +147,7 @@ private:
     }
     std::string tail;
     if (size == expected) {
-      problem("the end-of-file mark (0x1A) after the last record is missing");
+      note("the end-of-file mark (0x1A) after the last record is missing; readers do without it");
     } else if (file.read(expected, std::size_t(std::min<std::uint64_t>(size - expected, 1)), tail) && tail[0] != 0x1A) {
       // What follows the counted records is not the end mark: records an interrupted append left
       // uncounted, or a record cut short.

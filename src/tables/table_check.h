@@ -14,7 +14,8 @@ struct CheckReport {
   std::vector<std::string> notes;    // oddities that other programs may mind but that lose nothing
   std::size_t unreported = 0;        // further problems past the limit, only counted
   std::uint32_t records = 0;         // records checked, deleted ones included
-  bool ok() const { return problems.empty() && unreported == 0; }
+  bool opened = true;                // false when the file could not be opened or was locked
+  bool ok() const { return opened && problems.empty() && unreported == 0; }
 };
 
 // Checks a table and its memo file without changing either: the header against the file's size, the

@@ -1,0 +1,128 @@
+// The engine's fast paths (blank trimming a word at a time, number parsing without wide arithmetic,
+// tag sorting on key words) against plain reference versions of the same rules.
+
+#include "support/temp_dir.h"
+#include "tables/decimal.h"
+#include "tables/table.h"
+#include "tables/text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+using namespace tables;
+using testing_support::TempDir;
+
+namespace {
+
+std::string_view referenceTrimRight(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+TEST(FastPaths, TrimRightAgreesWithTheByteByByteRule) {
+  // Every string of up to nine bytes over blank, NUL, a letter and a no-break space, and longer
+  // random ones, so that the trailing blanks cross word boundaries everywhere.
+  const char alphabet[] = {' ', '\0', 'a', '\xA0', '@'};
+  std::vector<std::string> samples;
+  for (int len = 0; len <= 9; ++len) {
+    std::vector<int> digit(std::size_t(len), 0);
+    for (;;) {
+      std::string s;
+      for (int d : digit) s += alphabet[d];
+      samples.push_back(s);
+      int i = 0;
+      while (i < len && ++digit[std::size_t(i)] == int(sizeof alphabet)) digit[std::size_t(i++)] = 0;
+      if (i == len) break;
+    }
+  }
+  std::mt19937 rng(3);
+  for (int n = 0; n < 20000; ++n) {
+    std::string s(rng() % 70, ' ');
+    std::size_t text = s.empty() ? 0 : rng() % s.size();
+    for (std::size_t i = 0; i < text; ++i) s[i] = alphabet[rng() % sizeof alphabet];
+    samples.push_back(s);
+  }
+  for (const std::string &s : samples) {
+    ASSERT_EQ(text::trimRight(s), referenceTrimRight(s)) << "length " << s.size();
+    ASSERT_EQ(text::trim(s), text::trimLeft(referenceTrimRight(s)));
+  }
+}
+
+TEST(FastPaths, NumberParsingAtTheEdgesOfItsFastPath) {
+  struct Case {
+    const char *text;
+    const char *value; // nullptr: refused
+  } cases[] = {
+      {"999999999999999999", "999999999999999999"},
+      {"9223372036854775807", "9223372036854775807"},
+      {"-9223372036854775807", "-9223372036854775807"},
+      {"9223372036854775808", nullptr},
+      {"123456789012345678.5", "123456789012345678.5"},
+      {"0.000000000000000001", "0.000000000000000001"},
+      {"0.0000000000000000001", nullptr},
+      {"00000000000000000000001", "1"},
+      {"-0.50", "-0.50"},
+      {"  +12.", "12"},
+      {"1..2", nullptr},
+      {"1.2.", nullptr},
+      {"-.", nullptr},
+      {"+", nullptr},
+      {"1-", nullptr},
+      {"12\xB2", nullptr},
+      {"\xFF", nullptr},
+      {"*8", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = Decimal::parse(c.text);
+    if (!c.value) {
+      EXPECT_FALSE(v) << v->toString();
+      continue;
+    }
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->toString(), c.value);
+  }
+}
+
+TEST(FastPaths, TagOrderIsKeyThenRecordNumberForEveryWidth) {
+  TempDir dir;
+  auto t = Table::create(dir.file("keys.dbf"), {{"k", 'C', 40}, {"n", 'N', 6}}, OpenMode::Exclusive);
+  // Keys with long shared beginnings, duplicates, and bytes above 0x7F that must sort after ASCII.
+  std::mt19937 rng(11);
+  const char *stems[] = {"ACER RUBRUM 'OCTOBER GLORY' ", "ACER RUBRUM 'OCTOBER GLORY' ", "ACER", "",
+                         "\xC9RABLE", "ZELKOVA SERRATA 'GREEN VASE' 15-20 GAL"};
+  for (int i = 0; i < 1500; ++i) {
+    Record r = t->blank();
+    std::string k = stems[rng() % std::size(stems)];
+    for (int extra = int(rng() % 4); extra > 0; --extra) k += char("aZ \x80\xE9"[rng() % 5]);
+    r.set("k", k);
+    r.setNum("n", Decimal(std::int64_t(rng() % 50)));
+    t->append(r);
+  }
+  for (std::uint32_t r = 7; r <= t->physicalCount(); r += 13) t->remove(r);
+
+  for (int width : {1, 7, 8, 9, 15, 16, 17, 31, 33, 40}) {
+    SCOPED_TRACE(width);
+    TagDef def{std::string("w").append(std::to_string(width)), {KeyPart::text("k", width), KeyPart::number("n", 3)}};
+    t->addTag(def);
+    std::vector<std::pair<std::string, std::uint32_t>> expected;
+    for (std::uint32_t r = 1; r <= t->physicalCount(); ++r)
+      if (!t->view(r).deleted()) expected.emplace_back(t->keyOf(def.name, t->view(r)), r);
+    std::sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+      int c = std::memcmp(a.first.data(), b.first.data(), a.first.size());
+      return c < 0 || (c == 0 && a.second < b.second);
+    });
+    Cursor c(*t, def.name);
+    std::size_t i = 0;
+    for (bool ok = c.first(); ok; ok = c.next(), ++i) {
+      ASSERT_LT(i, expected.size());
+      ASSERT_EQ(c.recno(), expected[i].second) << "at " << i;
+    }
+    EXPECT_EQ(i, expected.size());
+  }
+}
+
+} // namespace
