@@ -87,6 +87,28 @@ void BM_ScanDecodeEveryField(benchmark::State &state) {
   state.SetItemsProcessed(std::int64_t(state.iterations() * records));
 }
 
+// One pass straight from the file in blocks, as the tools and exports read a table once.
+void BM_ScanFileDecodeEveryField(benchmark::State &state) {
+  std::size_t records = 0;
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    std::size_t chars = 0, flags = 0;
+    records = 0;
+    Table::scanFile(table1m(), [&](const RecordView &v) {
+      sum += v.integer(0);
+      chars += v.trimmed(1).size() + v.trimmed(2).size() + v.trimmed(3).size() + v.trimmed(4).size() +
+               v.trimmed(5).size();
+      flags += v.logical(6) + v.logical(7);
+      ++records;
+      return true;
+    });
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(chars);
+    benchmark::DoNotOptimize(flags);
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations() * records));
+}
+
 // The same scan over a table already open, which is how the program scans its catalog.
 void BM_ScanOpenTable(benchmark::State &state) {
   auto t = Table::open(table1m(), OpenMode::ReadOnly);
@@ -147,6 +169,7 @@ void BM_OpenAndBuildTwoTags(benchmark::State &state) {
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanDecodeEveryField)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScanFileDecodeEveryField)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanOpenTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SeekInTag)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndBuildTwoTags)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -234,15 +234,10 @@ std::string Date::mdy() const {
 // ---------------------------------------------------------------------------------------------
 // Reading fields
 
-std::string_view RecordView::raw(int field) const {
-  const Field &f = table_->fields_.at(std::size_t(field));
-  return {bytes_ + 1 + f.offset, std::size_t(f.length)};
-}
 std::string_view RecordView::raw(std::string_view name) const { return raw(table_->fieldIndex(name)); }
 
 std::string RecordView::str(int field) const { return std::string(raw(field)); }
 std::string RecordView::str(std::string_view name) const { return str(table_->fieldIndex(name)); }
-std::string_view RecordView::trimmed(int field) const { return text::trim(raw(field)); }
 std::string_view RecordView::trimmed(std::string_view name) const { return trimmed(table_->fieldIndex(name)); }
 
 Decimal RecordView::num(int field) const {
@@ -272,7 +267,7 @@ Decimal RecordView::num(int field) const {
                    std::string(text::trim(r)) + "\" is not a number");
 }
 Decimal RecordView::num(std::string_view name) const { return num(table_->fieldIndex(name)); }
-std::int64_t RecordView::integer(int field) const { return num(field).wholePart(); }
+std::int64_t RecordView::integerSlow(int field) const { return num(field).wholePart(); }
 std::int64_t RecordView::integer(std::string_view name) const { return integer(table_->fieldIndex(name)); }
 
 double RecordView::real(int field) const {
@@ -287,10 +282,6 @@ double RecordView::real(int field) const {
   return double(d.mantissa()) / std::pow(10.0, d.scale());
 }
 
-bool RecordView::logical(int field) const {
-  std::string_view r = raw(field);
-  return !r.empty() && (r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
-}
 bool RecordView::logical(std::string_view name) const { return logical(table_->fieldIndex(name)); }
 
 Date RecordView::date(int field) const {
@@ -632,8 +623,10 @@ void Table::readHeader(bool initial) {
     throw damaged("the header counts " + std::to_string(count) + " records but the file holds " +
                   std::to_string(wholeRecords(fileSize)));
   const std::size_t recordsBytes = std::size_t(count) * std::size_t(recordLength);
-  image.resize(std::size_t(headerLength) + recordsBytes);
-  if (recordsBytes) readAll(fd_, image.data() + headerLength, recordsBytes, std::uint64_t(headerLength), path_);
+  if (!headerOnly_) {
+    image.resize(std::size_t(headerLength) + recordsBytes);
+    if (recordsBytes) readAll(fd_, image.data() + headerLength, recordsBytes, std::uint64_t(headerLength), path_);
+  }
 
   if (initial && wholeRecords(fileSize) > count && mode_ != OpenMode::ReadOnly && tryLockHeader()) {
     // More whole records than the header counts, and nobody appending: an append that was killed
@@ -681,6 +674,7 @@ void Table::readHeader(bool initial) {
   lastUpdate_ = Date{yy + 1900, static_cast<std::uint8_t>(hh[2]), static_cast<std::uint8_t>(hh[3])};
   memory_ = std::move(image);
   deletedCount_ = 0;
+  if (headerOnly_) return;
   for (std::uint32_t r = 1; r <= count_; ++r)
     if (recordBytes(r)[0] == '*') ++deletedCount_;
   rebuildTags();
@@ -813,6 +807,32 @@ Record Table::blank() const {
   }
   r.bytes_ = r.buffer_.data();
   return r;
+}
+
+void Table::scanFile(const std::string &path, const std::function<bool(const RecordView &)> &f) {
+  std::unique_ptr<Table> t(new Table);
+  t->path_ = path;
+  t->mode_ = OpenMode::ReadOnly;
+  t->headerOnly_ = true;
+  t->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (t->fd_ < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
+  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read))
+    throw LockRefused(fileName(path) + " is in exclusive use by another user");
+  t->readHeader(true);
+  // Blocks of about a megabyte: large reads, and each block still in cache while it is decoded.
+  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t(1) << 20) / std::size_t(t->recordLength_));
+  std::vector<char> block(perBlock * std::size_t(t->recordLength_));
+  for (std::uint32_t first = 1; first <= t->count_;) {
+    std::size_t n = std::min<std::size_t>(perBlock, std::size_t(t->count_ - first + 1));
+    readAll(t->fd_, block.data(), n * std::size_t(t->recordLength_),
+            std::uint64_t(t->headerLength_) + std::uint64_t(first - 1) * std::uint64_t(t->recordLength_), path);
+    for (std::size_t i = 0; i < n; ++i) {
+      const char *b = block.data() + i * std::size_t(t->recordLength_);
+      if (b[0] == '*') continue;
+      if (!f(RecordView(t.get(), b, first + std::uint32_t(i)))) return;
+    }
+    first += std::uint32_t(n);
+  }
 }
 
 void Table::scan(const std::function<bool(const RecordView &)> &f) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tables/decimal.h"
+#include "tables/text.h"
 
 #include <cstdint>
 #include <functional>
@@ -101,6 +102,7 @@ public:
   std::string memo(std::string_view name) const;
 
 protected:
+  std::int64_t integerSlow(int field) const;
   const Table *table_ = nullptr;
   const char *bytes_ = nullptr;
   std::uint32_t recno_ = 0;
@@ -195,6 +197,9 @@ public:
 
   // Calls `f` for each record that is not deleted, in stored order; `f` returns false to stop.
   void scan(const std::function<bool(const RecordView &)> &f) const;
+  // One pass over a table straight from its file, in blocks, without holding it in memory: for
+  // tools and exports over tables of any size. The view given to `f` lasts for that call only.
+  static void scanFile(const std::string &path, const std::function<bool(const RecordView &)> &f);
 
   std::uint32_t append(const Record &record); // returns the new record number
   void update(const Record &record);          // writes the record back at its record number
@@ -271,6 +276,7 @@ private:
   std::vector<std::unique_ptr<Tag>> tags_;
   mutable std::uint32_t deletedCount_ = 0;
   bool headerLocked_ = false;
+  bool headerOnly_ = false; // scanFile: the records are read in blocks, not held
   std::vector<std::uint32_t> lockedRecords_;
 };
 
@@ -316,5 +322,38 @@ private:
   std::uint32_t recno_ = 0;
   std::size_t pos_ = 0;
 };
+
+// The readers every scan calls for every field, kept inline.
+inline std::string_view RecordView::raw(int field) const {
+  const Field &f = table_->fields_[std::size_t(field)];
+  return {bytes_ + 1 + f.offset, std::size_t(f.length)};
+}
+
+inline std::string_view RecordView::trimmed(int field) const { return text::trim(raw(field)); }
+
+inline bool RecordView::logical(int field) const {
+  std::string_view r = raw(field);
+  return !r.empty() && (r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
+}
+
+inline std::int64_t RecordView::integer(int field) const {
+  const Field &f = table_->fields_[std::size_t(field)];
+  if (f.type == 'N' && f.decimals == 0 && f.length <= 18) {
+    // A whole number right-aligned in blanks; anything else takes the general path and its errors.
+    const char *p = bytes_ + 1 + f.offset, *end = p + f.length;
+    while (p < end && *p == ' ') ++p;
+    bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (p < end) {
+      std::int64_t v = 0;
+      const char *q = p;
+      while (q < end && *q >= '0' && *q <= '9') v = v * 10 + (*q++ - '0');
+      if (q == end) return negative ? -v : v;
+    } else if (!negative) {
+      return 0;
+    }
+  }
+  return integerSlow(field);
+}
 
 } // namespace tables

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -8,9 +10,10 @@
 // page, left-aligned and blank-filled; numbers in keys right-aligned in a fixed width.
 namespace tables::text {
 
-std::string_view trim(std::string_view s);
-std::string_view trimRight(std::string_view s);
-std::string_view trimLeft(std::string_view s);
+// Inline: every scan of a table trims every text field it reads.
+inline std::string_view trimRight(std::string_view s);
+inline std::string_view trimLeft(std::string_view s);
+inline std::string_view trim(std::string_view s);
 
 // Left-aligned in `width` bytes: blank-filled on the right, or cut.
 std::string pad(std::string_view s, std::size_t width);
@@ -30,5 +33,33 @@ bool prefixEquals(std::string_view field, std::string_view given);
 std::string rightAligned(std::int64_t n, std::size_t width);
 inline std::string key8(std::int64_t n) { return rightAligned(n, 8); }
 inline std::string key4(std::int64_t n) { return rightAligned(n, 4); }
+
+inline std::string_view trimRight(std::string_view s) {
+  // Fields are mostly blank-filled: look at the last eight bytes at a time. A byte ORed with 0x20
+  // is 0x20 only when it is a blank or a NUL, so the word below is zero in exactly those bytes, and
+  // the blanks that end the text are its zero bytes at the end.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  while (s.size() >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + s.size() - 8, 8);
+    std::uint64_t text = (w | kBlanks) ^ kBlanks;
+    if (text == 0) {
+      s.remove_suffix(8);
+      continue;
+    }
+    int blanks = std::endian::native == std::endian::little ? std::countl_zero(text) : std::countr_zero(text);
+    s.remove_suffix(std::size_t(blanks / 8));
+    return s;
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+inline std::string_view trimLeft(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return s;
+}
+
+inline std::string_view trim(std::string_view s) { return trimLeft(trimRight(s)); }
 
 } // namespace tables::text

@@ -151,6 +151,34 @@ TEST(Table, DeletedRecordsAreInvisibleUntilRecalledAndPackRemovesThem) {
   EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
 
+TEST(Table, ScanFileReadsEveryVisibleRecordInBlocks) {
+  TempDir dir;
+  std::string path = dir.file("plants.dbf");
+  {
+    auto t = Table::create(path, plantFields());
+    for (int i = 1; i <= 20000; ++i) { // several blocks of records
+      Record r = plant(*t, i, "B", "name");
+      if (i == 19999) r.setMemo("notes", "last memo");
+      t->append(r);
+    }
+    t->remove(7);
+  }
+  std::int64_t sum = 0, seen = 0;
+  std::string memo;
+  Table::scanFile(path, [&](const RecordView &v) {
+    sum += v.integer("serial");
+    ++seen;
+    if (v.recno() == 19999) memo = v.memo("notes");
+    return true;
+  });
+  EXPECT_EQ(seen, 19999);
+  EXPECT_EQ(sum, 20000LL * 20001 / 2 - 7);
+  EXPECT_EQ(memo, "last memo");
+  int calls = 0;
+  Table::scanFile(path, [&](const RecordView &) { return ++calls < 3; });
+  EXPECT_EQ(calls, 3);
+}
+
 TEST(Table, PackNeedsAnExclusiveOpen) {
   TempDir dir;
   auto t = Table::create(dir.file("a.dbf"), plantFields());
