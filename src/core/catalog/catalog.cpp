@@ -4,7 +4,10 @@
 #include "core/shell/region_table.h"
 #include "tables/text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace core::catalog {
@@ -41,32 +44,108 @@ std::unique_ptr<tables::Table> Catalog::open(std::string_view name) const {
   return tables::Table::open(tablePath(name), tables::OpenMode::ReadOnly);
 }
 
-const std::vector<Catalog::NamedRecord> &Catalog::nameOrder(const tables::Table &table) const {
-  const bool bot = &table == botnical_.get();
-  if (!bot && &table != common_.get()) throw tables::TableError(table.name() + " has no name order");
-  std::vector<NamedRecord> &order = bot ? botnicalNames_ : commonNames_;
-  bool &sorted = bot ? botnicalSorted_ : commonSorted_;
-  if (sorted) return order;
-  const int fn = table.fieldIndex("name"), fs = table.fieldIndex("serial");
-  std::vector<std::string_view> names;
-  std::vector<NamedRecord> records;
-  names.reserve(table.count());
-  records.reserve(table.count());
-  table.scan([&](const tables::RecordView &r) {
-    names.push_back(tables::text::trimRight(r.raw(fn)));
-    std::int64_t serial = -1;
-    try {
-      serial = r.integer(fs);
+namespace {
+
+// A number field read straight from its digits, which is what serials hold: blanks, digits, blanks.
+// -1 for anything else, and for serials too large for any name to have.
+std::int64_t digitsOf(std::string_view raw) {
+  std::int64_t n = 0;
+  bool any = false, ended = false;
+  for (char c : raw) {
+    if (c == ' ') {
+      ended = any;
+      continue;
+    }
+    if (c < '0' || c > '9' || ended || n > INT32_MAX) return -1;
+    n = n * 10 + (c - '0');
+    any = true;
+  }
+  return any && n <= INT32_MAX ? n : -1;
+}
+
+// A name's serial: its digits, or else what the field holds as a number; -1 where unreadable.
+std::int64_t nameSerial(const tables::RecordView &r, int field) {
+  std::int64_t serial = digitsOf(r.raw(field));
+  if (serial < 0) try {
+      serial = r.integer(field);
     } catch (const tables::TableError &) {
     }
-    records.push_back({r.recno(), serial >= 0 && serial <= INT32_MAX ? std::int32_t(serial) : -1});
+  return serial >= 0 && serial <= INT32_MAX ? serial : -1;
+}
+
+} // namespace
+
+std::shared_ptr<const shell::SortedNames> Catalog::sortedNames(const tables::Table &table) const {
+  const bool bot = &table == botnical_.get();
+  if (!bot && &table != common_.get()) throw tables::TableError(table.name() + " has no name order");
+  std::shared_ptr<const shell::SortedNames> &names = bot ? botnicalNames_ : commonNames_;
+  if (names) return names;
+  const int fn = table.fieldIndex("name"), fs = table.fieldIndex("serial");
+  const int ft = bot ? table.fieldIndex("type") : -1;
+  std::vector<shell::RegionSource> rows;
+  rows.reserve(table.count());
+  table.scan([&](const tables::RecordView &r) {
+    char type = ' ';
+    if (ft >= 0) {
+      const std::string_view t = r.raw(ft);
+      type = t.empty() ? ' ' : t[0];
+    }
+    rows.push_back({tables::text::trimRight(r.raw(fn)), nameSerial(r, fs), type});
     return true;
   });
-  order.clear();
-  order.reserve(names.size());
-  for (std::uint32_t i : shell::orderInCapitals(names)) order.push_back(records[i]);
-  sorted = true;
-  return order;
+  names = std::make_shared<const shell::SortedNames>(std::size_t(table.fields()[std::size_t(fn)].length), rows);
+  return names;
+}
+
+const SerialSet &Catalog::officeSerials(std::string_view rso) const {
+  if (!offices_) {
+    auto offices = std::make_unique<std::map<std::string, SerialSet, std::less<>>>();
+    const int fs = rsozone_->fieldIndex("serial"), fr = rsozone_->fieldIndex("rso");
+    // Records of one office mostly follow each other: the last one found is tried first.
+    std::string_view last;
+    SerialSet *set = nullptr;
+    rsozone_->scan([&](const tables::RecordView &r) {
+      const std::string_view office = r.raw(fr);
+      if (!set || office != last) {
+        auto it = offices->find(office);
+        if (it == offices->end()) it = offices->emplace(std::string(office), SerialSet()).first;
+        set = &it->second, last = it->first;
+      }
+      set->add(digitsOf(r.raw(fs)));
+      return true;
+    });
+    offices_ = std::move(offices);
+  }
+  static const SerialSet none;
+  auto it = offices_->find(tables::text::pad(rso, 2));
+  return it == offices_->end() ? none : it->second;
+}
+
+const Catalog::KeywordIndex &Catalog::keywordIndex() const {
+  if (keywords_) return *keywords_;
+  auto index = std::make_unique<KeywordIndex>();
+  const int fs = keyword_->fieldIndex("serial"), fn = keyword_->fieldIndex("name");
+  // Few distinct names among many records: number them as they come, sort once, renumber.
+  std::unordered_map<std::string_view, std::uint32_t> seen;
+  std::vector<std::string_view> distinct;
+  keyword_->scan([&](const tables::RecordView &r) {
+    const std::string_view name = tables::text::trimRight(r.raw(fn));
+    auto [it, added] = seen.try_emplace(name, std::uint32_t(distinct.size()));
+    if (added) distinct.push_back(name);
+    index->entries.push_back({digitsOf(r.raw(fs)), it->second});
+    return true;
+  });
+  std::vector<std::uint32_t> byName(distinct.size());
+  std::iota(byName.begin(), byName.end(), 0u);
+  std::sort(byName.begin(), byName.end(), [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+  std::vector<std::uint32_t> rank(distinct.size());
+  for (std::uint32_t i = 0; i < byName.size(); ++i) {
+    rank[byName[i]] = i;
+    index->names.emplace_back(distinct[byName[i]]);
+  }
+  for (auto &e : index->entries) e.name = rank[e.name];
+  keywords_ = std::move(index);
+  return *keywords_;
 }
 
 std::unique_ptr<tables::Table> Catalog::openReference(std::string_view name) const { return open(name); }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/shell/region_table.h"
 #include "tables/table.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +12,29 @@
 
 // The plant catalog of one installation: read-only tables in the catalog folder.
 namespace core::catalog {
+
+// A set of plants, as a bit per serial: a membership test costs next to nothing.
+class SerialSet {
+public:
+  void add(std::int64_t serial) {
+    if (serial < 0) return;
+    const std::size_t word = std::size_t(serial) / 64;
+    if (word >= bits_.size()) bits_.resize(word + 1, 0);
+    const std::uint64_t bit = std::uint64_t(1) << (std::size_t(serial) % 64);
+    count_ += (bits_[word] & bit) == 0;
+    bits_[word] |= bit;
+  }
+  bool contains(std::int64_t serial) const {
+    return serial >= 0 && std::size_t(serial) / 64 < bits_.size() &&
+           (bits_[std::size_t(serial) / 64] >> (std::size_t(serial) % 64) & 1) != 0;
+  }
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+
+private:
+  std::vector<std::uint64_t> bits_;
+  std::size_t count_ = 0;
+};
 
 class Catalog {
 public:
@@ -39,21 +64,34 @@ public:
   // The path of a catalog table file, found whatever the case of its name; a TableError when missing.
   std::string tablePath(std::string_view name) const;
 
-  // The records of `botnical` or `common` in the order of the name in capitals (equal names in
-  // stored order, deleted records left out), with their serials (-1 where unreadable), made at the
-  // first call: every region name table is cut from it without sorting again.
-  struct NamedRecord {
-    std::uint32_t recno;
-    std::int32_t serial;
+  // The names of `botnical` or `common` in the order of the name in capitals (equal names in stored
+  // order, deleted records left out), with their serials (-1 where unreadable) and, for `botnical`,
+  // kinds; made at the first call: every region name table is cut from it without sorting again.
+  std::shared_ptr<const shell::SortedNames> sortedNames(const tables::Table &table) const;
+
+  // The plants that have an `rsozone` record for the office `rso`; every office's are gathered in
+  // one reading of the table, at the first call.
+  const SerialSet &officeSerials(std::string_view rso) const;
+
+  // The `keyword` records as (serial, name) with the distinct names numbered in alphabetical order,
+  // made at the first call: the keyword list of a region is cut from it without reading the table.
+  struct KeywordIndex {
+    std::vector<std::string> names; // distinct, trailing blanks left out, in byte order
+    struct Entry {
+      std::int64_t serial;
+      std::uint32_t name; // position in names
+    };
+    std::vector<Entry> entries; // in stored order
   };
-  const std::vector<NamedRecord> &nameOrder(const tables::Table &table) const;
+  const KeywordIndex &keywordIndex() const;
 
 private:
   std::unique_ptr<tables::Table> open(std::string_view name) const;
 
   std::string folder_;
-  mutable std::vector<NamedRecord> botnicalNames_, commonNames_;
-  mutable bool botnicalSorted_ = false, commonSorted_ = false;
+  mutable std::shared_ptr<const shell::SortedNames> botnicalNames_, commonNames_;
+  mutable std::unique_ptr<std::map<std::string, SerialSet, std::less<>>> offices_;
+  mutable std::unique_ptr<KeywordIndex> keywords_;
   std::unique_ptr<tables::Table> botnical_, common_, keyword_, rsozone_, counties_, vx_cropp_, vx_pricf_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,42 +11,65 @@ namespace core::shell {
 
 // One row of a region name table; `type` is blank in `rso_com`.
 struct RegionName {
-  std::string name; // as the catalog stores it, without its trailing blanks
+  std::string_view name; // as the catalog stores it, without its trailing blanks; valid while the table lives
   std::int64_t serial = 0;
   char type = ' ';
 };
 
-// A row as it is read from the catalog, before the table takes its own copy of the name.
+// A row as it is read from the catalog, before it is sorted and copied.
 struct RegionSource {
   std::string_view name;
   std::int64_t serial = 0;
   char type = ' ';
 };
 
+// Names in the order of the name in capitals (equal names in the order they were given), in a block
+// of text of their own. Made once per catalog table: the region tables of every office are cut from
+// it without sorting or copying a name again.
+class SortedNames {
+public:
+  // Rows given `inNameOrder` are taken in their order; otherwise they are sorted.
+  SortedNames(std::size_t nameWidth, const std::vector<RegionSource> &rows, bool inNameOrder = false);
+  SortedNames(const SortedNames &) = delete; // the rows point into this object's own text
+  SortedNames &operator=(const SortedNames &) = delete;
+
+  std::size_t nameWidth() const { return nameWidth_; }
+  std::size_t size() const { return rows_.size(); }
+  const RegionName &row(std::size_t i) const { return rows_[i]; }
+  // The rows' smallest and largest serials (0 and -1 when there are no rows).
+  std::int64_t minSerial() const { return minSerial_; }
+  std::int64_t maxSerial() const { return maxSerial_; }
+
+private:
+  std::size_t nameWidth_;
+  std::vector<char> text_;
+  std::vector<RegionName> rows_;
+  std::int64_t minSerial_ = 0, maxSerial_ = -1;
+};
+
 // A region name table (`rso_bot`, `rso_com`), held in memory since nothing outside the running
 // program reads it: its rows in name order (the name in capitals; equal names in the order they were
 // given) and its named orders over them. Keys are as the orders define them: `name` and `nameonly`
 // the name in capitals at the name's field width, `type` the kind, `serial` the serial right-aligned
-// in 8.
+// in 8. The rows are positions in a SortedNames that the table shares, so a table costs a few
+// numbers per row.
 class RegionTable {
 public:
   enum class Key { upperName, type, serial };
 
   RegionTable() = default;
+  // The rows of `source` at the positions `picked`, which ascend.
+  RegionTable(std::string tableName, std::shared_ptr<const SortedNames> source, std::vector<std::uint32_t> picked);
   // Rows given `inNameOrder` are taken in their order; otherwise they are sorted.
   enum class Given { unsorted, inNameOrder };
   RegionTable(std::string tableName, std::size_t nameWidth, const std::vector<RegionSource> &rows,
               Given given = Given::unsorted);
-  RegionTable(RegionTable &&) = default;
-  RegionTable &operator=(RegionTable &&) = default;
-  RegionTable(const RegionTable &) = delete; // the keys point into this table's own text
-  RegionTable &operator=(const RegionTable &) = delete;
 
   const std::string &tableName() const { return tableName_; }
-  std::size_t nameWidth() const { return nameWidth_; }
+  std::size_t nameWidth() const { return source_ ? source_->nameWidth() : 0; }
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
-  const RegionName &row(std::size_t i) const { return rows_.at(i); }
+  const RegionName &row(std::size_t i) const { return source_->row(rows_.at(i)); }
   // The stored name field, blank-filled to its width.
   std::string nameField(std::size_t i) const;
 
@@ -70,11 +94,8 @@ private:
   int comparePrefix(Key key, std::size_t row, std::string_view prefix) const;
 
   std::string tableName_;
-  std::size_t nameWidth_ = 0;
-  std::vector<RegionName> rows_;
-  // The names in capitals, for the name orders, in one block: a large office has hundreds of thousands.
-  std::vector<char> text_;
-  std::vector<std::string_view> upperNames_;
+  std::shared_ptr<const SortedNames> source_;
+  std::vector<std::uint32_t> rows_; // positions in source_
   std::vector<Order> orders_;
 };
 
