@@ -192,6 +192,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   });
   checkTable(path, def.parts.empty() ? std::vector<TagDef>{} : std::vector<TagDef>{def});
   tolerant([&] {
+    std::size_t sink = 0;
+    Table::scanFile(path, [&](const RecordView &v) {
+      for (int i = 0; i < int(v.table().fields().size()); ++i) {
+        tolerant([&] { sink += v.trimmed(i).size() + std::size_t(v.logical(i)); });
+        tolerant([&] { sink += std::size_t(v.integer(i)); });
+        tolerant([&] { sink += v.memo(i).size(); });
+      }
+      return true;
+    });
+    g_sink += sink;
+  });
+  tolerant([&] {
     auto t = Table::open(path, OpenMode::Shared);
     t->refresh();
     readEverything(*t);

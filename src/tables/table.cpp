@@ -819,8 +819,8 @@ void Table::scanFile(const std::string &path, const std::function<bool(const Rec
   if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read))
     throw LockRefused(fileName(path) + " is in exclusive use by another user");
   t->readHeader(true);
-  // Blocks of about a megabyte: large reads, and each block still in cache while it is decoded.
-  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t(1) << 20) / std::size_t(t->recordLength_));
+  // Blocks of about two megabytes: large reads, each block still in cache while it is decoded.
+  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t(1) << 21) / std::size_t(t->recordLength_));
   std::vector<char> block(perBlock * std::size_t(t->recordLength_));
   for (std::uint32_t first = 1; first <= t->count_;) {
     std::size_t n = std::min<std::size_t>(perBlock, std::size_t(t->count_ - first + 1));
