@@ -41,8 +41,11 @@ TEST(RulesOnSampleCatalog, PriceListsOfPlantsInTheirOffices) {
   for (const PriceRow &r : rows)
     if (order.empty() || order.back() != r.sizetype[0]) order += r.sizetype[0];
   EXPECT_EQ(order, "CDS");
-  for (std::size_t i = 1; i < rows.size(); ++i)
-    if (rows[i].sizetype == rows[i - 1].sizetype) EXPECT_LT(rows[i - 1].position, rows[i].position);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].sizetype == rows[i - 1].sizetype) {
+      EXPECT_LT(rows[i - 1].position, rows[i].position);
+    }
+  }
   auto cap = [&](const char *sizetype, const char *size) {
     for (const PriceRow &r : rows)
       if (r.sizetype == sizetype && tables::text::trim(r.size) == size) return r.priceCap;
