@@ -94,7 +94,7 @@ void BM_ScanFileDecodeEveryField(benchmark::State &state) {
     std::int64_t sum = 0;
     std::size_t chars = 0, flags = 0;
     records = 0;
-    Table::scanFile(table1m(), [&](const RecordView &v) {
+    Table::scanFileWith(table1m(), [&](const RecordView &v) {
       sum += v.integer(0);
       chars += v.trimmed(1).size() + v.trimmed(2).size() + v.trimmed(3).size() + v.trimmed(4).size() +
                v.trimmed(5).size();

@@ -809,7 +809,7 @@ Record Table::blank() const {
   return r;
 }
 
-void Table::scanFile(const std::string &path, const std::function<bool(const RecordView &)> &f) {
+std::unique_ptr<Table> Table::openHeaderOnly(const std::string &path) {
   std::unique_ptr<Table> t(new Table);
   t->path_ = path;
   t->mode_ = OpenMode::ReadOnly;
@@ -819,20 +819,16 @@ void Table::scanFile(const std::string &path, const std::function<bool(const Rec
   if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read))
     throw LockRefused(fileName(path) + " is in exclusive use by another user");
   t->readHeader(true);
-  // Blocks of about two megabytes: large reads, each block still in cache while it is decoded.
-  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t(1) << 21) / std::size_t(t->recordLength_));
-  std::vector<char> block(perBlock * std::size_t(t->recordLength_));
-  for (std::uint32_t first = 1; first <= t->count_;) {
-    std::size_t n = std::min<std::size_t>(perBlock, std::size_t(t->count_ - first + 1));
-    readAll(t->fd_, block.data(), n * std::size_t(t->recordLength_),
-            std::uint64_t(t->headerLength_) + std::uint64_t(first - 1) * std::uint64_t(t->recordLength_), path);
-    for (std::size_t i = 0; i < n; ++i) {
-      const char *b = block.data() + i * std::size_t(t->recordLength_);
-      if (b[0] == '*') continue;
-      if (!f(RecordView(t.get(), b, first + std::uint32_t(i)))) return;
-    }
-    first += std::uint32_t(n);
-  }
+  return t;
+}
+
+void Table::readRecordBlock(std::uint32_t first, std::size_t n, char *out) const {
+  readAll(fd_, out, n * std::size_t(recordLength_),
+          std::uint64_t(headerLength_) + std::uint64_t(first - 1) * std::uint64_t(recordLength_), path_);
+}
+
+void Table::scanFile(const std::string &path, const std::function<bool(const RecordView &)> &f) {
+  scanFileWith(path, f);
 }
 
 void Table::scan(const std::function<bool(const RecordView &)> &f) const {

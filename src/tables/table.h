@@ -3,6 +3,7 @@
 #include "tables/decimal.h"
 #include "tables/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -200,6 +201,8 @@ public:
   // One pass over a table straight from its file, in blocks, without holding it in memory: for
   // tools and exports over tables of any size. The view given to `f` lasts for that call only.
   static void scanFile(const std::string &path, const std::function<bool(const RecordView &)> &f);
+  // The same with the callback inlined, for the hottest loops.
+  template <class F> static void scanFileWith(const std::string &path, F &&f);
 
   std::uint32_t append(const Record &record); // returns the new record number
   void update(const Record &record);          // writes the record back at its record number
@@ -235,6 +238,8 @@ public:
 
 private:
   Table() = default;
+  static std::unique_ptr<Table> openHeaderOnly(const std::string &path);
+  void readRecordBlock(std::uint32_t first, std::size_t n, char *out) const;
   void readHeader(bool initial);
   void loadAll();
   void checkIntegrity();
@@ -322,6 +327,24 @@ private:
   std::uint32_t recno_ = 0;
   std::size_t pos_ = 0;
 };
+
+template <class F> void Table::scanFileWith(const std::string &path, F &&f) {
+  auto t = openHeaderOnly(path);
+  const auto length = std::size_t(t->recordLength_);
+  // Blocks of about two megabytes: large reads, each block still in cache while it is decoded.
+  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t(1) << 21) / length);
+  std::vector<char> block(perBlock * length);
+  for (std::uint32_t first = 1; first <= t->count_;) {
+    const std::size_t n = std::min<std::size_t>(perBlock, std::size_t(t->count_ - first + 1));
+    t->readRecordBlock(first, n, block.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      const char *b = block.data() + i * length;
+      if (b[0] == '*') continue;
+      if (!f(RecordView(t.get(), b, first + std::uint32_t(i)))) return;
+    }
+    first += std::uint32_t(n);
+  }
+}
 
 // The readers every scan calls for every field, kept inline.
 inline std::string_view RecordView::raw(int field) const {
