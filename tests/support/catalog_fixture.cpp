@@ -1,7 +1,5 @@
 #include "support/catalog_fixture.h"
 
-#include <atomic>
-#include <unistd.h>
 
 namespace testing_support {
 namespace {
@@ -26,19 +24,6 @@ std::unique_ptr<tables::Table> build(const std::string &path, const std::vector<
 }
 
 } // namespace
-
-TempFolder::TempFolder() {
-  static std::atomic<int> next{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("appraisal_catalog_" + std::to_string(::getpid()) + "_" + std::to_string(next++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::unique_ptr<tables::Table> makeBotnical(const TempFolder &folder, const std::vector<BotnicalRow> &rows) {
   return build(folder.file("botnical.dbf"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/temp_dir.h"
 #include "tables/table.h"
 
 #include <cstdint>
@@ -10,19 +11,7 @@
 
 namespace testing_support {
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder &) = delete;
-  TempFolder &operator=(const TempFolder &) = delete;
-  const std::filesystem::path &path() const { return path_; }
-  std::string file(const std::string &name) const { return (path_ / name).string(); }
-
-private:
-  std::filesystem::path path_;
-};
+using TempFolder = TempDir;
 
 struct BotnicalRow {
   std::int64_t serial = 0;

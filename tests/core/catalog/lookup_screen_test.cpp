@@ -5,6 +5,8 @@
 #include "support/catalog_fixture.h"
 #include "support/fake_ui.h"
 
+#include "support/table_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,22 +19,7 @@ using core::catalog::VxLook;
 using C = VxLook::Control;
 using tables::FieldDef;
 
-// Values in field order; N fields take the text as a number, L fields "T"/"F".
-struct Writer {
-  std::unique_ptr<tables::Table> table;
-  Writer(const std::string &path, const std::vector<FieldDef> &fields) : table(tables::Table::create(path, fields)) {}
-  Writer &row(const std::vector<std::string> &values) {
-    tables::Record r = table->blank();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const tables::Field &f = table->fields()[i];
-      if (f.type == 'N') r.setNum(int(i), tables::Decimal::parse(values[i]).value());
-      else if (f.type == 'L') r.setLogical(int(i), values[i] == "T");
-      else r.set(int(i), values[i]);
-    }
-    table->append(r);
-    return *this;
-  }
-};
+using Writer = testing_support::TableRows;
 
 // Office R1 (Florida) holds plants 1, 2, 3, 4 and 7; plant 5 is only in R2.
 //   1  B "Acer rubrum", C "Acer rubrum 'Red Sunset'", I "Acer sanguineum"; DT; two common names
@@ -100,7 +87,7 @@ class LookupTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     folder = new testing_support::TempFolder;
-    writeCatalog(folder->path().string() + "/");
+    writeCatalog(folder->folder());
   }
   static void TearDownTestSuite() {
     delete folder;
@@ -108,7 +95,7 @@ protected:
   }
 
   void SetUp() override {
-    g.catalog = std::make_unique<core::catalog::Catalog>(folder->path().string() + "/");
+    g.catalog = std::make_unique<core::catalog::Catalog>(folder->folder());
     g.g_rso = "R1";
     g.g_state = "Florida";
     g.region.rso_bot = core::shell::build_rso_bot(*g.catalog, "R1");

@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 
 #include "core/shell/files.h"
+#include "support/table_rows.h"
 #include "tables/table.h"
 
 #include <filesystem>
@@ -9,26 +10,7 @@ namespace shell_testing {
 
 using tables::FieldDef;
 
-namespace {
-
-struct Writer {
-  std::unique_ptr<tables::Table> table;
-  Writer(const std::string &path, const std::vector<FieldDef> &fields) : table(tables::Table::create(path, fields)) {}
-  // Values in field order; a field whose type is N takes the text as a number, L takes "T"/"F".
-  Writer &row(const std::vector<std::string> &values) {
-    tables::Record r = table->blank();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const tables::Field &f = table->fields()[i];
-      if (f.type == 'N') r.setNum(int(i), tables::Decimal::parse(values[i]).value());
-      else if (f.type == 'L') r.setLogical(int(i), values[i] == "T");
-      else r.set(int(i), values[i]);
-    }
-    table->append(r);
-    return *this;
-  }
-};
-
-} // namespace
+using Writer = testing_support::TableRows;
 
 void writeCatalog(const std::string &folder) {
   std::filesystem::create_directories(folder);
