@@ -18,8 +18,6 @@ using core::catalog::SearchKind;
 
 namespace {
 
-constexpr qint64 kSearchIntervalMs = 5500;
-
 QFont listFont() { return QFont("Arial", 10); }
 
 // A window of `columns` by `lines` of the list font around `view`.
@@ -30,32 +28,7 @@ QSize windowFor(const QAbstractScrollArea *view, double columns, double lines) {
   return {int(columns * fm.averageCharWidth()) + frame + bar, int(lines * fm.lineSpacing()) + frame};
 }
 
-bool closesList(const QKeyEvent *key) {
-  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
-}
-
-bool isTyping(const QKeyEvent *key) {
-  const QString t = key->text();
-  return !t.isEmpty() && t.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-}
-
-bool isRightClick(const QEvent *event) {
-  return event->type() == QEvent::MouseButtonPress && static_cast<const QMouseEvent *>(event)->button() == Qt::RightButton;
-}
-
 } // namespace
-
-std::string TypeAhead::add(const QString &characters) {
-  if (!since_.isValid() || since_.elapsed() > kSearchIntervalMs) typed_.clear();
-  since_.restart();
-  typed_ += characters.toUpper();
-  try {
-    return fromQt(typed_);
-  } catch (const std::exception &) {
-    typed_.chop(characters.size());
-    return {};
-  }
-}
 
 LookupNamesModel::LookupNamesModel(const core::catalog::VxLook &screen, QObject *parent)
     : QAbstractListModel(parent), screen_(screen) {}
@@ -126,7 +99,7 @@ bool LookupBrowse::eventFilter(QObject *watched, QEvent *event) {
   }
   if (watched == list_ && event->type() == QEvent::KeyPress) {
     auto *key = static_cast<QKeyEvent *>(event);
-    if (closesList(key)) {
+    if (isEnter(key) || key->key() == Qt::Key_Escape) {
       accept();
       return true;
     }
@@ -198,7 +171,7 @@ bool LookupPricing::eventFilter(QObject *watched, QEvent *event) {
   }
   if (watched == table_ && event->type() == QEvent::KeyPress) {
     auto *key = static_cast<QKeyEvent *>(event);
-    if (closesList(key)) {
+    if (isEnter(key) || key->key() == Qt::Key_Escape) {
       accept();
       return true;
     }

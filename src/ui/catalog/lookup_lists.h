@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ui/shell/list_keys.h"
+
 #include "core/catalog/lookup_screen.h"
 
 #include <QAbstractListModel>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QListView>
 #include <QString>
 
@@ -14,18 +15,8 @@ class QTableWidget;
 
 namespace ui {
 
-// Typing in a list window: the characters typed add up into one search text until the user pauses
-// longer than the interval of the keyboard search (5.5 seconds), then it starts afresh.
-class TypeAhead {
-public:
-  // The text searched for after `characters`; empty when they cannot be stored in the tables' code page.
-  std::string add(const QString &characters);
-  const QString &typed() const { return typed_; }
-
-private:
-  QString typed_;
-  QElapsedTimer since_;
-};
+// Browse lists search by typing with a longer pause than the rest of the program.
+inline constexpr qint64 kBrowseSearchIntervalMs = 5500;
 
 // The names of the lookup's name list, for the browse list. Names are converted as they are drawn,
 // so a list of any size costs nothing to show.
@@ -63,7 +54,7 @@ private:
   std::function<void()> moved_;
   LookupNamesModel *model_;
   QListView *list_;
-  TypeAhead typing_;
+  TypeAhead typing_{kBrowseSearchIntervalMs, true};
   bool settling_ = false;
 };
 
@@ -82,7 +73,7 @@ protected:
 private:
   const core::catalog::VxLook &screen_;
   QTableWidget *table_;
-  TypeAhead typing_;
+  TypeAhead typing_{kBrowseSearchIntervalMs, true};
 };
 
 } // namespace ui

@@ -11,13 +11,6 @@
 
 namespace ui {
 
-namespace {
-
-// The keyboard search starts afresh after this pause between keys.
-constexpr qint64 kSearchIntervalMs = 1750;
-
-} // namespace
-
 BrowseWindow::BrowseWindow(core::clients::ClisScreen &screen, std::function<void()> moved, QWidget *parent)
     : QDialog(parent), screen_(screen), moved_(std::move(moved)) {
   const core::clients::BrowseList &list = *screen_.list();
@@ -72,14 +65,8 @@ void BrowseWindow::showCurrent() {
 }
 
 void BrowseWindow::typeAhead(const QString &characters) {
-  if (!sinceKey_.isValid() || sinceKey_.elapsed() > kSearchIntervalMs) typed_.clear();
-  sinceKey_.restart();
-  typed_ += characters;
-  std::string text;
-  try {
-    text = fromQt(typed_);
-  } catch (const std::exception &) {
-    typed_.chop(characters.size());
+  const std::string text = typing_.add(characters);
+  if (text.empty()) {
     QApplication::beep();
     return;
   }
@@ -92,20 +79,18 @@ void BrowseWindow::typeAhead(const QString &characters) {
 }
 
 bool BrowseWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == table_->viewport() && event->type() == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+  if (watched == table_->viewport() && isRightClick(event)) {
     reject();
     return true;
   }
   if (watched == table_ && event->type() == QEvent::KeyPress) {
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    if (isEnter(key)) {
       accept();
       return true;
     }
-    const QString t = key->text();
-    if (!t.isEmpty() && t.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-      typeAhead(t);
+    if (isTyping(key)) {
+      typeAhead(key->text());
       return true;
     }
   }

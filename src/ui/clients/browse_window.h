@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/shell/list_keys.h"
+
 #include "core/clients/clis_screen.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -22,7 +23,7 @@ public:
 
   QTableWidget *table() const { return table_; }
   // The typed text the incremental search is at.
-  const QString &typed() const { return typed_; }
+  const QString &typed() const { return typing_.typed(); }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,8 +35,7 @@ private:
   core::clients::ClisScreen &screen_;
   std::function<void()> moved_;
   QTableWidget *table_;
-  QString typed_;
-  QElapsedTimer sinceKey_;
+  TypeAhead typing_{1750, false}; // the keyboard search's interval outside the lookup
   bool settling_ = false;
 };
 
