@@ -7,6 +7,7 @@
 // The region name tables of the office are built once before the benchmarks run; their build time
 // is printed, since it is paid at a change of office, not in the lookup.
 
+#include "silent_ui.h"
 #include "core/catalog/lookup_screen.h"
 #include "core/shell/region.h"
 
@@ -29,20 +30,7 @@ using core::catalog::VxLook;
 
 core::shell::Globals *g_globals = nullptr;
 
-// Nobody is there to read what the screen says.
-class NullUi : public core::Ui {
-public:
-  void alert(const std::string &) override {}
-  bool yesno(const std::string &, bool defaultYes) override { return defaultYes; }
-  void notice(const std::string &, int) override {}
-  void workNotice(const std::string &) override {}
-  void workDone() override {}
-  void status(const std::string &) override {}
-  std::string helpTopic() const override { return {}; }
-  void setHelpTopic(const std::string &) override {}
-  void showHelp(const std::string &) override {}
-  std::string locateFile(const std::string &, const std::vector<std::string> &) override { return {}; }
-};
+using NullUi = SilentUi;
 
 const core::shell::RegionTable &tableOf(SearchKind kind) {
   return kind == SearchKind::botanical ? g_globals->region.rso_bot : g_globals->region.rso_com;

@@ -7,6 +7,7 @@
 //
 // bench/run_region_bench.sh does both and prints the ratio.
 
+#include "silent_ui.h"
 #include "core/shell/region.h"
 #include "core/shell/settings.h"
 #include "tables/text.h"
@@ -35,20 +36,7 @@ struct Office {
 };
 Office g_offices[2];
 
-// Nobody is there to read what the screen says.
-class NullUi : public core::Ui {
-public:
-  void alert(const std::string &) override {}
-  bool yesno(const std::string &, bool defaultYes) override { return defaultYes; }
-  void notice(const std::string &, int) override {}
-  void workNotice(const std::string &) override {}
-  void workDone() override {}
-  void status(const std::string &) override {}
-  std::string helpTopic() const override { return {}; }
-  void setHelpTopic(const std::string &) override {}
-  void showHelp(const std::string &) override {}
-  std::string locateFile(const std::string &, const std::vector<std::string> &) override { return {}; }
-};
+using NullUi = SilentUi;
 
 std::unique_ptr<Globals> openGlobals() {
   auto g = std::make_unique<Globals>();
