@@ -195,9 +195,34 @@ TEST(SampleCatalog, CountiesWithTheirZones) {
         << s(r, "county") << " " << zone;
     byState[s(r, "abrev")].emplace(s(r, "county"), r);
   }
-  const std::map<std::string, std::size_t> counts = {{"CA", 58}, {"CO", 64}, {"DE", 3}, {"FL", 67}, {"MT", 57}, {"OR", 36}};
+  // Every state offered has its counties, each code once.
+  std::set<std::string> states;
+  for (const RecordView &r : rows("vx_nstat.dbf")) states.insert(s(r, "abrev"));
+  std::set<std::string> withCounties;
+  for (auto &[st, counties] : byState) withCounties.insert(st);
+  EXPECT_EQ(withCounties, states);
+  std::set<std::pair<std::string, std::int64_t>> codes;
+  for (const RecordView &r : counties) EXPECT_TRUE(codes.emplace(s(r, "abrev"), r.integer("county_cd")).second) << s(r, "county");
+  EXPECT_EQ(counties.all.size(), 3143u);
+  const std::map<std::string, std::size_t> counts = {{"CA", 58}, {"CO", 64}, {"DE", 3},  {"FL", 67}, {"MT", 57},
+                                                     {"OR", 36}, {"TX", 254}, {"VA", 134}, {"AK", 29}, {"HI", 5}};
   for (auto &[st, n] : counts) EXPECT_EQ(byState[st].size(), n) << st;
-  EXPECT_EQ(byState.size(), counts.size());
+
+  // Independent cities beside the county of the same name; names cut to the field.
+  struct Known { const char *abrev, *county; int code; const char *zone; };
+  const Known known[] = {{"VA", "Richmond City", 760, "07B"}, {"VA", "Richmond", 159, nullptr},
+                         {"MO", "St. Louis City", 510, "07A"}, {"MO", "St. Louis", 189, "06B"},
+                         {"AK", "Fairbanks N. Star", 90, "02A"}, {"LA", "St John the Baptist", 95, nullptr},
+                         {"TX", "Harris", 201, "09A"}, {"IL", "Cook", 31, "06A"}, {"MN", "Hennepin", 53, "04B"},
+                         {"AZ", "Maricopa", 13, "09B"}, {"NY", "Kings", 47, "07B"}, {"HI", "Honolulu", 3, "11B"}};
+  for (const Known &k : known) {
+    ASSERT_TRUE(byState[k.abrev].count(k.county)) << k.abrev << " " << k.county;
+    const RecordView &r = byState[k.abrev].at(k.county);
+    EXPECT_EQ(r.integer("county_cd"), k.code) << k.county;
+    if (k.zone) {
+      EXPECT_EQ(r.str("zone"), k.zone) << k.county;
+    }
+  }
 
   ASSERT_TRUE(byState["FL"].count("Miami-Dade"));
   const RecordView &miami = byState["FL"].at("Miami-Dade");
