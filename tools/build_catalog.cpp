@@ -160,26 +160,22 @@ Source readSource(const std::string &folder, const TableLayout &layout) {
   return src;
 }
 
-// A hardiness zone as the catalog writes it: a number 1 to 11, with its half-zone letter or, in the
-// letterless form ("5"), without. Counties use only the strict three-character form ("07A").
-bool isZone(std::string_view z, bool strict) {
-  z = text::trim(z);
-  std::size_t digits = 0;
-  while (digits < z.size() && z[digits] >= '0' && z[digits] <= '9') ++digits;
-  if (digits == 0 || digits > 2) return false;
-  int n = std::stoi(std::string(z.substr(0, digits)));
-  std::string_view rest = z.substr(digits);
-  if (n < 1 || n > 11 || rest.size() > 1 || (rest.size() == 1 && rest != "A" && rest != "B")) return false;
-  return !strict || (digits == 2 && rest.size() == 1);
+// A hardiness zone in the three-character form, "01A" to "11B". Zones are compared as texts, so a
+// letterless or one-digit zone ("5", " 9B") would be out of order against the counties' zones:
+// plants and counties are both written this way.
+bool isZone(std::string_view z) {
+  if (z.size() != 3 || z[0] < '0' || z[0] > '9' || z[1] < '0' || z[1] > '9' || (z[2] != 'A' && z[2] != 'B')) return false;
+  int n = (z[0] - '0') * 10 + (z[1] - '0');
+  return n >= 1 && n <= 11;
 }
 
-// Blank, one zone, or two zones joined by "-".
+// Blank, one zone, or two zones joined by "-", the low one first.
 bool isZoneField(std::string_view v) {
   v = text::trim(v);
   if (v.empty()) return true;
   auto dash = v.find('-');
-  if (dash == std::string_view::npos) return isZone(v, false);
-  return isZone(v.substr(0, dash), false) && isZone(v.substr(dash + 1), false);
+  if (dash == std::string_view::npos) return isZone(v);
+  return isZone(v.substr(0, dash)) && isZone(v.substr(dash + 1)) && v.substr(0, dash) <= v.substr(dash + 1);
 }
 
 using Catalog = std::map<std::string, Source>;
@@ -243,14 +239,14 @@ void checkReferences(const Catalog &cat) {
     requireIn(zone, r, "ccode", codes, "a crop type code of usdaclass");
     if (!keys.count(zone.get(r, "store_code").substr(0, 2))) zone.fail(r, "store_code: " + zone.get(r, "store_code") + " does not begin with a storage key of sk");
     for (auto f : {"cont_req", "cont_nreq", "grnd_req", "grnd_nreq"})
-      if (!isZoneField(zone.get(r, f))) zone.fail(r, std::string(f) + ": \"" + zone.get(r, f) + "\" is not a zone or a range of zones");
+      if (!isZoneField(zone.get(r, f))) zone.fail(r, std::string(f) + ": \"" + zone.get(r, f) + "\" is not a zone such as 07A or a range such as 04A-07B");
   }
 
   const Source &counties = cat.at("counties");
   requireUnique(counties, {"abrev", "county"});
   for (const Row &r : counties.rows) {
     requireIn(counties, r, "abrev", abrevs, "a state of vx_nstat");
-    if (!isZone(counties.get(r, "zone"), true)) counties.fail(r, "zone: \"" + counties.get(r, "zone") + "\" is not a zone such as 07A");
+    if (!isZone(counties.get(r, "zone"))) counties.fail(r, "zone: \"" + counties.get(r, "zone") + "\" is not a zone such as 07A");
   }
 
   const Source &cropp = cat.at("vx_cropp");

@@ -298,21 +298,26 @@ TEST(SampleCatalog, EligibilityPerOffice) {
   for (const RecordView &r : rows("vx_nstat.dbf")) stateOffices.insert(s(r, "rso"));
   Rows zone = rows("rsozone.dbf");
   Eligibility e;
-  bool range = false, single = false, blank = false, letterless = false, xx = false;
+  // Zones are written as the counties write theirs, so that the text comparison holds: "07A" or
+  // "05A-07B", never "7" or "5-7".
+  auto isZone = [](std::string_view z) {
+    return z.size() == 3 && std::isdigit(z[0]) && std::isdigit(z[1]) && (z[2] == 'A' || z[2] == 'B') && z >= "01A" && z <= "11B";
+  };
+  bool range = false, single = false, blank = false;
   for (const RecordView &r : zone) {
     ASSERT_TRUE(e.bySerial.emplace(std::make_pair(s(r, "rso"), r.integer("serial")), r).second);
     e.officesOf[r.integer("serial")].insert(s(r, "rso"));
-    for (const char *f : {"cont_req", "cont_nreq", "grnd_req"}) {
+    for (const char *f : {"cont_req", "cont_nreq", "grnd_req", "grnd_nreq"}) {
       std::string v = s(r, f);
       blank = blank || v.empty();
-      bool letters = v.find_first_of("AB") != std::string::npos;
-      range = range || (letters && v.size() == 7 && v[3] == '-');
-      single = single || (letters && v.size() == 3);
-      letterless = letterless || (!v.empty() && !letters);
+      range = range || v.size() == 7;
+      single = single || v.size() == 3;
+      EXPECT_TRUE(v.empty() || (v.size() == 3 && isZone(v)) ||
+                  (v.size() == 7 && v[3] == '-' && isZone(v.substr(0, 3)) && isZone(v.substr(4)) && v.substr(0, 3) <= v.substr(4)))
+          << s(r, "rso") << " " << r.integer("serial") << " " << f << " \"" << v << "\"";
     }
-    xx = xx || r.str("store_code").substr(0, 2) == "XX";
   }
-  EXPECT_TRUE(range && single && blank && letterless && xx);
+  EXPECT_TRUE(range && single && blank);
   std::set<std::string> zoneOffices;
   for (auto &[serial, offices] : e.officesOf) zoneOffices.insert(offices.begin(), offices.end());
   EXPECT_EQ(zoneOffices, stateOffices);
@@ -321,7 +326,19 @@ TEST(SampleCatalog, EligibilityPerOffice) {
   EXPECT_EQ(e.officesOf[18150], std::set<std::string>{"VL"}); // Roystonea regia: one office only
   EXPECT_EQ(s(e.bySerial.at({"OC", 14720}), "ccode"), "DT");  // Lagerstroemia 'Natchez' changes crop type
   EXPECT_EQ(s(e.bySerial.at({"VL", 14720}), "ccode"), "DS");
-  EXPECT_EQ(s(e.bySerial.at({"VL", 15090}), "store_code"), "XX"); // Quercus alba: field-grown only
+
+  // Storage code XX (not insurable in containers) only for what growers keep in the field.
+  auto xxOffices = [&](std::int64_t serial) {
+    std::set<std::string> xx;
+    for (const std::string &office : e.officesOf[serial])
+      if (e.bySerial.at({office, serial}).str("store_code").substr(0, 2) == "XX") xx.insert(office);
+    return xx;
+  };
+  for (std::int64_t fieldOnly : {15090, 15150, 15770, 15820}) // white and bur oak, a pecan, black walnut
+    EXPECT_EQ(xxOffices(fieldOnly), e.officesOf[fieldOnly]) << fieldOnly;
+  for (std::int64_t container : {15910, 15940, 15960, 15990, 14720, 10660}) // citrus, avocado, crape myrtle, live oak
+    EXPECT_EQ(xxOffices(container), std::set<std::string>{}) << container;
+  EXPECT_EQ(xxOffices(10580), (std::set<std::string>{"BI", "TO"})); // a tree kept in the field in cold offices only
 }
 
 } // namespace

@@ -73,9 +73,14 @@ TEST(RulesOnSampleCatalog, InsurabilityOfPlantsInTheirOffices) {
   EXPECT_TRUE(insurable("DA", 10580, "Container", "07A"));  // the same plant stored otherwise in DA
   EXPECT_TRUE(insurable("BI", 10580, "Field-Cal", "05A"));
   EXPECT_FALSE(insurable("BI", 10580, "Field-Cal", "04B"));
-  // One-digit zones are other texts than two-digit ones: "6-7" and "8-8" do not admit "07A".
-  EXPECT_FALSE(insurable("DA", 10980, "Container", "07A"));
-  EXPECT_TRUE(insurable("DA", 10980, "Field-H/W", "04A"));
+  // 10980 is admitted in containers from 06A (protected) to 08B, field-grown from 05A, as the
+  // counties' zones are written.
+  EXPECT_TRUE(insurable("DA", 10980, "Container", "07A"));
+  EXPECT_TRUE(insurable("DA", 10980, "Container", "06A"));
+  EXPECT_FALSE(insurable("DA", 10980, "Container", "09A"));
+  EXPECT_FALSE(insurable("DA", 10980, "Container", "05B"));
+  EXPECT_FALSE(insurable("DA", 10980, "Field-H/W", "04B"));
+  EXPECT_TRUE(insurable("DA", 10980, "Field-H/W", "11B"));
 }
 
 } // namespace

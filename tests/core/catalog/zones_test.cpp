@@ -78,6 +78,8 @@ TEST(Insure, DecidesByPracticeStorageCodeAndZones) {
       {"Field-H/W", "06A", "", "", "06A", "XX ", true}, // the storage code concerns containers only
       {"Field-Cal", "11B", "", "", "06A", "A1 ", true}, // no upper bound
       {"Field-H/W", "04A", "", "", "", "A1 ", true},    // blank grnd_req: low end "  A"
+      {"Field-Cal", "03A", "", "", "9", "A1 ", true},  // " 9A" is below every two-digit zone
+      {"Container", "07A", "4-5", "6-8", "", "A1 ", false}, // "07A" > " 8B", though 7 lies in 6-8
       {"Field-Cal", "04A", "01A-03B", "04A-09B", "06A-08B", "A1 ", false}, // only grnd_req counts
       {"Field-Cal", "09A", "", "", "06A-08B", "A1 ", true},                // its high end is not used
       {"Other", "01A", "", "", "11B", "XX ", true},
