@@ -26,13 +26,17 @@ std::vector<std::int64_t> sortedUnique(std::vector<std::int64_t> v) {
   return v;
 }
 
-// The plants with a keyword of blank class named `keyword`, compared in capitals.
-std::vector<std::int64_t> plantsWithKeyword(const tables::Table &keyword, std::string_view chosen) {
+// The plants with a keyword of blank class named `keyword`, compared in capitals. `otherClass` gets
+// the class of the first record of that name whose class is not blank.
+std::vector<std::int64_t> plantsWithKeyword(const tables::Table &keyword, std::string_view chosen, std::string &otherClass) {
   const std::string wanted = text::upper(text::trim(chosen));
   const int fs = keyword.fieldIndex("serial"), fn = keyword.fieldIndex("name"), ft = keyword.fieldIndex("type");
   std::vector<std::int64_t> serials;
   keyword.scan([&](const tables::RecordView &r) {
-    if (text::trim(r.raw(ft)).empty() && equalsUpper(text::trim(r.raw(fn)), wanted)) serials.push_back(r.integer(fs));
+    if (!equalsUpper(text::trim(r.raw(fn)), wanted)) return true;
+    const std::string_view type = text::trim(r.raw(ft));
+    if (type.empty()) serials.push_back(r.integer(fs));
+    else if (otherClass.empty()) otherClass = type;
     return true;
   });
   return sortedUnique(std::move(serials));
@@ -93,7 +97,9 @@ LookupNameList LookupNameList::build(const RegionTable &table, SearchKind kind, 
 
   const LookupFilter filter = requested.effective();
   std::vector<std::int64_t> serials;
-  if (filter.type == FilterType::keyword) serials = plantsWithKeyword(keyword, filter.value);
+  std::string otherClass;
+  if (filter.type == FilterType::keyword) serials = plantsWithKeyword(keyword, filter.value, otherClass);
+  if (serials.empty()) list.keywordClass_ = otherClass;
   if (filter.type == FilterType::plantType) serials = plantsOfCropType(vx_pricf, filter.value);
   const std::string needle = text::upper(text::trim(filter.value));
   std::string upperName; // reused, so that the containing filter allocates nothing per entry

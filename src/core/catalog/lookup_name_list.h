@@ -64,9 +64,14 @@ public:
   std::size_t findSerial(std::int64_t serial) const;
   std::size_t findRegionRow(std::uint32_t row) const;
 
+  // Under the keyword filter, the class of the chosen keyword when the catalog has it only with a
+  // class that is not blank, so that no plant can pass the filter; empty otherwise.
+  const std::string &keywordClass() const { return keywordClass_; }
+
 private:
   const shell::RegionTable *table_ = nullptr;
   std::vector<std::uint32_t> rows_;
+  std::string keywordClass_;
 };
 
 // The names the common-name lists leave out: those that in capitals begin with "NO COMMON".

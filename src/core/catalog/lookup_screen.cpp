@@ -97,6 +97,10 @@ void VxLook::rebuild(LookupFilter filter, Placement placement) {
   case FilterType::containing: current_filter_ = "containing " + std::string(text::trim(filter.value)); break;
   }
   if (filter.type == FilterType::containing && list_.empty()) ui_.alert(kNoRecords);
+  // A keyword offered by the list that the filter can never match: say why the list is empty.
+  if (filter.type == FilterType::keyword && !list_.keywordClass().empty())
+    ui_.alert(std::string(kNoRecords) + ";\"" + std::string(text::trim(filter.value)) + "\" is a keyword of class " +
+              list_.keywordClass() + ", and the keyword filter uses only keywords without a class.");
 
   std::size_t at = LookupNameList::npos;
   switch (placement) {

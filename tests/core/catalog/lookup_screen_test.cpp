@@ -24,7 +24,8 @@ using Writer = testing_support::TableRows;
 // Office R1 (Florida) holds plants 1, 2, 3, 4 and 7; plant 5 is only in R2.
 //   1  B "Acer rubrum", C "Acer rubrum 'Red Sunset'", I "Acer sanguineum"; DT; two common names
 //      stored against their preference order
-//   2  B "Acer palmatum 'Bloodgood'"; AN; blank storage code; its "Shade Tree" keyword has a class
+//   2  B "Acer palmatum 'Bloodgood'"; AN; blank storage code; its "Shade Tree" keyword has a class,
+//      and "Dwarf" only has one
 //   3  I "Abies invalida" only; common name "No Common Name"
 //   4  B "abelia grandiflora" in small letters; no factor record; keyword "Shade tree"
 //   7  B "Zelkova serrata"; DT
@@ -56,6 +57,7 @@ void writeCatalog(const std::string &folder) {
       .row({"1", "Wet Soil", ""})
       .row({"2", "Accent", ""})
       .row({"2", "Shade Tree", "X"})
+      .row({"2", "Dwarf", "H"})
       .row({"3", "Conifer", ""})
       .row({"4", "Shade tree", ""})
       .row({"7", "Shade Tree", ""});
@@ -222,22 +224,24 @@ TEST_F(LookupTest, FiltersApplyWhenThePanelIsLeftAndBlankValuesFilterNothing) {
     FilterType type;
     std::string value; // keyword, crop type code or text
     std::vector<std::string> names;
-    bool noneFound;
+    std::vector<std::string> alerts;
   } cases[] = {
       {"keyword, in capitals, blank class only", SearchKind::botanical, FilterType::keyword, "Shade Tree",
-       {"abelia grandiflora", "Acer rubrum", "Acer rubrum 'Red Sunset'", "Zelkova serrata"}, false},
+       {"abelia grandiflora", "Acer rubrum", "Acer rubrum 'Red Sunset'", "Zelkova serrata"}, {}},
       {"keyword, common names", SearchKind::common, FilterType::keyword, "Shade Tree",
-       {"glossy abelia", "Japanese Zelkova", "Red Maple", "Swamp Maple"}, false},
+       {"glossy abelia", "Japanese Zelkova", "Red Maple", "Swamp Maple"}, {}},
+      {"keyword offered but only of a class, so nothing can match", SearchKind::botanical, FilterType::keyword, "Dwarf",
+       {}, {"No records found.;\"Dwarf\" is a keyword of class H, and the keyword filter uses only keywords without a class."}},
       {"plant type from the factor table", SearchKind::botanical, FilterType::plantType, "DT",
-       {"Acer rubrum", "Acer rubrum 'Red Sunset'", "Zelkova serrata"}, false},
+       {"Acer rubrum", "Acer rubrum 'Red Sunset'", "Zelkova serrata"}, {}},
       {"containing, anywhere, in capitals", SearchKind::botanical, FilterType::containing, " RUB ",
-       {"Acer rubrum", "Acer rubrum 'Red Sunset'"}, false},
+       {"Acer rubrum", "Acer rubrum 'Red Sunset'"}, {}},
       {"containing, common names", SearchKind::common, FilterType::containing, "maple",
-       {"Japanese Maple", "Red Maple", "Swamp Maple"}, false},
-      {"containing nothing found", SearchKind::botanical, FilterType::containing, "xyz", {}, true},
-      {"blank keyword", SearchKind::botanical, FilterType::keyword, "", all, false},
-      {"no crop type chosen", SearchKind::botanical, FilterType::plantType, "", all, false},
-      {"blank containing text", SearchKind::botanical, FilterType::containing, " ", all, false},
+       {"Japanese Maple", "Red Maple", "Swamp Maple"}, {}},
+      {"containing nothing found", SearchKind::botanical, FilterType::containing, "xyz", {}, {"No records found."}},
+      {"blank keyword", SearchKind::botanical, FilterType::keyword, "", all, {}},
+      {"no crop type chosen", SearchKind::botanical, FilterType::plantType, "", all, {}},
+      {"blank containing text", SearchKind::botanical, FilterType::containing, " ", all, {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,7 +259,7 @@ TEST_F(LookupTest, FiltersApplyWhenThePanelIsLeftAndBlankValuesFilterNothing) {
     EXPECT_EQ(namesOf(*s), before) << "nothing changes until the focus leaves the panel";
     s->leaveFilter();
     EXPECT_EQ(namesOf(*s), c.names);
-    EXPECT_EQ(ui.alerts, c.noneFound ? std::vector<std::string>{"No records found."} : std::vector<std::string>{});
+    EXPECT_EQ(ui.alerts, c.alerts);
     EXPECT_EQ(s->current_filter().empty(), c.value.empty() || c.value == " ");
   }
 }
