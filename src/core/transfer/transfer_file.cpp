@@ -1,0 +1,131 @@
+#include "core/transfer/transfer_file.h"
+
+#include "core/shell/ui.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace core::transfer {
+
+namespace {
+
+// Far above any claim an installation writes (a 100,000-line claim is some 60 MB).
+constexpr std::uintmax_t kMaxFileBytes = 1024ull * 1024 * 1024;
+
+std::string mixedMessage(const std::string &t) { return t == "xc4" ? "This is not a valid xc4  file!;;" : "This is not a valid " + t + " file!;;"; }
+std::string laterMessage(const std::string &t) {
+  return "This " + t + " was created in an a later version!;Contact your supplier for a software update!";
+}
+std::string notValidMessage(const std::string &t) { return "This is not a valid " + t + " file"; }
+
+std::string tagOfFields(const std::vector<std::string_view> &fields, std::size_t tagColumn) {
+  std::string tag(tagColumn < fields.size() ? fields[tagColumn].substr(0, 4) : std::string_view());
+  tag.resize(4, ' ');
+  return tag;
+}
+
+bool readWhole(const std::string &path, std::string &bytes, std::string &why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a file";
+    return false;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+    why = "far too large for a transfer file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    why = "a read error";
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+std::string judgeTags(Kind kind, const std::vector<std::string> &tags) {
+  const std::string t = tagOf(kind);
+  const std::string exact = t + " ";
+  if (tags.empty()) return notValidMessage(t);
+  const std::string &first = tags.front();
+  if (first == exact) {
+    for (const std::string &tag : tags)
+      if (tag != exact) return mixedMessage(t);
+    return {};
+  }
+  if (kind == Kind::xp3 && first.compare(0, 3, "xp3") == 0) {
+    for (const std::string &tag : tags)
+      if (tag.compare(0, 3, "xp3") != 0) return "This file is corrupt";
+    return {};
+  }
+  if (first.compare(0, 2, t, 0, 2) == 0 && first[3] == t[2]) return laterMessage(t);
+  return notValidMessage(t);
+}
+
+ReadResult readTransferText(std::string_view bytes, Kind kind) {
+  ReadResult result;
+  const Layout &layout = layoutOf(kind);
+  try {
+    std::vector<Line> lines = splitLines(bytes);
+    std::vector<std::string> tags;
+    tags.reserve(lines.size());
+    for (const Line &line : lines) tags.push_back(tagOfFields(line.fields, layout.size() - 1));
+    result.message = judgeTags(kind, tags);
+    if (!result.message.empty()) return result;
+    result.records.reserve(lines.size());
+    for (const Line &line : lines) result.records.push_back(readRecord(layout, line.fields, line.number));
+    result.accepted = true;
+  } catch (const FormatError &e) {
+    result.records.clear();
+    result.message = "This is not a valid " + tagOf(kind) + " file;" + e.what();
+    result.formatError = true;
+  }
+  return result;
+}
+
+ReadResult readTransferFile(const std::string &path, Kind kind) {
+  std::string bytes, why;
+  if (!readWhole(path, bytes, why)) {
+    ReadResult result;
+    result.message = "Cannot read " + path + ":;" + why;
+    return result;
+  }
+  ReadResult result = readTransferText(bytes, kind);
+  if (result.formatError) result.message = path + ";" + result.message;
+  return result;
+}
+
+namespace {
+bool verify(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo) {
+  textimpo.clear();
+  ReadResult result = readTransferFile(filename, kind);
+  if (!result.accepted) {
+    ui.alert(result.message);
+    return false;
+  }
+  textimpo = std::move(result.records);
+  return true;
+}
+} // namespace
+
+bool verify_claimstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo) {
+  return verify(ui, filename, isClaimFile(kind) ? kind : Kind::xc4, textimpo);
+}
+
+bool verify_eplppstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo) {
+  return verify(ui, filename, isClaimFile(kind) ? Kind::xp4 : kind, textimpo);
+}
+
+} // namespace core::transfer

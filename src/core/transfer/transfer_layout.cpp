@@ -1,0 +1,88 @@
+#include "core/transfer/transfer_layout.h"
+
+#include <stdexcept>
+
+namespace core::transfer {
+
+namespace {
+
+Column C(const char *name, std::size_t width, bool substituted = false) {
+  return {name, ColumnType::character, width, 0, substituted};
+}
+Column N(const char *name, std::size_t width, int decimals = 0) { return {name, ColumnType::numeric, width, decimals}; }
+Column D(const char *name) { return {name, ColumnType::date, 8}; }
+Column L(const char *name) { return {name, ColumnType::logical, 1}; }
+
+constexpr bool kSub = true;
+
+} // namespace
+
+std::string tagOf(Kind kind) {
+  switch (kind) {
+  case Kind::xc4: return "xc4";
+  case Kind::xp4: return "xp4";
+  case Kind::xc3: return "xc3";
+  case Kind::xp3: return "xp3";
+  }
+  return {};
+}
+
+bool isClaimFile(Kind kind) { return kind == Kind::xc4 || kind == Kind::xc3; }
+
+Layout::Layout(std::vector<Column> columns) : columns_(std::move(columns)) {
+  std::size_t logicals = 0;
+  for (Column &c : columns_) {
+    switch (c.type) {
+    case ColumnType::character:
+    case ColumnType::date: c.slot = textBytes_, textBytes_ += c.width; break;
+    case ColumnType::numeric: c.slot = numbers_++; break;
+    case ColumnType::logical: c.slot = logicals++; break;
+    }
+  }
+  if (logicals > 64) throw std::length_error("too many logical transfer columns");
+}
+
+std::size_t Layout::indexOf(std::string_view name) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].name == name) return i;
+  throw std::out_of_range("no transfer column " + std::string(name));
+}
+
+const Layout &claimLayout() {
+  static const Layout layout({
+      N("client_id", 8),      C("policy", 14, kSub),   C("c_name", 55, kSub),   C("address1", 55, kSub),
+      C("address2", 55, kSub), C("city", 25, kSub),    C("state", 2, kSub),     C("zip", 10, kSub),
+      N("list_no", 4),        N("line_no", 8),         C("zone", 3),            C("descript", 55, kSub),
+      C("loc_state", 2),      C("loc_county", 19),     N("fginstype", 1),       N("coninstype", 1),
+      C("loss_code", 2),      D("date_loss"),          D("date_work"),          C("cropyear", 4),
+      L("inspection"),        N("claim_no", 10),       C("contndsmt", 1),       C("fieldndsmt", 1),
+      L("loc_ndsmt"),         C("fieldrehab", 1),      N("serial", 8),          C("ccode", 2),
+      C("name", 55, kSub),    C("cust_name", 1),       C("common", 55, kSub),   C("store_code", 3),
+      C("cont_req", 7),       C("cont_nreq", 7),       C("grnd_req", 7),        C("grnd_nreq", 7),
+      C("position", 4),       C("size", 11, kSub),     C("pkg", 9),             C("w_a", 1),
+      C("mos_recovr", 6),     N("pct_damage", 3),      N("pct_value", 3),       N("mos_market", 6, 2),
+      C("sizetype", 1),       N("price", 8, 2),        C("ndsmt", 1),           N("price_a", 8, 2),
+      N("price_cap", 8, 2),   L("uninsured"),          N("amt_unins", 8, 2),    N("subtotal", 17),
+      N("subtotal_a", 17),    N("subtotal_u", 20),     C("field_id", 2, kSub),  N("qty", 9),
+      N("rehab", 9),          C("version", 4),
+  });
+  return layout;
+}
+
+const Layout &plantListLayout() {
+  static const Layout layout({
+      N("client_id", 8),       C("policy", 14, kSub),  C("c_name", 55, kSub),    C("address1", 55, kSub),
+      C("address2", 55, kSub), C("city", 25, kSub),    C("state", 2, kSub),      C("zip", 10, kSub),
+      N("list_no", 4),         N("line_no", 8),        C("zone", 3),             C("reference", 11, kSub),
+      C("descript", 55, kSub), C("loc_state", 2),      C("loc_county", 19),      N("serial", 8),
+      C("ccode", 2),           C("name", 55, kSub),    C("position", 4),         C("size", 11, kSub),
+      C("pkg", 9),             C("sizetype", 1),       N("price", 8, 2),         N("catprice", 8, 2),
+      N("qty", 9),             N("subtotal", 17, 2),   C("ndsmt", 1),            C("fieldndsmt", 1),
+      C("contndsmt", 1),       C("version", 4),
+  });
+  return layout;
+}
+
+const Layout &layoutOf(Kind kind) { return isClaimFile(kind) ? claimLayout() : plantListLayout(); }
+
+} // namespace core::transfer

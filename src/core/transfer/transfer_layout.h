@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The column layouts of claim transfer files and of growers' plant list files.
+namespace core::transfer {
+
+enum class ColumnType { character, numeric, date, logical };
+
+struct Column {
+  std::string name;
+  ColumnType type;
+  std::size_t width;   // as read: bytes of a character column, digits of a number
+  int decimals = 0;    // of a number
+  bool substituted = false; // a double quote travels as the pound sign
+  // Where a record keeps the value: the byte offset of a text or date, the slot of a number or
+  // logical. Set by the layout.
+  std::size_t slot = 0;
+};
+
+// The four kinds of transfer file, numbered as the import numbers its sources.
+enum class Kind { xc4 = 1, xp4 = 2, xc3 = 3, xp3 = 4 };
+
+// "xc4", "xp4", "xc3", "xp3": the file extension and the tag of the last column.
+std::string tagOf(Kind kind);
+bool isClaimFile(Kind kind);
+
+class Layout {
+public:
+  explicit Layout(std::vector<Column> columns);
+  const std::vector<Column> &columns() const { return columns_; }
+  std::size_t size() const { return columns_.size(); }
+  const Column &operator[](std::size_t i) const { return columns_[i]; }
+  // The position of a column; throws std::out_of_range for a name the layout lacks.
+  std::size_t indexOf(std::string_view name) const;
+  std::size_t textBytes() const { return textBytes_; }
+  std::size_t numberSlots() const { return numbers_; }
+
+private:
+  std::vector<Column> columns_;
+  std::size_t textBytes_ = 0;
+  std::size_t numbers_ = 0;
+};
+
+// 58 columns: line item and plant name records of one claim.
+const Layout &claimLayout();
+// 30 columns: one plant size of a grower's list.
+const Layout &plantListLayout();
+const Layout &layoutOf(Kind kind);
+
+} // namespace core::transfer

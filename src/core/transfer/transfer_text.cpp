@@ -1,0 +1,213 @@
+#include "core/transfer/transfer_text.h"
+
+#include "tables/text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace core::transfer {
+
+namespace text = tables::text;
+
+namespace {
+
+constexpr char kPound = '\xA3';
+
+void appendQuoted(std::string &line, std::string_view value) {
+  // No double quote may reach the file: in the substituted columns it becomes the pound sign, as
+  // the readers expect; elsewhere it would split the record, so it is replaced there as well.
+  line += '"';
+  for (char ch : text::trimRight(value)) line += ch == '"' ? kPound : ch;
+  line += '"';
+}
+
+bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+bool validDate(std::string_view s) {
+  if (s.size() != 8 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  int y = std::stoi(std::string(s.substr(0, 4))), m = std::stoi(std::string(s.substr(4, 2))),
+      d = std::stoi(std::string(s.substr(6, 2)));
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  return d <= days[m - 1] + (m == 2 && leapYear(y) ? 1 : 0);
+}
+
+// A number column's width counts its sign and its point, as a table's number field does.
+bool fits(const Decimal &d, const Column &c) {
+  // `d` carries exactly the column's decimals: its mantissa's digits are the number's digits.
+  std::uint64_t m = d.isNegative() ? 0 - static_cast<std::uint64_t>(d.mantissa()) : static_cast<std::uint64_t>(d.mantissa());
+  std::size_t digits = 1;
+  while (m >= 10) m /= 10, ++digits;
+  const std::size_t dec = static_cast<std::size_t>(c.decimals);
+  std::size_t chars = std::max(digits, dec + 1) + (dec > 0 ? 1 : 0) + (d.isNegative() ? 1 : 0);
+  return chars <= c.width;
+}
+
+std::string describe(std::string_view value) {
+  std::string shown(value.substr(0, 40));
+  return "\"" + shown + (value.size() > 40 ? "..." : "") + "\"";
+}
+
+[[noreturn]] void fail(std::size_t line, std::size_t column, const Column *c, const std::string &what) {
+  std::string where = "Line " + std::to_string(line);
+  if (column > 0) where += ", column " + std::to_string(column) + (c ? " (" + c->name + ")" : std::string());
+  throw FormatError(line, column, where + ": " + what);
+}
+
+// A byte that Windows-1252 gives no character: the controls and the five unassigned positions.
+bool undefinedByte(unsigned char b) {
+  return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+} // namespace
+
+Record::Record(const Layout &layout)
+    : layout_(&layout), texts_(layout.textBytes(), ' '), numbers_(layout.numberSlots()) {
+  for (const Column &c : layout.columns())
+    if (c.type == ColumnType::numeric) numbers_[c.slot] = Decimal::fromParts(0, c.decimals);
+}
+
+std::string_view Record::textAt(std::size_t i) const {
+  const Column &c = (*layout_)[i];
+  return std::string_view(texts_).substr(c.slot, c.width);
+}
+
+void Record::setTextAt(std::size_t i, std::string_view value) {
+  const Column &c = (*layout_)[i];
+  value = value.substr(0, c.width);
+  char *at = texts_.data() + c.slot;
+  std::memcpy(at, value.data(), value.size());
+  std::memset(at + value.size(), ' ', c.width - value.size());
+}
+
+void Record::setNumberAt(std::size_t i, const Decimal &value) {
+  const Column &c = (*layout_)[i];
+  numbers_[c.slot] = value.rescale(c.decimals);
+}
+
+void Record::setLogicalAt(std::size_t i, bool value) {
+  const std::uint64_t bit = std::uint64_t{1} << (*layout_)[i].slot;
+  logicals_ = value ? (logicals_ | bit) : (logicals_ & ~bit);
+}
+
+std::string writeLine(const Record &record) {
+  const Layout &layout = record.layout();
+  std::string line;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (i) line += ',';
+    const Column &c = layout[i];
+    switch (c.type) {
+    case ColumnType::character: appendQuoted(line, record.textAt(i)); break;
+    case ColumnType::numeric: line += record.numberAt(i).toString(c.decimals); break;
+    case ColumnType::date: line += text::trim(record.textAt(i)); break;
+    case ColumnType::logical: line += record.logicalAt(i) ? 'T' : 'F'; break;
+    }
+  }
+  line += "\r\n";
+  return line;
+}
+
+std::string flattenDescription(std::string_view description) {
+  std::string out;
+  out.reserve(description.size() * 2);
+  for (char ch : description) {
+    if (ch == '\r' || ch == '\n') out += "  ";
+    else out += ch;
+  }
+  out.resize(description.size());
+  return out;
+}
+
+std::vector<Line> splitLines(std::string_view bytes) {
+  std::vector<Line> lines;
+  std::size_t lineNo = 0;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    ++lineNo;
+    std::size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > kMaxLineBytes)
+      fail(lineNo, 0, nullptr, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes; this is not a transfer file.");
+    if (line.find('\0') != std::string_view::npos) fail(lineNo, 0, nullptr, "a zero byte; this is not a text file.");
+    if (text::trim(line).empty()) continue;
+
+    std::vector<std::string_view> fields;
+    fields.reserve(64);
+    std::size_t i = 0;
+    for (;;) {
+      std::string_view field;
+      const std::size_t column = fields.size() + 1;
+      if (i < line.size() && line[i] == '"') {
+        std::size_t close = line.find('"', i + 1);
+        if (close == std::string_view::npos) fail(lineNo, column, nullptr, "a quote is left open.");
+        field = line.substr(i + 1, close - i - 1);
+        i = close + 1;
+        if (i < line.size() && line[i] != ',') fail(lineNo, column, nullptr, "text follows a closing quote.");
+      } else {
+        std::size_t comma = line.find(',', i);
+        if (comma == std::string_view::npos) comma = line.size();
+        field = line.substr(i, comma - i);
+        if (field.find('"') != std::string_view::npos) fail(lineNo, column, nullptr, "a double quote inside an unquoted value.");
+        i = comma;
+      }
+      fields.push_back(field);
+      if (i >= line.size()) break;
+      ++i; // the comma
+    }
+    lines.push_back({lineNo, std::move(fields)});
+  }
+  return lines;
+}
+
+Record readRecord(const Layout &layout, const std::vector<std::string_view> &fields, std::size_t lineNo) {
+  Record record(layout);
+  const std::size_t n = std::min(fields.size(), layout.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Column &c = layout[i];
+    const std::string_view raw = fields[i];
+    switch (c.type) {
+    case ColumnType::character: {
+      for (unsigned char b : raw)
+        if (undefinedByte(b)) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "0x%02X", b);
+          fail(lineNo, i + 1, &c, std::string("byte ") + hex + " is not a character.");
+        }
+      record.setTextAt(i, raw);
+      if (c.substituted) {
+        char *at = record.textBuffer(i);
+        std::replace(at, at + c.width, kPound, '"');
+      }
+      break;
+    }
+    case ColumnType::numeric: {
+      auto d = Decimal::parse(raw);
+      if (!d) fail(lineNo, i + 1, &c, describe(raw) + " is not a number.");
+      Decimal value = d->round(c.decimals).rescale(c.decimals);
+      if (!fits(value, c)) fail(lineNo, i + 1, &c, describe(raw) + " is too large for the column.");
+      record.setNumberAt(i, value);
+      break;
+    }
+    case ColumnType::date: {
+      std::string_view t = text::trim(raw);
+      if (!t.empty() && !validDate(t)) fail(lineNo, i + 1, &c, describe(raw) + " is not a date (YYYYMMDD).");
+      record.setTextAt(i, t);
+      break;
+    }
+    case ColumnType::logical: {
+      std::string_view t = text::trim(raw);
+      if (t.empty() || t == "F" || t == "f" || t == "N" || t == "n" || t == "?") record.setLogicalAt(i, false);
+      else if (t == "T" || t == "t" || t == "Y" || t == "y") record.setLogicalAt(i, true);
+      else fail(lineNo, i + 1, &c, describe(raw) + " is not T or F.");
+      break;
+    }
+    }
+  }
+  return record;
+}
+
+} // namespace core::transfer

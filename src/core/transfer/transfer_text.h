@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/transfer/transfer_layout.h"
+#include "tables/decimal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text form of transfer files: one record a line ending in CR LF, fields in layout order
+// separated by commas, texts in double quotes without their trailing blanks, numbers with their
+// column's decimals, dates as YYYYMMDD, logicals T or F, all in Windows-1252 bytes. A double quote
+// cannot travel inside a text, so the layout's substituted columns carry the pound sign instead.
+namespace core::transfer {
+
+using tables::Decimal;
+
+// One value per column of its layout. Texts are held as a table record holds them: cut and
+// blank-filled to the column's width, side by side in one buffer; dates as "YYYYMMDD" or blank.
+class Record {
+public:
+  explicit Record(const Layout &layout);
+  const Layout &layout() const { return *layout_; }
+
+  std::string_view text(std::string_view column) const { return textAt(layout_->indexOf(column)); }
+  const Decimal &number(std::string_view column) const { return numberAt(layout_->indexOf(column)); }
+  bool logical(std::string_view column) const { return logicalAt(layout_->indexOf(column)); }
+  void setText(std::string_view column, std::string_view value) { setTextAt(layout_->indexOf(column), value); }
+  void setNumber(std::string_view column, const Decimal &value) { setNumberAt(layout_->indexOf(column), value); }
+  void setLogical(std::string_view column, bool value) { setLogicalAt(layout_->indexOf(column), value); }
+
+  // The same by column position.
+  std::string_view textAt(std::size_t i) const;
+  const Decimal &numberAt(std::size_t i) const { return numbers_[(*layout_)[i].slot]; }
+  bool logicalAt(std::size_t i) const { return (logicals_ >> (*layout_)[i].slot) & 1u; }
+  void setTextAt(std::size_t i, std::string_view value); // cut and blank-filled to the width
+  void setNumberAt(std::size_t i, const Decimal &value); // written with the column's decimals
+  void setLogicalAt(std::size_t i, bool value);
+  // The raw text buffer of a column, for readers that fill it in place.
+  char *textBuffer(std::size_t i) { return texts_.data() + (*layout_)[i].slot; }
+
+  friend bool operator==(const Record &a, const Record &b) {
+    return a.layout_ == b.layout_ && a.texts_ == b.texts_ && a.numbers_ == b.numbers_ && a.logicals_ == b.logicals_;
+  }
+
+private:
+  const Layout *layout_;
+  std::string texts_;
+  std::vector<Decimal> numbers_;
+  std::uint64_t logicals_ = 0;
+};
+
+// What is wrong with a file, and where: line and column count from 1; column 0 is the whole line.
+class FormatError : public std::runtime_error {
+public:
+  FormatError(std::size_t line, std::size_t column, const std::string &what)
+      : std::runtime_error(what), line_(line), column_(column) {}
+  std::size_t line() const { return line_; }
+  std::size_t column() const { return column_; }
+
+private:
+  std::size_t line_;
+  std::size_t column_;
+};
+
+// The longest line a reader takes; real records are well under a kilobyte.
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+// A record as one line of the file, CR LF included.
+std::string writeLine(const Record &record);
+// The description travels on one line: each CR and each LF becomes two blanks, and the result is
+// cut back to the length the text had.
+std::string flattenDescription(std::string_view description);
+
+struct Line {
+  std::size_t number; // in the file, counting from 1
+  std::vector<std::string_view> fields; // into the bytes that were split
+};
+// The raw fields of each line of a file, quotes removed; empty lines are skipped. Throws
+// FormatError for a quote left open, text after a closing quote, a zero byte or an over-long line.
+std::vector<Line> splitLines(std::string_view bytes);
+// The fields of one line read into a record of the layout, by position: texts cut to their width,
+// missing fields blank, zero, empty or false, fields beyond the layout ignored. Throws FormatError
+// for a value its column cannot take (letters in a number, an impossible date, a control byte).
+Record readRecord(const Layout &layout, const std::vector<std::string_view> &fields, std::size_t lineNo);
+
+} // namespace core::transfer

@@ -1,0 +1,220 @@
+#include "core/transfer/transfer_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace core::transfer {
+namespace {
+
+Decimal dec(const char *s) { return *Decimal::parse(s); }
+
+// A line item record of a claim, with a double quote and a pound sign in the grower's name.
+Record claimLine() {
+  Record r(claimLayout());
+  r.setNumber("client_id", 12);
+  r.setText("policy", "P-100");
+  r.setText("c_name", "Green \"Acres\" Nursery \xA3 Co");
+  r.setText("city", "Salem");
+  r.setText("state", "OR");
+  r.setNumber("list_no", 3);
+  r.setNumber("line_no", 7);
+  r.setText("zone", "08A");
+  r.setText("descript", flattenDescription("Hail\r\nthen frost"));
+  r.setText("loc_state", "OR");
+  r.setText("loc_county", "Marion");
+  r.setNumber("fginstype", 3);
+  r.setNumber("coninstype", 4);
+  r.setText("date_loss", "20260415");
+  r.setLogical("inspection", true);
+  r.setNumber("claim_no", 1001);
+  r.setText("contndsmt", "Y");
+  r.setNumber("serial", 10650);
+  r.setText("name", "Acer rubrum 'Red Sunset'");
+  r.setText("cust_name", "N");
+  r.setText("position", "5A10");
+  r.setText("size", "#1");
+  r.setText("pkg", "Container");
+  r.setText("mos_recovr", "  3.00");
+  r.setNumber("pct_damage", 25);
+  r.setNumber("pct_value", 75);
+  r.setNumber("mos_market", dec("12"));
+  r.setText("sizetype", "C");
+  r.setNumber("price", dec("10"));
+  r.setNumber("price_a", dec("7.5"));
+  r.setNumber("price_cap", dec("11.88"));
+  r.setNumber("subtotal", 1000);
+  r.setNumber("subtotal_a", 750);
+  r.setText("field_id", "A\"");
+  r.setNumber("qty", 100);
+  r.setText("version", "xc4");
+  return r;
+}
+
+TEST(TransferFormat, WritesTheTextFormExactly) {
+  EXPECT_EQ(writeLine(claimLine()),
+            "12,\"P-100\",\"Green \xA3" "Acres\xA3 Nursery \xA3 Co\",\"\",\"\",\"Salem\",\"OR\",\"\",3,7,\"08A\","
+            "\"Hail    then fro\",\"OR\",\"Marion\",3,4,\"\",20260415,,\"\",T,1001,\"Y\",\"\",F,\"\",10650,\"\","
+            "\"Acer rubrum 'Red Sunset'\",\"N\",\"\",\"\",\"\",\"\",\"\",\"\",\"5A10\",\"#1\",\"Container\",\"\","
+            "\"  3.00\",25,75,12.00,\"C\",10.00,\"\",7.50,11.88,F,0.00,1000,750,0,\"A\xA3\",100,0,\"xc4\"\r\n");
+}
+
+TEST(TransferFormat, ReadsBackWhatItWroteWithQuotesRestoredInTheSubstitutedColumns) {
+  Record written = claimLine();
+  ReadResult read = readTransferText(writeLine(written) + writeLine(written), Kind::xc4);
+  ASSERT_TRUE(read.accepted) << read.message;
+  ASSERT_EQ(read.records.size(), 2u);
+  const Record &r = read.records[0];
+  for (std::size_t i = 0; i < claimLayout().size(); ++i) {
+    const Column &c = claimLayout()[i];
+    SCOPED_TRACE(c.name);
+    if (c.name == "c_name") continue;
+    EXPECT_EQ(r.textAt(i), written.textAt(i));
+    if (c.type == ColumnType::numeric) EXPECT_EQ(r.numberAt(i), written.numberAt(i));
+    if (c.type == ColumnType::logical) EXPECT_EQ(r.logicalAt(i), written.logicalAt(i));
+  }
+  // The typed pound sign comes back as a double quote, as peers expect of these columns.
+  EXPECT_EQ(r.text("c_name").substr(0, 26), "Green \"Acres\" Nursery \" Co");
+  EXPECT_EQ(r.text("field_id"), "A\"");
+  EXPECT_EQ(r.text("descript").substr(0, 16), "Hail    then fro");
+  EXPECT_EQ(r.text("version"), "xc4 ");
+}
+
+TEST(TransferFormat, DescriptionLosesItsLineBreaksAndKeepsItsLength) {
+  EXPECT_EQ(flattenDescription("a\r\nb"), "a   ");
+  EXPECT_EQ(flattenDescription("one\ntwo"), "one  tw");
+  EXPECT_EQ(flattenDescription("plain"), "plain");
+  // Over-long texts are cut to the column as read.
+  std::string longText(70, 'x');
+  ReadResult read = readTransferText("1,\"p\",\"" + longText + "\"" + std::string(55, ',') + "\"xc4\"\r\n", Kind::xc4);
+  ASSERT_TRUE(read.accepted) << read.message;
+  EXPECT_EQ(read.records[0].text("c_name"), std::string(55, 'x'));
+}
+
+TEST(TransferFormat, MissingTrailingFieldsReadAsBlankZeroEmptyOrFalse) {
+  ReadResult read = readTransferText("5,\"pol\"\n", Kind::xp3);
+  // Without its tag the file is no plant list at all.
+  EXPECT_FALSE(read.accepted);
+  EXPECT_EQ(read.message, "This is not a valid xp3 file");
+
+  std::string line = "5,\"pol\"" + std::string(28, ',') + "\"xp4\"";
+  read = readTransferText(line + "\n" + line + "\n\n", Kind::xp4); // LF alone and a trailing empty line
+  ASSERT_TRUE(read.accepted) << read.message;
+  ASSERT_EQ(read.records.size(), 2u);
+  EXPECT_EQ(read.records[0].number("client_id"), Decimal(5));
+  EXPECT_EQ(read.records[0].number("catprice"), Decimal());
+  EXPECT_EQ(read.records[0].text("name"), std::string(55, ' '));
+}
+
+struct TagCase {
+  Kind kind;
+  std::vector<std::string> tags;
+  const char *message; // "" accepted
+};
+
+TEST(TransferFormat, KindTagsDecideWhetherAFileIsTaken) {
+  const std::vector<TagCase> cases = {
+      {Kind::xc4, {"xc4 ", "xc4 "}, ""},
+      {Kind::xc4, {"xc4 ", "xc3 "}, "This is not a valid xc4  file!;;"},
+      {Kind::xc3, {"xc3 ", "xc4 "}, "This is not a valid xc3 file!;;"},
+      {Kind::xc4, {"xc54"}, "This xc4 was created in an a later version!;Contact your supplier for a software update!"},
+      {Kind::xc4, {"xc5 "}, "This is not a valid xc4 file"},
+      {Kind::xc4, {}, "This is not a valid xc4 file"},
+      {Kind::xc4, {"XC4 "}, "This is not a valid xc4 file"},
+      {Kind::xc4, {"    "}, "This is not a valid xc4 file"},
+      {Kind::xp4, {"xp4 ", "xp4x"}, "This is not a valid xp4 file!;;"},
+      {Kind::xp4, {"xp64"}, "This xp4 was created in an a later version!;Contact your supplier for a software update!"},
+      {Kind::xp3, {"xp3a", "xp3 "}, ""},
+      {Kind::xp3, {"xp3a", "xp4 "}, "This file is corrupt"},
+      {Kind::xp3, {"xp3 ", "xp3a"}, "This is not a valid xp3 file!;;"},
+      {Kind::xp4, {"xp3a"}, "This is not a valid xp4 file"},
+  };
+  for (const TagCase &c : cases) {
+    std::string joined;
+    for (const auto &t : c.tags) joined += "[" + t + "]";
+    EXPECT_EQ(judgeTags(c.kind, c.tags), c.message) << tagOf(c.kind) << " " << joined;
+  }
+}
+
+TEST(TransferFormat, APlantListGivenTheClaimExtensionIsNotAValidClaimFile) {
+  std::string line = "5,\"pol\",\"Grower\"" + std::string(27, ',') + "\"xp4\"\r\n";
+  ReadResult read = readTransferText(line, Kind::xc4);
+  EXPECT_FALSE(read.accepted);
+  EXPECT_EQ(read.message, "This is not a valid xc4 file");
+  EXPECT_FALSE(read.formatError);
+}
+
+TEST(TransferFormat, MalformedFilesAreRefusedNamingLineAndColumn) {
+  auto claim = [](const std::string &firstFields) { return firstFields + std::string(57, ',') + "\"xc4\"\r\n"; };
+  std::string good = writeLine(claimLine());
+  struct Case {
+    const char *name;
+    std::string bytes;
+    const char *says;
+  };
+  const std::vector<Case> cases = {
+      {"quote left open", good + "1,\"open" + std::string(56, ',') + "\"xc4\"\r\n", "Line 2, column 2: text follows a closing quote."},
+      {"quote open to the end", good + "1,\"open\r\n", "Line 2, column 2: a quote is left open."},
+      {"number with letters", claim("12a"), "Line 1, column 1 (client_id): \"12a\" is not a number."},
+      {"impossible date", [&] {
+         std::string s = good;
+         s.replace(s.find("20260415"), 8, "20260230");
+         return s;
+       }(), "Line 1, column 18 (date_loss): \"20260230\" is not a date (YYYYMMDD)."},
+      {"control byte", [&] {
+         std::string s = good;
+         s.replace(s.find("Salem"), 1, "\x01");
+         return s;
+       }(), "Line 1, column 6 (city): byte 0x01 is not a character."},
+      {"unassigned byte", [&] {
+         std::string s = good;
+         s.replace(s.find("Salem"), 1, "\x81");
+         return s;
+       }(), "Line 1, column 6 (city): byte 0x81 is not a character."},
+      {"logical", [&] {
+         std::string s = good;
+         s.replace(s.find(",T,"), 3, ",X,");
+         return s;
+       }(), "Line 1, column 21 (inspection): \"X\" is not T or F."},
+      {"zero byte", std::string("\x00\x01\x02xc4", 6) + "\r\n", "Line 1: a zero byte; this is not a text file."},
+      {"many-megabyte line", std::string(3 * 1024 * 1024, 'A'), "Line 1: the line is longer than 65536 bytes; this is not a transfer file."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadResult read = readTransferText(c.bytes, Kind::xc4);
+    EXPECT_FALSE(read.accepted);
+    EXPECT_TRUE(read.records.empty());
+    EXPECT_EQ(read.message, std::string("This is not a valid xc4 file;") + c.says);
+  }
+}
+
+TEST(TransferFormat, ToleratesWhatOtherWritersDo) {
+  std::string good = writeLine(claimLine());
+  std::string extra = good.substr(0, good.size() - 2) + std::string(300, ',') + "\r\n"; // hundreds of fields
+  ReadResult read = readTransferText(extra, Kind::xc4);
+  // Fields beyond the layout are not read, so the tag is the 58th field still.
+  ASSERT_TRUE(read.accepted) << read.message;
+  EXPECT_EQ(read.records[0].number("qty"), Decimal(100));
+
+  // Unquoted texts, blank numbers and dates, and more decimals than the column keeps.
+  std::string loose = good;
+  loose.replace(loose.find("\"Salem\""), 7, "Salem");
+  loose.replace(loose.find(",10.00,"), 7, ",10.005,");
+  loose.replace(loose.find(",20260415,"), 10, ",        ,");
+  read = readTransferText(loose, Kind::xc4);
+  ASSERT_TRUE(read.accepted) << read.message;
+  EXPECT_EQ(read.records[0].text("city").substr(0, 5), "Salem");
+  EXPECT_EQ(read.records[0].number("price"), dec("10.01"));
+  EXPECT_EQ(read.records[0].text("date_loss"), "        ");
+
+  // A number too large for its column is refused rather than stored cut.
+  std::string wide = good;
+  wide.replace(wide.find(",100,"), 5, ",1234567890,");
+  read = readTransferText(wide, Kind::xc4);
+  EXPECT_FALSE(read.accepted);
+  EXPECT_EQ(read.message, "This is not a valid xc4 file;Line 1, column 56 (qty): \"1234567890\" is too large for the column.");
+}
+
+} // namespace
+} // namespace core::transfer
