@@ -18,4 +18,5 @@ public:
   void setHelpTopic(const std::string &) override {}
   void showHelp(const std::string &) override {}
   std::string locateFile(const std::string &, const std::vector<std::string> &) override { return {}; }
+  std::string chooseFolder(const std::string &) override { return {}; }
 };

@@ -15,6 +15,8 @@ public:
   std::vector<int> noticeSeconds;   // the waiting time of each entry of `notices`
   std::deque<bool> answers;         // answers to yesno in order; an empty queue answers with the default
   std::deque<std::string> located;  // answers to locateFile in order; an empty queue chooses nothing
+  std::deque<std::string> folders;  // answers to chooseFolder in order; an empty queue chooses nothing
+  std::vector<std::string> folderPrompts;
   std::string topic = "OVERVIEW";
   bool workShowing = false;
 
@@ -45,6 +47,13 @@ public:
     std::string path = located.front();
     located.pop_front();
     return path;
+  }
+  std::string chooseFolder(const std::string &prompt) override {
+    folderPrompts.push_back(prompt);
+    if (folders.empty()) return {};
+    std::string folder = folders.front();
+    folders.pop_front();
+    return folder;
   }
 };
 

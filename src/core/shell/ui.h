@@ -33,6 +33,8 @@ public:
   // A file-locating dialog with `prompt` as its title, offering files whose names match one of
   // `patterns` ("*.dbf"). Returns the chosen path, or an empty text when the user chose nothing.
   virtual std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) = 0;
+  // A folder dialog with `prompt` as its title. Returns the chosen folder, or an empty text.
+  virtual std::string chooseFolder(const std::string &prompt) = 0;
 };
 
 // Makes `topic` the help topic for as long as a screen is open and gives the caller's back after.

@@ -28,6 +28,7 @@ public:
   std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) override {
     return ui_.locateFile(prompt, patterns);
   }
+  std::string chooseFolder(const std::string &prompt) override { return ui_.chooseFolder(prompt); }
 
 private:
   void before() {

@@ -57,4 +57,9 @@ std::string QtUi::locateFile(const std::string &prompt, const std::vector<std::s
   return pathFromQt(chosen);
 }
 
+std::string QtUi::chooseFolder(const std::string &prompt) {
+  QString chosen = QFileDialog::getExistingDirectory(dialogParent() ? dialogParent() : window_, toQt(prompt));
+  return chosen.isEmpty() ? std::string() : pathFromQt(chosen) + "/";
+}
+
 } // namespace ui

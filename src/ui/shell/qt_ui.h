@@ -32,6 +32,7 @@ public:
   void setHelpTopic(const std::string &topic) override { topic_ = topic; }
   void showHelp(const std::string &topic) override;
   std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) override;
+  std::string chooseFolder(const std::string &prompt) override;
 
   // The folder of the help pages; empty switches help off.
   void setHelpFolder(const QString &folder);
