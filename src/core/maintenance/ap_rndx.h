@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -64,7 +65,9 @@ private:
 void ap_rndxi(Ui &ui, RndxEnv env, char packrndx, const std::function<void(RndxScreen &)> &showDialog);
 
 // Copies the client data tables (and their memo files) of `g_data2` into a new dated folder under
-// `parent` and checks that every copy reads whole. Returns the new folder; throws TableError.
-std::string backupClientData(const std::string &g_data2, const std::string &parent);
+// `parent` and checks that every copy reads whole, with the records `recordsOf` the table says it
+// holds, deleted ones included. Returns the new folder; throws TableError.
+std::string backupClientData(const std::string &g_data2, const std::string &parent,
+                             const std::function<std::uint32_t(const char *table)> &recordsOf);
 
 } // namespace core::maintenance

@@ -5,6 +5,7 @@
 #include "ui/shell/notice_window.h"
 #include "ui/shell/qt_text.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
@@ -58,7 +59,8 @@ std::string QtUi::locateFile(const std::string &prompt, const std::vector<std::s
 }
 
 std::string QtUi::chooseFolder(const std::string &prompt) {
-  QString chosen = QFileDialog::getExistingDirectory(dialogParent() ? dialogParent() : window_, toQt(prompt));
+  QString chosen =
+      QFileDialog::getExistingDirectory(dialogParent() ? dialogParent() : window_, toQt(prompt), QDir::homePath());
   return chosen.isEmpty() ? std::string() : pathFromQt(chosen) + "/";
 }
 

@@ -1,0 +1,188 @@
+#include "core/maintenance/ap_rndx.h"
+
+#include "core/clients/client_tables.h"
+#include "core/shell/files.h"
+#include "core/shell/ui.h"
+#include "tables/journal.h"
+#include "tables/table_check.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace core::maintenance {
+
+namespace fs = std::filesystem;
+using tables::OpenMode;
+using tables::Table;
+using tables::TableError;
+
+namespace {
+
+constexpr const char *kBusy = "WARNING:; Other users are in;the files cannot be packed!";
+
+// A client data table's files: the table and its memo file, found whatever the case of their names.
+std::vector<std::string> filesOf(const std::string &folder, const std::string &name) {
+  std::vector<std::string> files;
+  for (const char *ext : {".dbf", ".fpt", ".dbt"}) {
+    std::string path = shell::findFile(folder, name + ext);
+    if (!path.empty()) files.push_back(path);
+  }
+  return files;
+}
+
+std::string stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H%M%S", &tm);
+  return text;
+}
+
+std::string withCount(std::uint32_t n) {
+  std::string s = std::to_string(n);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ",");
+  return s;
+}
+
+} // namespace
+
+std::string backupClientData(const std::string &g_data2, const std::string &parent,
+                             const std::function<std::uint32_t(const char *table)> &recordsOf) {
+  std::string folder = shell::asFolder(parent) + "client data " + stamp() + "/";
+  std::error_code ec;
+  if (fs::exists(folder, ec)) throw TableError("The backup folder " + folder + " exists already");
+  if (!fs::create_directories(folder, ec)) throw TableError("Cannot create " + folder + ": " + ec.message());
+  for (const char *name : kRndxTables) {
+    std::string table;
+    for (const std::string &from : filesOf(g_data2, name)) {
+      std::string to = folder + fs::path(from).filename().string();
+      if (!fs::copy_file(from, to, fs::copy_options::none, ec))
+        throw TableError("Cannot copy " + from + " to " + folder + ": " + ec.message());
+      if (table.empty()) table = to;
+    }
+    if (table.empty()) continue;
+    // A copy only counts when it reads whole, memos included, with as many records as the table.
+    tables::CheckReport report = tables::checkTable(table);
+    if (!report.ok())
+      throw TableError("The copy " + table + " does not read back whole" +
+                       (report.problems.empty() ? std::string() : ": " + report.problems.front()));
+    if (report.records != recordsOf(name))
+      throw TableError("The copy " + table + " holds " + std::to_string(report.records) + " records instead of " +
+                       std::to_string(recordsOf(name)));
+  }
+  return folder;
+}
+
+RndxScreen::RndxScreen(Ui &ui, RndxEnv env, char packrndx, std::string backupFolder)
+    : ui_(ui), env_(std::move(env)), packrndx_(packrndx), backupFolder_(std::move(backupFolder)) {}
+
+void RndxScreen::set(std::size_t table, const char *status) {
+  status_[table] = status;
+  if (changed_) changed_();
+}
+
+void RndxScreen::setProgress(std::string text) {
+  progress_ = std::move(text);
+  if (changed_) changed_();
+}
+
+void RndxScreen::run() {
+  if (env_.closeCatalog) env_.closeCatalog();
+  try {
+    // While this desktop holds the catalog's county table alone, no other desktop can start the
+    // program on this installation, and none has it running now.
+    std::unique_ptr<Table> counties;
+    std::string path = shell::findFile(env_.g_data1, "counties.dbf");
+    try {
+      counties = Table::open(path, OpenMode::Exclusive);
+    } catch (const tables::LockRefused &) {
+      outcome_ = Outcome::busy;
+      ui_.alert(kBusy);
+    }
+    if (counties) treatTables();
+  } catch (const TableError &e) {
+    outcome_ = Outcome::failed;
+    ui_.alert(e.what());
+  }
+  setProgress({});
+  if (env_.reopenCatalog) env_.reopenCatalog();
+}
+
+void RndxScreen::treatTables() {
+  // Every table is held from the start, so that another desktop using the client data folder with
+  // another catalog cannot come in halfway and find some tables treated and others not.
+  std::array<std::unique_ptr<Table>, 5> held;
+  for (std::size_t i = 0; i < kRndxTables.size(); ++i) {
+    try {
+      held[i] = clients::openClientTable(env_.g_data2, kRndxTables[i], OpenMode::Exclusive);
+    } catch (const tables::LockRefused &) {
+      outcome_ = Outcome::busy;
+      ui_.alert(kBusy);
+      return;
+    }
+  }
+  // A change another desktop left half made names records by their numbers: it is finished before
+  // a pack renumbers them.
+  tables::UnitOfWork::recover(env_.g_data2);
+
+  if (!backupFolder_.empty()) {
+    setProgress("Making the backup copy");
+    try {
+      backupMade_ = backupClientData(env_.g_data2, backupFolder_, [&](const char *name) {
+        for (std::size_t i = 0; i < kRndxTables.size(); ++i)
+          if (std::string_view(kRndxTables[i]) == name) return held[i]->physicalCount();
+        return std::uint32_t{0};
+      });
+    } catch (const TableError &e) {
+      outcome_ = Outcome::failed;
+      ui_.alert(std::string("The backup copy could not be made:;") + e.what() + ";Nothing was packed.");
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    Table &t = *held[i];
+    set(i, "Working");
+    const std::string name = kRndxTables[i];
+    if (packing()) {
+      t.pack([&](std::uint32_t done, std::uint32_t total) {
+        // Often enough to be seen moving, seldom enough to cost nothing.
+        if (done % 2048 == 0 || done == total)
+          setProgress("Packing " + name + ": " + withCount(done) + " of " + withCount(total) + " records");
+      });
+    } else {
+      setProgress("Rebuilding the index tags of " + name);
+      t.removeTags();
+      for (const tables::TagDef &tag : clients::clientTable(name).tags) t.addTag(tag);
+    }
+    set(i, "Finished");
+  }
+  outcome_ = Outcome::done;
+}
+
+void ap_rndxi(Ui &ui, RndxEnv env, char packrndx, const std::function<void(RndxScreen &)> &showDialog) {
+  std::string backupFolder;
+  if (packrndx == 'P') {
+    if (!ui.yesno("Backing up your files before packing is recommended.;Do you still wish to proceed with the pack?"))
+      return;
+    if (ui.yesno("Make a backup copy of the client data tables before the pack?", true)) {
+      backupFolder = ui.chooseFolder("Folder for the backup copy");
+      if (backupFolder.empty()) {
+        ui.alert("No folder was chosen for the backup copy.;Nothing was packed.");
+        return;
+      }
+    }
+  }
+  RndxScreen screen(ui, std::move(env), packrndx, backupFolder);
+  showDialog(screen);
+  if (screen.outcome() != RndxScreen::Outcome::done) return;
+  std::string done = packrndx == 'P' ? "Packing complete" : "Reindexing complete";
+  if (!screen.backupMade().empty()) done += ";;The backup copy is in;" + screen.backupMade();
+  ui.alert(done);
+}
+
+} // namespace core::maintenance

@@ -1,0 +1,264 @@
+#include "core/maintenance/ap_rndx.h"
+
+#include "core/clients/client_tables.h"
+#include "support/fake_ui.h"
+#include "support/temp_dir.h"
+#include "tables/journal.h"
+#include "tables/table_check.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace core::maintenance {
+namespace {
+
+using testing_support::FakeUi;
+using testing_support::TempDir;
+using tables::OpenMode;
+using tables::Table;
+
+// A catalog folder with its county table, and a client data folder whose five tables hold `rows`
+// records each, every tenth of them deleted; ap_listc's memos change with the records.
+struct Folders {
+  TempDir dir;
+  std::string catalog = dir.folder() + "catalog/";
+  std::string data = dir.folder() + "data/";
+  explicit Folders(int rows = 40) {
+    std::filesystem::create_directories(catalog);
+    Table::create(catalog + "COUNTIES.DBF", {{"state", 'C', 2, 0}, {"county", 'C', 19, 0}});
+    clients::createClientTables(data);
+    for (const char *name : kRndxTables) {
+      auto t = clients::openClientTable(data, name);
+      for (int k = 1; k <= rows; ++k) {
+        tables::Record r = t->blank();
+        for (const tables::Field &f : t->fields()) {
+          if (f.type == 'N' && f.length >= 4) r.setNum(f.name, f.decimals ? k % 100 : k);
+          else if (f.type == 'C' && f.length > 5) r.set(f.name, "row " + std::to_string(k));
+          else if (f.type == 'M') r.setMemo(f.name, "memo of row " + std::to_string(k));
+        }
+        std::uint32_t recno = t->append(r);
+        if (k % 10 == 3) t->remove(recno);
+      }
+    }
+  }
+  RndxEnv env(int *closed = nullptr, int *reopened = nullptr) {
+    return {catalog, data, [closed] { if (closed) ++*closed; }, [reopened] { if (reopened) ++*reopened; }};
+  }
+};
+
+// What a reader sees of a table: its live records, memos included.
+std::multiset<std::string> live(const std::string &folder, const char *name) {
+  auto t = clients::openClientTable(folder, name, OpenMode::ReadOnly);
+  std::multiset<std::string> rows;
+  t->scan([&](const tables::RecordView &r) {
+    std::string row;
+    for (std::size_t i = 0; i < t->fields().size(); ++i)
+      row += t->fields()[i].type == 'M' ? r.memo(int(i)) : std::string(r.raw(int(i)));
+    rows.insert(row);
+    return true;
+  });
+  return rows;
+}
+
+std::map<std::string, std::multiset<std::string>> snapshot(const std::string &folder) {
+  std::map<std::string, std::multiset<std::string>> s;
+  for (const char *name : kRndxTables) s[name] = live(folder, name);
+  return s;
+}
+
+std::uint32_t physical(const std::string &folder, const char *name) {
+  return clients::openClientTable(folder, name, OpenMode::ReadOnly)->physicalCount();
+}
+
+// The dialog as the view shows it: the step runs while it is open.
+auto runsTheStep(int &shown) {
+  return [&shown](RndxScreen &s) {
+    ++shown;
+    s.run();
+  };
+}
+
+TEST(PackAndReindex, PackRemovesDeletedRecordsAndKeepsEveryLiveOne) {
+  Folders f;
+  auto before = snapshot(f.data);
+  FakeUi ui;
+  ui.answers = {true, false}; // proceed, no backup
+  int closed = 0, reopened = 0, shown = 0;
+  std::vector<std::array<std::string, 5>> seen;
+  ap_rndxi(ui, f.env(&closed, &reopened), 'P', [&](RndxScreen &s) {
+    ++shown;
+    s.onChange([&] { seen.push_back(s.status()); });
+    s.run();
+    EXPECT_EQ(s.status(), (std::array<std::string, 5>{"Finished", "Finished", "Finished", "Finished", "Finished"}));
+  });
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(ui.questions, (std::vector<std::string>{
+                              "Backing up your files before packing is recommended.;Do you still wish to proceed with the pack?",
+                              "Make a backup copy of the client data tables before the pack?"}));
+  EXPECT_EQ(ui.alerts, std::vector<std::string>{"Packing complete"});
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(reopened, 1);
+  // Each table is "Working" before it is "Finished", in the order of the list.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](auto &st) { return st[2] == "Working"; }) > 0, true);
+  EXPECT_EQ(snapshot(f.data), before);
+  for (const char *name : kRndxTables) {
+    EXPECT_EQ(physical(f.data, name), 36u) << name;
+    EXPECT_TRUE(tables::checkTable(clients::openClientTable(f.data, name)->path()).ok()) << name;
+  }
+}
+
+TEST(PackAndReindex, NoToTheBackupQuestionDoesNothingAtAll) {
+  Folders f;
+  FakeUi ui; // answers No, the default
+  int shown = 0, closed = 0;
+  ap_rndxi(ui, f.env(&closed), 'P', runsTheStep(shown));
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(ui.alerts.empty());
+  EXPECT_EQ(physical(f.data, "client"), 40u);
+}
+
+TEST(PackAndReindex, ReindexRebuildsTheTagsAndLeavesTheRecords) {
+  Folders f;
+  FakeUi ui;
+  int shown = 0;
+  ap_rndxi(ui, f.env(), 'R', runsTheStep(shown));
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(ui.alerts, std::vector<std::string>{"Reindexing complete"});
+  EXPECT_EQ(physical(f.data, "ap_listm"), 40u);
+  for (const char *name : kRndxTables) {
+    const auto &def = clients::clientTable(name);
+    EXPECT_TRUE(tables::checkTable(clients::openClientTable(f.data, name)->path(), def.tags).ok()) << name;
+  }
+}
+
+TEST(PackAndReindex, MakesAVerifiedBackupCopyFirstWhenAsked) {
+  Folders f;
+  FakeUi ui;
+  ui.answers = {true, true};
+  ui.folders = {f.dir.folder() + "backups"};
+  std::filesystem::create_directories(f.dir.folder() + "backups");
+  int shown = 0;
+  ap_rndxi(ui, f.env(), 'P', runsTheStep(shown));
+  ASSERT_EQ(ui.alerts.size(), 1u);
+  EXPECT_EQ(ui.alerts[0].rfind("Packing complete;;The backup copy is in;" + f.dir.folder() + "backups/client data ", 0), 0u)
+      << ui.alerts[0];
+  std::string copy = ui.alerts[0].substr(ui.alerts[0].rfind(';') + 1);
+  // The copy was made before the pack: it still holds the deleted records.
+  EXPECT_EQ(Table::open(copy + "ap_listm.dbf", OpenMode::ReadOnly)->physicalCount(), 40u);
+  EXPECT_EQ(physical(f.data, "ap_listm"), 36u);
+
+  // Without a folder nothing is packed.
+  FakeUi none;
+  none.answers = {true, true};
+  Folders g;
+  ap_rndxi(none, g.env(), 'P', runsTheStep(shown));
+  EXPECT_EQ(none.alerts, std::vector<std::string>{"No folder was chosen for the backup copy.;Nothing was packed."});
+  EXPECT_EQ(physical(g.data, "ap_listm"), 40u);
+}
+
+// Runs `hold` in a child that keeps what it opened until told to go.
+struct OtherDesktop {
+  pid_t pid = -1;
+  explicit OtherDesktop(const std::function<void()> &hold) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    pid = ::fork();
+    if (pid == 0) {
+      hold();
+      char c = 1;
+      (void)!::write(ready[1], &c, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char c;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~OtherDesktop() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST(PackAndReindex, AnotherDesktopInTheFilesStopsBothCommandsWithNothingChanged) {
+  Folders f;
+  const std::string busy = "WARNING:; Other users are in;the files cannot be packed!";
+  {
+    // The other desktop runs the program: it has the catalog open.
+    std::unique_ptr<Table> theirs;
+    OtherDesktop other([&] { theirs = Table::open(f.catalog + "COUNTIES.DBF", OpenMode::ReadOnly); });
+    for (char cmd : {'P', 'R'}) {
+      FakeUi ui;
+      ui.answers = {true, false};
+      int shown = 0, reopened = 0;
+      ap_rndxi(ui, f.env(nullptr, &reopened), cmd, runsTheStep(shown));
+      EXPECT_EQ(ui.alerts, std::vector<std::string>{busy}) << cmd;
+      EXPECT_EQ(reopened, 1) << "the catalog is reopened whatever happened";
+    }
+  }
+  {
+    // A desktop with another catalog has only a client table open.
+    std::unique_ptr<Table> theirs;
+    OtherDesktop other([&] { theirs = clients::openClientTable(f.data, "ap_lists"); });
+    FakeUi ui;
+    ui.answers = {true, false};
+    int shown = 0;
+    ap_rndxi(ui, f.env(), 'P', runsTheStep(shown));
+    EXPECT_EQ(ui.alerts, std::vector<std::string>{busy});
+  }
+  for (const char *name : kRndxTables) EXPECT_EQ(physical(f.data, name), 40u) << name;
+}
+
+TEST(PackAndReindex, AKilledPackLosesNoRecordAndLeavesEveryTableReadable) {
+  Folders f(1500);
+  const auto before = snapshot(f.data);
+  // How long a whole pack takes here, to spread the kills over it.
+  auto timed = [&] {
+    TempDir copy;
+    std::filesystem::copy(f.data, copy.folder(), std::filesystem::copy_options::recursive);
+    FakeUi ui;
+    auto t0 = std::chrono::steady_clock::now();
+    RndxScreen s(ui, {f.catalog, copy.folder(), {}, {}}, 'P');
+    s.run();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const long span = std::max<long>(timed(), 1000);
+  std::mt19937 random(20261222);
+  int killedMidway = 0;
+  for (int trial = 0; trial < 25; ++trial) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      FakeUi ui;
+      RndxScreen s(ui, {f.catalog, f.data, {}, {}}, 'P');
+      s.run();
+      ::_exit(s.outcome() == RndxScreen::Outcome::done ? 0 : 3);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    killedMidway += WIFSIGNALED(status);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the pack failed by itself in trial " << trial;
+    // The next open finishes or drops an interrupted pack; nothing visible may have changed.
+    for (const char *name : kRndxTables) {
+      clients::openClientTable(f.data, name); // a writable open completes what the kill left
+      ASSERT_TRUE(tables::checkTable(clients::openClientTable(f.data, name)->path()).ok()) << name << " trial " << trial;
+    }
+    ASSERT_EQ(snapshot(f.data), before) << "trial " << trial;
+  }
+  EXPECT_GT(killedMidway, 0);
+}
+
+} // namespace
+} // namespace core::maintenance
