@@ -101,13 +101,16 @@ TEST(MainWindow, StartsOnTheSampleCatalogAndWorksThroughTheMenu) {
   window.close();
   EXPECT_TRUE(window.isVisible());
 
-  // Entries follow the open screens; an entry whose screen is still to come says so.
+  // Entries follow the open screens. Pack asks first, and Enter answers No: nothing is done.
   ui::MenuView &menu = program.menu();
   menu.refresh();
   EXPECT_TRUE(menu.action(Command::pack)->isEnabled());
   EXPECT_FALSE(menu.action(Command::import)->isEnabled());
   menu.action(Command::pack)->trigger();
-  EXPECT_TRUE(user.notices.contains("Not available yet."));
+  EXPECT_EQ(user.messages.value(0), "Yes or No|Backing up your files before packing is recommended.\nDo you still wish to "
+                                    "proceed with the pack?");
+  EXPECT_TRUE(program.shell().screens().empty());
+  user.messages.clear();
 
   // Over a calculator the menu is installed on the screen, and Exit closes only the screen.
   bool sawCalculator = false;
