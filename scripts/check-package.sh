@@ -2,8 +2,8 @@
 # Builds the Debian package from a build folder, checks it (control fields, file list, lintian, the
 # desktop entry and AppStream metadata), installs it into a throwaway root and starts the installed
 # program there under a virtual display with a fresh home folder: the first window, the catalog
-# notice, the state choice, then File, Exit. Then it removes that install and installs it again, and
-# the second start finds the first start's settings and client data.
+# notice, the choice of a state, then File, Exit. Then it removes that install and installs it again,
+# and the second start finds the first start's settings (its state comes preselected) and client data.
 #   scripts/check-package.sh BUILD_DIR VERSION PACKAGE
 set -euo pipefail
 
@@ -14,7 +14,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 # Under the virtual display: starts the program, walks its first start with the keyboard and waits
 # for it to end. Every wait is bounded, so a program that hangs fails the check instead of the run.
 walk() {
-  local program=$1 home=$2 log=$3
+  local program=$1 home=$2 log=$3 state=${4:-}
   local as=()
   [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$home" LANG=C.UTF-8 "${as[@]}" "$program" >"$log" 2>&1 &
@@ -30,12 +30,13 @@ walk() {
   }
   waitFor "$title" "the main window"
   # The catalog notice is up once the installed catalog is open; Enter closes it and the state
-  # choice follows, its first state chosen by Enter again.
+  # choice follows: typing picks a state, Enter takes it (the current state when nothing is typed).
   for _ in $(seq 1 40); do
     window "Growing State" && break
     xdotool key Return; sleep 0.25
   done
   waitFor "Growing State" "the installed catalog opened and its states listed"
+  [ -n "$state" ] && { xdotool type "$state"; sleep 0.3; }
   xdotool key Return
   for _ in $(seq 1 40); do window "Growing State" || break; sleep 0.25; done
   # Without a window manager nobody hands the focus back to the main window once the dialog is gone.
@@ -110,7 +111,7 @@ home="$work/home"
 mkdir -p "$home"
 [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$home"
 installed_before=$(cd "$root" && find . -printf '%p %s %T@\n' | sort)
-xvfb-run -a -s "-ac -screen 0 1280x1024x24" "$self" --walk "$program" "$home" "$work/run1.log"
+xvfb-run -a -s "-ac -screen 0 1280x1024x24" "$self" --walk "$program" "$home" "$work/run1.log" Florida
 [ "$(cd "$root" && find . -printf '%p %s %T@\n' | sort)" = "$installed_before" ] ||
   fail "the program wrote into its installed folders"
 data="$home/.local/share/$package"
@@ -124,4 +125,5 @@ rm -rf "$root"
 dpkg -x "$deb" "$root"
 xvfb-run -a -s "-ac -screen 0 1280x1024x24" "$self" --walk "$program" "$home" "$work/run2.log"
 [ "$(stat -c '%i %s %Y' "$data/clients/client.dbf")" = "$kept" ] || fail "the second start did not keep the client data"
+"$build/tools/dbftool" dump "$data/global.dbf" | grep -q ",Florida," || fail "the second start did not find the settings"
 echo "check-package: $deb passed"

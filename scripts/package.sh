@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything, then the Debian package into build/package; prints the package's path.
-# Install it with: sudo apt install ./build/package/nursery-appraisal_<version>_<arch>.deb
+# Install it with: sudo apt install ./build/package/nursery-appraisal_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
