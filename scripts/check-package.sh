@@ -82,8 +82,10 @@ control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr '\n' ' ')
 [ "$control" = "./control ./md5sums " ] || fail "control files beyond control and md5sums: $control"
 
 echo "== lintian"
-lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian found errors or warnings"
+lintian_ok=true
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1 || lintian_ok=false
+grep -v "running with root privileges" "$work/lintian.log" || true
+$lintian_ok || fail "lintian found errors or warnings"
 
 echo "== install into a throwaway root"
 root="$work/root"
