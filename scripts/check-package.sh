@@ -19,7 +19,7 @@ walk() {
   [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$home" LANG=C.UTF-8 "${as[@]}" "$program" >"$log" 2>&1 &
   local pid=$!
-  window() { xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\""; }
+  window() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
   waitFor() { # title, what it proves
     for _ in $(seq 1 80); do
       window "$1" && return 0
@@ -29,23 +29,27 @@ walk() {
     kill "$pid"; cat "$log" >&2; fail "no window \"$1\" ($2)"
   }
   waitFor "$title" "the main window"
-  # The catalog notice is up once the installed catalog is open; Enter closes it and the state
-  # choice follows: typing picks a state, Enter takes it (the current state when nothing is typed).
+  # The catalog notice (a window without a title) comes up once the installed catalog is open; Enter
+  # closes it, sent again only while it is still up, in case the first went before it had the focus.
+  waitFor " " "the catalog notice"
   for _ in $(seq 1 40); do
-    window "Growing State" && break
+    window " " || break
     xdotool key Return; sleep 0.25
   done
-  waitFor "Growing State" "the installed catalog opened and its states listed"
+  # The state choice: typing picks a state, Enter takes it (the current state when nothing is typed).
+  waitFor "Growing State" "the installed catalog's states listed"
   [ -n "$state" ] && { xdotool type "$state"; sleep 0.3; }
   xdotool key Return
   for _ in $(seq 1 40); do window "Growing State" || break; sleep 0.25; done
   # Without a window manager nobody hands the focus back to the main window once the dialog is gone.
-  xdotool search --name "^$title\$" windowfocus --sync
+  xdotool search --onlyvisible --name "^$title\$" windowfocus --sync
   sleep 0.5
   xdotool key alt+f; sleep 0.3; xdotool key x
   for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
   if kill -0 "$pid" 2>/dev/null; then kill "$pid"; cat "$log" >&2; fail "File, Exit did not end the program"; fi
-  wait "$pid" || { cat "$log" >&2; fail "the program ended with status $?"; }
+  local status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || { cat "$log" >&2; fail "the program ended with status $status"; }
 }
 
 if [ "${1:-}" = "--walk" ]; then
