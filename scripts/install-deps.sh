@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   python3 python3-dbfread python3-dbf
   xvfb xauth
+  librsvg2-bin lintian desktop-file-utils appstream xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

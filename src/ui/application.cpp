@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "build_info.h"
 #include "ui/shell/pictures.h"
 #include "ui/shell/program.h"
 
@@ -12,6 +13,7 @@ namespace ui {
 
 AppraisalApplication::AppraisalApplication(int &argc, char **argv) : QApplication(argc, argv) {
   setApplicationName("nursery-appraisal");
+  setDesktopFileName(appraisal::kDesktopEntry);
   setWindowIcon(treeIcon());
 }
 

@@ -52,7 +52,7 @@ std::vector<MenuTitle> buildLayout() {
         separator(),
         entry(C::searchBotanical, "Botanical", 0, {}, true),
         entry(C::searchCommon, "Common", 0, {}, true)}},
-      {"Help", 'H', {entry(C::help, "Help", 0, "F1"), entry(C::hints, "Hints")}},
+      {"Help", 'H', {entry(C::help, "Help", 0, "F1"), entry(C::hints, "Hints"), separator(), entry(C::about, "About", 'A')}},
   };
 }
 

@@ -24,7 +24,7 @@ enum class Command {
   changeState, searchOptionsHeading, includeBotanical, includeCommercial, includeInvalid,
   searchMethodHeading, searchBotanical, searchCommon,
   // Help
-  help, hints,
+  help, hints, about,
 };
 
 struct MenuItem {

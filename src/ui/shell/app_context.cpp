@@ -5,6 +5,7 @@
 #include "ui/catalog/lookup_dialog.h"
 #include "ui/clients/client_screen.h"
 #include "ui/maintenance/rndx_dialog.h"
+#include "ui/shell/about_box.h"
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
@@ -56,6 +57,10 @@ void registerCommands(AppContext &app) {
   menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
   menu.setCommand(Command::pack, [&app] { runPackReindex(app, 'P'); });
   menu.setCommand(Command::reindex, [&app] { runPackReindex(app, 'R'); });
+  menu.setCommand(Command::about, [&app] {
+    QWidget *over = QApplication::activeWindow();
+    showAboutBox(over ? over : &app.window, app.globals());
+  });
   // Entries left without a command here show "Not available yet.". A screen joins the menu with one
   // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
 }

@@ -1,5 +1,6 @@
 #include "ui/shell/program.h"
 
+#include "build_info.h"
 #include "core/shell/files.h"
 #include "ui/shell/catalog_notice.h"
 #include "ui/shell/main_window.h"
@@ -42,7 +43,7 @@ Program::~Program() {
 
 core::shell::StartPaths Program::defaultPaths() {
   const QString home = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  const QString catalog = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/nursery-appraisal/catalog");
+  const QString catalog = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../" + appraisal::kCatalogFolder);
   using core::shell::asFolder;
   return {asFolder(pathFromQt(home)), asFolder(pathFromQt(catalog)), asFolder(pathFromQt(home + "/clients"))};
 }

@@ -34,10 +34,10 @@ struct MenuState {
 };
 
 using C = Command;
-// Enabled whatever is open: the calculators' submenu, Exit, Edit and the lookup options.
+// Enabled whatever is open: the calculators' submenu, Exit, Edit, the lookup options and About.
 const std::set<Command> kAlways = {C::volumeRound, C::volumeRectangular, C::exit, C::copy, C::paste,
                                    C::includeBotanical, C::includeCommercial, C::includeInvalid,
-                                   C::searchBotanical, C::searchCommon};
+                                   C::searchBotanical, C::searchCommon, C::about};
 
 struct EnablingCase {
   const char *what;
