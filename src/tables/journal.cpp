@@ -295,6 +295,13 @@ std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
       ::close(fd);
       continue;
     }
+    // Another desktop may have finished it or set it aside while this one waited for the lock.
+    struct stat now {};
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0 || ::lstat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino ||
+        now.st_dev != st.st_dev) {
+      ::close(fd);
+      continue;
+    }
     std::string file(std::size_t(st.st_size), '\0'), body, why;
     std::vector<ParsedStep> steps;
     try {
