@@ -34,6 +34,9 @@ StartResult Shell::prepareSettings() {
   try {
     if (settingsPath(home).empty()) {
       // A first start: the installed catalog, and a client data folder of this user's with empty tables.
+      // The program folder is made first, so that a client data folder inside it does not make it
+      // the group's.
+      makeFolder(home, FolderAccess::user);
       if (!fileExists(g_.g_data2, "client.dbf")) {
         try {
           clients::createClientTables(g_.g_data2);
