@@ -21,6 +21,7 @@ namespace {
 // paths) is never replayed.
 constexpr char kMagic[] = "XJOURNAL2\n";
 constexpr char kSuffix[] = ".jnl";
+constexpr char kPartSuffix[] = ".part"; // a journal being written
 
 std::uint64_t fnv1a(const std::string &s) {
   std::uint64_t h = 1469598103934665603ULL;
@@ -231,19 +232,25 @@ void UnitOfWork::commit() {
   file += body;
   putU64(file, fnv1a(body));
 
+  // Written under a name recovery never replays and renamed into place once durable: a journal
+  // is whole from the moment it has its name, and a writer killed before that changed nothing.
   std::random_device rd;
   std::string path = folder_ + ".unit-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + kSuffix;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
+  std::string part = path + kPartSuffix;
+  int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
   if (fd < 0) throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
   // The lock tells recover() in other processes that this unit's owner is alive.
   file_lock::tryLock(fd, 0, file_lock::Kind::Write);
   try {
-    writeAll(fd, file.data(), file.size(), 0, path);
+    writeAll(fd, file.data(), file.size(), 0, part);
     if (::fsync(fd) != 0) throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
+    if (::rename(part.c_str(), path.c_str()) != 0)
+      throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
+    part.clear();
     syncFolder(folder_);
   } catch (...) {
     ::close(fd);
-    ::unlink(path.c_str());
+    ::unlink((part.empty() ? path : part).c_str());
     throw;
   }
   std::map<std::string, Table *> live;
@@ -270,13 +277,27 @@ std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
   std::vector<std::string> done;
   DIR *dir = ::opendir(folder.c_str());
   if (!dir) return done;
-  std::vector<std::string> journals;
+  std::vector<std::string> journals, parts;
+  auto endsWith = [](const std::string &name, const std::string &end) {
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
   while (dirent *e = ::readdir(dir)) {
     std::string name = e->d_name;
-    if (name.rfind(".unit-", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, kSuffix) == 0)
-      journals.push_back(folder + name);
+    if (name.rfind(".unit-", 0) != 0) continue;
+    if (endsWith(name, kSuffix)) journals.push_back(folder + name);
+    else if (endsWith(name, std::string(kSuffix) + kPartSuffix)) parts.push_back(folder + name);
   }
   ::closedir(dir);
+  // A journal its writer did not live to finish: the unit had not begun, so there is nothing to say.
+  for (const std::string &path : parts) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {}, now {};
+    if (file_lock::tryLock(fd, 0, file_lock::Kind::Write) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::lstat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
   std::sort(journals.begin(), journals.end());
   for (const std::string &path : journals) {
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

@@ -10,7 +10,8 @@ namespace tables {
 
 // A change to several records of several tables that must happen whole or not at all, as far as a
 // killed process is concerned. The whole intent is written to a journal file beside the tables and
-// made durable before the first change; the journal is removed when every change is made. Whoever
+// made durable (written under a passing name, then renamed into place) before the first change; the
+// journal is removed when every change is made. Whoever
 // next runs recover() on the folder finishes an interrupted unit, so a crash leaves either nothing
 // changed or everything changed. Every change is idempotent (a deletion mark, a record's bytes at
 // its record number), which is what makes finishing it safe.

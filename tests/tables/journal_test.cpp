@@ -116,8 +116,12 @@ TEST(UnitOfWork, LeavesAloneAJournalWhoseOwnerIsAliveAndSetsAsideAnIncompleteOne
   ::waitpid(child, &status, 0);
   EXPECT_EQ(c.journals(), 0u);
 
-  // An incomplete journal (its writer died while writing it) was never acted on: it is set aside
-  // and said so.
+  // A journal its writer did not live to finish writing was never acted on: it goes without a word.
+  { std::ofstream(c.dir.file(".unit-1-3.jnl.part")) << "XJOURNAL2\n\x05"; }
+  EXPECT_TRUE(UnitOfWork::recover(c.dir.path()).empty());
+  EXPECT_FALSE(std::filesystem::exists(c.dir.file(".unit-1-3.jnl.part")));
+
+  // A journal cut short once it was whole is damage: it is set aside and said so.
   { std::ofstream(c.dir.file(".unit-1-2.jnl")) << "XJOURNAL2\n\x05"; }
   auto lines = UnitOfWork::recover(c.dir.path());
   ASSERT_EQ(lines.size(), 1u);
