@@ -126,9 +126,7 @@ std::string settingsDamage(const std::string &g_home) {
   if (!report.opened) return "it cannot be opened";
   if (!report.ok()) return report.problems.empty() ? "it is damaged" : report.problems.front();
   try {
-    auto table = tables::Table::open(path, tables::OpenMode::ReadOnly);
-    for (const tables::FieldDef &f : settingsFields())
-      if (table->findField(f.name) < 0) return std::string("it has no field ") + f.name;
+    tables::Table::open(path, tables::OpenMode::ReadOnly); // a field the program does not keep is no damage
   } catch (const tables::TableError &e) {
     return e.what();
   }

@@ -260,14 +260,23 @@ TEST(StartupFailures, ADamagedCatalogIsRefusedNamingTheFileItsFolderAndTheDamage
 }
 
 TEST(StartupFailures, ADamagedSettingsTableIsSetAsideAndMadeAgainOnlyOnTheUsersWord) {
-  for (bool agree : {true, false}) {
-    SCOPED_TRACE(agree ? "set aside" : "kept");
+  struct Case {
+    const char *what;
+    bool agree;
+    std::function<void(const std::string &)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"cut short, set aside", true, [](const std::string &p) { fs::resize_file(p, fs::file_size(p) - 7); }},
+      {"garbage header, kept", false, [](const std::string &p) { patch(p, 8, std::string(6, '\xFF')); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool agree = c.agree;
     Installation inst;
     writeSettings(inst.home, inst.catalog, inst.clients);
     core::clients::createClientTables(inst.clients);
     const std::string settings = inst.home + "global.dbf";
-    patch(settings, headerLength(settings) + 1, std::string(40, '\xFF')); // garbage over the folder values
-    fs::resize_file(settings, fs::file_size(settings) - 7);
+    c.damage(settings);
     const auto damaged = fs::file_size(settings);
 
     FakeUi ui;
@@ -292,6 +301,26 @@ TEST(StartupFailures, ADamagedSettingsTableIsSetAsideAndMadeAgainOnlyOnTheUsersW
       EXPECT_TRUE(views.shown.empty());
     }
   }
+}
+
+TEST(StartupFailures, ASettingsTableOfAnOlderVersionWithFewerFieldsIsNoDamage) {
+  Installation inst;
+  core::clients::createClientTables(inst.clients);
+  fs::create_directories(inst.home);
+  {
+    auto t = tables::Table::create(inst.home + "global.dbf", {{"g_data1", 'C', 254}, {"g_data2", 'C', 254}});
+    tables::Record r = t->blank();
+    r.set("g_data1", inst.catalog);
+    r.set("g_data2", inst.clients);
+    t->append(r);
+  }
+  FakeUi ui;
+  FakeViews views;
+  views.chooseStates = {"Florida"};
+  Shell shell(ui, inst.paths());
+  EXPECT_EQ(shell.start(views), StartResult::running);
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_FALSE(fs::exists(inst.home + "global.dbf.damaged"));
 }
 
 TEST(StartupFailures, AFolderThatCannotBeMadeIsNamedWithWhatToDo) {
