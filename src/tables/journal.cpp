@@ -22,6 +22,7 @@ namespace {
 constexpr char kMagic[] = "XJOURNAL2\n";
 constexpr char kSuffix[] = ".jnl";
 constexpr char kPartSuffix[] = ".part"; // a journal being written
+constexpr off_t kLargest = off_t(256) << 20;
 
 std::uint64_t fnv1a(const std::string &s) {
   std::uint64_t h = 1469598103934665603ULL;
@@ -320,6 +321,11 @@ std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
     struct stat now {};
     if (::fstat(fd, &st) != 0 || st.st_nlink == 0 || ::lstat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino ||
         now.st_dev != st.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    if (st.st_size > kLargest) { // no unit of the program comes near; reading it would only exhaust memory
+      done.push_back(setAsideLine(path, "it is far too large (" + std::to_string(st.st_size) + " bytes)", false));
       ::close(fd);
       continue;
     }

@@ -203,6 +203,7 @@ TEST(UnitOfWork, AJournalThatIsDamagedOrReachesOutsideItsFolderIsSetAsideAndChan
     std::function<std::string(const std::string &victim)> file; // given the other folder's table
     bool replayed;
     const char *said;
+    std::uintmax_t sparseSize = 0; // grown to this size without writing it
   };
   const std::string whole = journalFile({"ap_listm.dbf"});
   const std::vector<Case> cases = {
@@ -213,6 +214,7 @@ TEST(UnitOfWork, AJournalThatIsDamagedOrReachesOutsideItsFolderIsSetAsideAndChan
       {"a link to another folder's table", [](const std::string &) { return journalFile({"link.dbf"}); }, false, "not a regular file"},
       {"a bad checksum", [&](const std::string &) { std::string f = whole; f[f.size() - 12] ^= 1; return f; }, false, "checksum"},
       {"a truncated journal", [&](const std::string &) { return whole.substr(0, whole.size() - 3); }, false, "cut short"},
+      {"a journal far too large", [&](const std::string &) { return whole; }, false, "far too large", 257u << 20},
       {"a journal of the older format", [&](const std::string &) { std::string f = whole; f[8] = '1'; return f; }, false, "older version"},
   };
   for (const Case &k : cases) {
@@ -229,6 +231,7 @@ TEST(UnitOfWork, AJournalThatIsDamagedOrReachesOutsideItsFolderIsSetAsideAndChan
     std::filesystem::create_symlink(victim, folder + "/link.dbf");
     std::string journal = folder + "/.unit-7-7.jnl";
     { std::ofstream(journal, std::ios::binary) << k.file(victim); }
+    if (k.sparseSize) std::filesystem::resize_file(journal, k.sparseSize);
 
     auto lines = UnitOfWork::recover(folder);
     ASSERT_EQ(lines.size(), 1u);
