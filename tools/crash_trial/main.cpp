@@ -174,8 +174,11 @@ int main(int argc, char **argv) {
   std::map<std::string, long> spanUs;
   bool sound = true;
   for (const WritePath *p : chosen) {
-    Outcome o = trial(*p, dir + "/calibrate", templ, seedFacts, -1);
-    spanUs[p->name] = o.childUs;
+    Outcome o;
+    for (int run = 0; run < 3 && o.verdict.problems.empty(); ++run) { // the shortest of three: the first runs cold
+      o = trial(*p, dir + "/calibrate", templ, seedFacts, -1);
+      spanUs[p->name] = run ? std::min(spanUs[p->name], o.childUs) : o.childUs;
+    }
     if (!o.verdict.problems.empty() || (o.commits == 0 && p->name != "pack")) {
       std::fprintf(stderr, "%s: the uncut run fails: %s\n", p->name.c_str(),
                    o.verdict.problems.empty() ? "nothing was committed" : o.verdict.problems.front().c_str());
@@ -193,13 +196,17 @@ int main(int argc, char **argv) {
       const std::string root = dir + "/w" + std::to_string(w);
       for (const WritePath *p : chosen) {
         Tally t;
-        // A child that ended before its kill is checked too, but only a child killed counts as a kill.
-        std::uniform_int_distribution<long> delay(0, std::max(1L, spanUs[p->name] * 9 / 10));
+        // A child that ended before its kill is checked too, but only a child killed counts as a kill;
+        // such a child also shortens the span the kills are spread over.
+        long span = spanUs[p->name];
         const int share = opt.kills / opt.jobs + (w < opt.kills % opt.jobs);
         for (int k = 0; t.kills < share && k < 4 * share + 10; ++k) {
+          std::uniform_int_distribution<long> delay(0, std::max(1L, span * 9 / 10));
           std::string keepAs = dir + "/failed-" + p->name + "-" + std::to_string(w) + "-" + std::to_string(k);
           try {
-            count(t, trial(*p, root, templ, seedFacts, delay(rng)), keepAs, root, opt.keep);
+            Outcome o = trial(*p, root, templ, seedFacts, delay(rng));
+            if (o.uncut) span = std::min(span, o.childUs);
+            count(t, o, keepAs, root, opt.keep);
           } catch (const std::exception &e) {
             Outcome o;
             o.verdict.problems.push_back(std::string("the trial itself failed: ") + e.what());
