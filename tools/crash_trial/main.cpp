@@ -36,7 +36,7 @@ struct Options {
 
 struct Tally {
   int kills = 0, uncut = 0, failed = 0, setAside = 0, finished = 0, commits = 0;
-  std::vector<std::string> examples;
+  std::map<std::string, int> kinds; // failed trials by their first problem, numbers left out
 };
 
 struct Outcome {
@@ -116,7 +116,11 @@ void count(Tally &t, const Outcome &o, const std::string &keepAs, const std::str
     (line.find("set aside") != std::string::npos ? t.setAside : t.finished)++;
   if (!o.verdict.problems.empty()) {
     ++t.failed;
-    if (t.examples.size() < 5) t.examples.push_back(o.verdict.problems.front());
+    std::string kind;
+    for (char c : o.verdict.problems.front())
+      if (c < '0' || c > '9') kind += c;
+      else if (kind.empty() || kind.back() != '#') kind += '#';
+    ++t.kinds[kind];
     if (keep) fs::copy(root, keepAs, fs::copy_options::recursive);
   }
 }
@@ -215,7 +219,7 @@ int main(int argc, char **argv) {
         }
         out << p->name << ' ' << t.kills << ' ' << t.uncut << ' ' << t.failed << ' ' << t.setAside << ' ' << t.finished
             << ' ' << t.commits << '\n';
-        for (const std::string &e : t.examples) out << "! " << p->name << ": " << e << '\n';
+        for (const auto &[kind, n] : t.kinds) out << "! " << p->name << '\t' << n << '\t' << kind << '\n';
       }
       out.flush();
       ::_exit(0);
@@ -231,9 +235,8 @@ int main(int argc, char **argv) {
       std::istringstream l(line);
       std::string name;
       if (line.rfind("! ", 0) == 0) {
-        std::string rest = line.substr(2);
-        name = rest.substr(0, rest.find(':'));
-        if (total[name].examples.size() < 5) total[name].examples.push_back(rest.substr(name.size() + 2));
+        std::size_t a = line.find('\t'), b = line.find('\t', a + 1);
+        total[line.substr(2, a - 2)].kinds[line.substr(b + 1)] += std::stoi(line.substr(a + 1, b - a - 1));
         continue;
       }
       Tally t;
@@ -255,7 +258,7 @@ int main(int argc, char **argv) {
     failures += t.failed;
     std::printf("%-13s %7d %7d %9d %9d %10d %9d %8ld\n", p->name.c_str(), t.kills, t.uncut, t.failed, t.finished, t.setAside,
                 t.commits, spanUs[p->name]);
-    for (const std::string &e : t.examples) std::printf("    %s\n", e.c_str());
+    for (const auto &[kind, n] : t.kinds) std::printf("    %6d x %s\n", n, kind.c_str());
   }
   if (!opt.keep) fs::remove_all(dir);
   if (missing) std::fprintf(stderr, "a worker did not finish its trials\n");
