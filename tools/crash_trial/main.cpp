@@ -204,7 +204,7 @@ int main(int argc, char **argv) {
         // such a child also shortens the span the kills are spread over.
         long span = spanUs[p->name];
         const int share = opt.kills / opt.jobs + (w < opt.kills % opt.jobs);
-        for (int k = 0; t.kills < share && k < 4 * share + 10; ++k) {
+        for (int k = 0; t.kills < share && k < 20 * share + 50; ++k) {
           std::uniform_int_distribution<long> delay(0, std::max(1L, span * 9 / 10));
           std::string keepAs = dir + "/failed-" + p->name + "-" + std::to_string(w) + "-" + std::to_string(k);
           try {
