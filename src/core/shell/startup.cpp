@@ -49,9 +49,10 @@ StartResult Shell::prepareSettings() {
       createSettings(g_);
     } else if (std::string damage = settingsDamage(home); !damage.empty()) {
       const std::string path = settingsPath(home);
-      if (!ui_.yesno("The settings table " + path + " is damaged: " + damage + ".;Set it aside as " + path +
-                     ".damaged and start with new settings?;The catalog and client data folders are then asked "
-                     "for where they are not the installed ones, and the state is chosen again.")) {
+      if (!ui_.yesno("The settings table " + path + " is damaged: " + damage + ".;Set it aside (it is kept "
+                     "beside the new one, its name ending in .damaged) and start with new settings?;The catalog and "
+                     "client data folders are then asked for where they are not the installed ones, and the state "
+                     "is chosen again.")) {
         ui_.alert("The program ends; " + path + " was left as it is.;Restore it from a backup, or start the program "
                   "again and answer Yes to set it aside.");
         return StartResult::settingsDamaged;
