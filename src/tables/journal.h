@@ -10,10 +10,15 @@ namespace tables {
 
 // A change to several records of several tables that must happen whole or not at all, as far as a
 // killed process is concerned. The whole intent is written to a journal file beside the tables and
-// made durable before the first change; the journal is removed when every change is made. Whoever
+// made durable (written under a passing name, then renamed into place) before the first change; the
+// journal is removed when every change is made. Whoever
 // next runs recover() on the folder finishes an interrupted unit, so a crash leaves either nothing
 // changed or everything changed. Every change is idempotent (a deletion mark, a record's bytes at
 // its record number), which is what makes finishing it safe.
+//
+// Every table of a unit lies in the unit's folder, and the journal names it by its file name alone:
+// a shared folder mounted at another path on another desktop, or moved, replays the same, and a
+// journal can never reach a file outside the folder it lies in.
 class UnitOfWork {
 public:
   explicit UnitOfWork(std::string folder);
@@ -33,18 +38,27 @@ public:
   // Called after each change is made, with the number made so far; lets a test stop a unit halfway.
   void onStep(std::function<void(std::size_t)> hook) { hook_ = std::move(hook); }
 
-  // Finishes the units of processes that died in the middle; returns one line per unit finished.
-  // Journals still owned by a running process are left alone.
+  // Finishes the units of processes that died in the middle. Returns one line for the user per
+  // journal it dealt with: each unit finished, and each journal set aside instead. A journal that
+  // is cut short, fails its checksum, names a file outside the folder (a folder part, "..", a link)
+  // or cannot be finished is renamed to "<journal>.damaged" and left for the user to look at, so it
+  // never stands in the way of the folder. Journals still owned by a running process are left
+  // alone. Throws LockRefused (leaving the journal) only when a table it names is held exclusively.
   static std::vector<std::string> recover(const std::string &folder);
+
+  // The suffix given to a journal that was set aside.
+  static constexpr const char *damagedSuffix = ".damaged";
 
 private:
   struct Step {
     char op; // 'D' remove, 'R' recall, 'U' update
     Table *table;
-    std::string path;
+    std::string name; // the table's file name in the unit's folder
     std::uint32_t recno;
     std::string bytes;
   };
+  std::string nameOf(const Table &table) const;
+
   std::string folder_;
   std::vector<Step> steps_;
   std::function<void(std::size_t)> hook_;

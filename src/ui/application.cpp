@@ -28,14 +28,15 @@ bool AppraisalApplication::notify(QObject *receiver, QEvent *event) {
   return false;
 }
 
-void AppraisalApplication::reportUnexpected(const char *what) {
+void AppraisalApplication::reportUnexpected(const char *what, bool ending) {
   static bool reporting = false;
   std::fprintf(stderr, "appraisal: %s\n", what);
   if (reporting) return; // an error while the last one is shown goes to the log line alone
   reporting = true;
-  QMessageBox box(QMessageBox::Warning, "Attention",
-                  QString("The action could not be completed:\n%1\n\nNothing was changed by it; you can go on working.")
-                      .arg(QString::fromLocal8Bit(what)),
+  const QString text = ending ? QString("The program could not start:\n%1\n\nIt ends now. Put right what this names "
+                                        "(or restore the file from a backup), then start it again.")
+                              : QString("The action could not be completed:\n%1\n\nNothing was changed by it; you can go on working.");
+  QMessageBox box(QMessageBox::Warning, "Attention", text.arg(QString::fromLocal8Bit(what)),
                   QMessageBox::Ok, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
   box.setObjectName("unexpectedError");
   box.exec();
@@ -49,7 +50,7 @@ int runApplication(int argc, char **argv) {
     if (program.start() != core::shell::StartResult::running) return 1;
     return program.run();
   } catch (const std::exception &e) {
-    AppraisalApplication::reportUnexpected(e.what());
+    AppraisalApplication::reportUnexpected(e.what(), true);
     return 1;
   }
 }

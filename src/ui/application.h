@@ -13,8 +13,9 @@ public:
   AppraisalApplication(int &argc, char **argv);
   bool notify(QObject *receiver, QEvent *event) override;
 
-  // The warning for an error nothing else caught.
-  static void reportUnexpected(const char *what);
+  // The warning for an error nothing else caught; `ending` when the program ends after it (the
+  // text then says so instead of promising that work can go on).
+  static void reportUnexpected(const char *what, bool ending = false);
 };
 
 // Builds the desktop program and runs its event loop; returns the exit code.

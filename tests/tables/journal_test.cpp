@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,7 +89,7 @@ TEST(UnitOfWork, AUnitStoppedHalfwayIsFinishedByRecover) {
   EXPECT_EQ(c.journals(), 0u);
 }
 
-TEST(UnitOfWork, LeavesAloneAJournalWhoseOwnerIsAliveAndDropsAnIncompleteOne) {
+TEST(UnitOfWork, LeavesAloneAJournalWhoseOwnerIsAliveAndSetsAsideAnIncompleteOne) {
   Claim c;
   int atWork[2], release[2];
   ASSERT_EQ(::pipe(atWork), 0);
@@ -115,12 +116,135 @@ TEST(UnitOfWork, LeavesAloneAJournalWhoseOwnerIsAliveAndDropsAnIncompleteOne) {
   ::waitpid(child, &status, 0);
   EXPECT_EQ(c.journals(), 0u);
 
-  // An incomplete journal (its writer died while writing it) was never acted on.
-  { std::ofstream(c.dir.file(".unit-1-2.jnl")) << "XJOURNAL1\n\x05"; }
+  // A journal its writer did not live to finish writing was never acted on: it goes without a word.
+  { std::ofstream(c.dir.file(".unit-1-3.jnl.part")) << "XJOURNAL2\n\x05"; }
   EXPECT_TRUE(UnitOfWork::recover(c.dir.path()).empty());
+  EXPECT_FALSE(std::filesystem::exists(c.dir.file(".unit-1-3.jnl.part")));
+
+  // A journal cut short once it was whole is damage: it is set aside and said so.
+  { std::ofstream(c.dir.file(".unit-1-2.jnl")) << "XJOURNAL2\n\x05"; }
+  auto lines = UnitOfWork::recover(c.dir.path());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("cut short"), std::string::npos) << lines[0];
   EXPECT_EQ(c.journals(), 0u);
   c.lines->refresh();
   EXPECT_EQ(c.lines->count(), 2u);
+}
+
+TEST(UnitOfWork, AFolderMovedOrMountedElsewhereReplaysItsOwnJournal) {
+  TempDir root;
+  std::string from = root.file("mounted-here"), to = root.file("mounted-there");
+  std::filesystem::create_directory(from);
+  {
+    auto lines = Table::create(from + "/ap_listm.dbf", {{"qty", 'N', 6, 0}});
+    for (int i = 0; i < 3; ++i) lines->append(lines->blank());
+  }
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto lines = Table::open(from + "/ap_listm.dbf");
+    UnitOfWork u(from);
+    for (std::uint32_t n = 1; n <= 3; ++n) u.remove(*lines, n);
+    u.onStep([](std::size_t done) {
+      if (done == 1) ::_exit(0);
+    });
+    u.commit();
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::filesystem::rename(from, to);
+  // Something else now lies at the old path; the journal must not touch it.
+  std::filesystem::create_directory(from);
+  {
+    auto other = Table::create(from + "/ap_listm.dbf", {{"qty", 'N', 6, 0}});
+    for (int i = 0; i < 3; ++i) other->append(other->blank());
+  }
+
+  auto done = UnitOfWork::recover(to);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_NE(done[0].find("completed"), std::string::npos) << done[0];
+  EXPECT_EQ(Table::open(to + "/ap_listm.dbf")->count(), 0u);
+  EXPECT_EQ(Table::open(from + "/ap_listm.dbf")->count(), 3u);
+}
+
+TEST(UnitOfWork, RefusesATableOfAnotherFolder) {
+  Claim c;
+  TempDir other;
+  UnitOfWork u(other.path());
+  EXPECT_THROW(u.remove(*c.lines, 1), TableError);
+}
+
+// A journal as a planted file would hold it: one removal per name.
+std::string journalFile(const std::vector<std::string> &names) {
+  auto u32 = [](std::string &o, std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) o += char(v >> (8 * i));
+  };
+  std::string body;
+  u32(body, names.size(), 4);
+  for (const std::string &name : names) {
+    body += 'D';
+    u32(body, name.size(), 4);
+    body += name;
+    u32(body, 1, 4);
+  }
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char ch : body) h = (h ^ ch) * 1099511628211ULL;
+  std::string file = "XJOURNAL2\n";
+  u32(file, body.size(), 8);
+  file += body;
+  u32(file, h, 8);
+  return file;
+}
+
+TEST(UnitOfWork, AJournalThatIsDamagedOrReachesOutsideItsFolderIsSetAsideAndChangesNothing) {
+  struct Case {
+    const char *what;
+    std::function<std::string(const std::string &victim)> file; // given the other folder's table
+    bool replayed;
+    const char *said;
+    std::uintmax_t sparseSize = 0; // grown to this size without writing it
+  };
+  const std::string whole = journalFile({"ap_listm.dbf"});
+  const std::vector<Case> cases = {
+      {"a whole journal of the folder", [&](const std::string &) { return whole; }, true, "completed"},
+      {"an absolute path", [](const std::string &v) { return journalFile({v}); }, false, "outside its folder"},
+      {"a path through ..", [](const std::string &v) { return journalFile({"../" + std::filesystem::path(v).parent_path().filename().string() + "/ap_listm.dbf"}); }, false, "outside its folder"},
+      {"the name ..", [](const std::string &) { return journalFile({".."}); }, false, "outside its folder"},
+      {"a link to another folder's table", [](const std::string &) { return journalFile({"link.dbf"}); }, false, "not a regular file"},
+      {"a bad checksum", [&](const std::string &) { std::string f = whole; f[f.size() - 12] ^= 1; return f; }, false, "checksum"},
+      {"a truncated journal", [&](const std::string &) { return whole.substr(0, whole.size() - 3); }, false, "cut short"},
+      {"a journal far too large", [&](const std::string &) { return whole; }, false, "far too large", 257u << 20},
+      {"a journal of the older format", [&](const std::string &) { std::string f = whole; f[8] = '1'; return f; }, false, "older version"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir root;
+    std::string folder = root.file("clients"), victimFolder = root.file("victim");
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(victimFolder);
+    for (const std::string &f : {folder, victimFolder}) {
+      auto t = Table::create(f + "/ap_listm.dbf", {{"qty", 'N', 6, 0}});
+      t->append(t->blank());
+    }
+    std::string victim = victimFolder + "/ap_listm.dbf";
+    std::filesystem::create_symlink(victim, folder + "/link.dbf");
+    std::string journal = folder + "/.unit-7-7.jnl";
+    { std::ofstream(journal, std::ios::binary) << k.file(victim); }
+    if (k.sparseSize) std::filesystem::resize_file(journal, k.sparseSize);
+
+    auto lines = UnitOfWork::recover(folder);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(k.said), std::string::npos) << lines[0];
+    EXPECT_EQ(Table::open(victim)->count(), 1u);
+    EXPECT_EQ(Table::open(folder + "/ap_listm.dbf")->count(), k.replayed ? 0u : 1u);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(std::filesystem::exists(journal + UnitOfWork::damagedSuffix), !k.replayed);
+    if (!k.replayed) {
+      EXPECT_NE(lines[0].find(journal + UnitOfWork::damagedSuffix), std::string::npos);
+    }
+    EXPECT_TRUE(UnitOfWork::recover(folder).empty()); // a journal set aside is not taken up again
+  }
 }
 
 } // namespace

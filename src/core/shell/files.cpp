@@ -2,7 +2,9 @@
 
 #include "tables/text.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace core::shell {
@@ -39,10 +41,30 @@ std::string asFolder(std::string_view folder) {
   return f;
 }
 
-bool makeFolder(const std::string &folder) {
+bool makeFolder(const std::string &folder, FolderAccess access) {
+  const mode_t mode = access == FolderAccess::user ? 0700 : 0770;
+  std::string path;
+  std::size_t at = 0;
+  while (at <= folder.size()) {
+    std::size_t slash = folder.find('/', at);
+    path = folder.substr(0, slash == std::string::npos ? folder.size() : slash);
+    at = slash == std::string::npos ? folder.size() + 1 : slash + 1;
+    if (path.empty()) continue;
+    if (::mkdir(path.c_str(), mode) == 0) ::chmod(path.c_str(), mode); // the umask may have taken the group's bits
+    else if (errno != EEXIST) return false;
+  }
   std::error_code ec;
-  fs::create_directories(folder, ec);
   return fs::is_directory(folder, ec);
+}
+
+void makePrivate(const std::string &folder, const std::vector<std::string> &files) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(folder.c_str(), st.st_mode & 0700);
+  for (const std::string &name : files) {
+    std::string path = findFile(folder, name);
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+      ::chmod(path.c_str(), st.st_mode & 0600);
+  }
 }
 
 } // namespace core::shell

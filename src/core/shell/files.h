@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // File names as the program looks for them: table files come from installations that wrote their
 // names in any case, so a name is found in its folder whatever the case of its letters.
@@ -18,7 +19,16 @@ std::string folderOf(const std::string &path);
 // A folder value with exactly one trailing "/".
 std::string asFolder(std::string_view folder);
 
-// Creates the folder and the folders above it when missing; false when that fails.
-bool makeFolder(const std::string &folder);
+// Who may use a folder the program creates: the per-user program folder is the user's alone; a
+// client data folder is shared with the group (other desktops' users), never with anyone else.
+enum class FolderAccess { user, group };
+
+// Creates the folder and the folders above it when missing, each with the given access whatever the
+// umask (folders that exist are left as they are); false when that fails.
+bool makeFolder(const std::string &folder, FolderAccess access = FolderAccess::group);
+
+// Makes a folder the user's alone (0700) and the files named in it (those present) readable and
+// writable by the user alone (0600): for the per-user folder, which an older version left open.
+void makePrivate(const std::string &folder, const std::vector<std::string> &files);
 
 } // namespace core::shell

@@ -85,8 +85,12 @@ void rso_scope(Globals &g, Ui &ui, std::string_view state_ab) {
     rso = ab2rso(*vx_nstat, state_ab);
   }
 
-  if (!g.region.open || rso != g.g_rso) {
-    g.region.clear();
+  // Everything is made first and the state saved next; only then do the program-wide values change,
+  // so a failed save leaves the program as it was, as its message says.
+  const bool rebuild = !g.region.open || rso != g.g_rso;
+  RegionNames region;
+  std::vector<std::string> keywords;
+  if (rebuild) {
     WorkNoticeScope notice(ui);
     notice.show("Selecting botanical plant names for " + state);
     const SerialSet &serials = g.catalog->officeSerials(rso);
@@ -94,21 +98,33 @@ void rso_scope(Globals &g, Ui &ui, std::string_view state_ab) {
     notice.show("Selecting common plant names for " + state);
     RegionTable com = comTable(*g.catalog, serials);
     notice.show("Selecting keywords for " + state);
-    g.gakeyword = build_keywords(*g.catalog, bot);
-    g.region.rso_bot = std::move(bot);
-    g.region.rso_com = std::move(com);
-    g.region.rso = rso;
-    g.region.open = true;
+    keywords = build_keywords(*g.catalog, bot);
+    region.rso_bot = std::move(bot);
+    region.rso_com = std::move(com);
+    region.rso = rso;
+    region.open = true;
   } else if (state != g.g_state) {
     ui.notice("Changing to " + state, 2);
   }
 
   if (state != g.g_state || rso != g.g_rso) {
-    g.g_rso = rso;
-    g.g_state = state;
-    g.g_state_no = fips;
-    g.g_state_ab = std::string(text::trimRight(state_ab));
-    saveRegion(g);
+    Globals chosen;
+    chosen.g_home = g.g_home;
+    chosen.g_data1 = g.g_data1, chosen.g_data2 = g.g_data2;
+    chosen.g_incbot = g.g_incbot, chosen.g_inccom = g.g_inccom, chosen.g_incinv = g.g_incinv, chosen.g_botanic = g.g_botanic;
+    chosen.g_rso = rso;
+    chosen.g_state = state;
+    chosen.g_state_no = fips;
+    chosen.g_state_ab = std::string(text::trimRight(state_ab));
+    saveRegion(chosen);
+    g.g_rso = chosen.g_rso;
+    g.g_state = chosen.g_state;
+    g.g_state_no = chosen.g_state_no;
+    g.g_state_ab = chosen.g_state_ab;
+  }
+  if (rebuild) {
+    g.region = std::move(region);
+    g.gakeyword = std::move(keywords);
   }
 }
 

@@ -1,7 +1,12 @@
 #include "core/shell/settings.h"
 
 #include "core/shell/files.h"
+#include "tables/table_check.h"
 #include "tables/text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace core::shell {
 
@@ -86,8 +91,10 @@ std::vector<tables::FieldDef> settingsFields() {
 std::string settingsPath(const std::string &g_home) { return findFile(g_home, kFile); }
 
 void createSettings(const Globals &g) {
-  if (!makeFolder(g.g_home)) throw tables::TableError("Cannot create the program folder " + g.g_home);
+  if (!makeFolder(g.g_home, FolderAccess::user))
+    throw tables::TableError("Cannot create the program folder " + g.g_home + ": " + std::strerror(errno));
   auto table = tables::Table::create(g.g_home + kFile, settingsFields());
+  ::chmod((g.g_home + kFile).c_str(), 0600); // the folders and state of this user's work are no one else's
   tables::Record r = table->blank();
   fillAll(r, g);
   table->append(r);
@@ -110,6 +117,33 @@ void readSettings(Globals &g) {
   readLogical(r, "g_inccom", g.g_inccom);
   readLogical(r, "g_incinv", g.g_incinv);
   readLogical(r, "g_botanic", g.g_botanic);
+}
+
+std::string settingsDamage(const std::string &g_home) {
+  std::string path = settingsPath(g_home);
+  if (path.empty()) return "it is missing";
+  tables::CheckReport report = tables::checkTable(path, {}, 1);
+  if (!report.opened) return "it cannot be opened";
+  if (!report.ok()) return report.problems.empty() ? "it is damaged" : report.problems.front();
+  try {
+    tables::Table::open(path, tables::OpenMode::ReadOnly); // a field the program does not keep is no damage
+  } catch (const tables::TableError &e) {
+    return e.what();
+  }
+  return {};
+}
+
+std::string setAsideSettings(const std::string &g_home) {
+  std::string path = settingsPath(g_home);
+  for (int i = 0; i < 100; ++i) {
+    std::string to = path + ".damaged" + (i ? "." + std::to_string(i) : std::string());
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) continue;
+    if (::rename(path.c_str(), to.c_str()) != 0)
+      throw tables::TableError("Cannot rename " + path + " to " + to + ": " + std::strerror(errno));
+    return to;
+  }
+  throw tables::TableError("Cannot set " + path + " aside: too many earlier copies lie beside it");
 }
 
 void saveCatalogFolder(const Globals &g) {

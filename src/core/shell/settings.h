@@ -19,6 +19,12 @@ void createSettings(const Globals &g);
 // Every field of the record becomes the global value of its name; the folders are trimmed.
 void readSettings(Globals &g);
 
+// What is wrong with the settings table (it cannot be opened or fails the table check); empty when
+// it is sound. A table of an older version that lacks some fields is sound: they keep their defaults.
+std::string settingsDamage(const std::string &g_home);
+// Renames a damaged settings table out of the way, keeping it for the user; its new path.
+std::string setAsideSettings(const std::string &g_home);
+
 // Writes the catalog folder, the client data folder, or the current region of `g` into the record.
 void saveCatalogFolder(const Globals &g);
 void saveClientFolder(const Globals &g);

@@ -1,6 +1,7 @@
 #include "core/shell/startup.h"
 
 #include "core/clients/client_tables.h"
+#include "core/shell/catalog_check.h"
 #include "core/shell/files.h"
 #include "core/shell/help.h"
 #include "core/shell/settings.h"
@@ -26,19 +27,69 @@ Shell::Located Shell::locate(std::string &folder, const char *fileName, const ch
   return Located::chosen;
 }
 
+// The settings of an earlier start, or those of a first start; a damaged table is set aside and
+// made again when the user agrees.
+StartResult Shell::prepareSettings() {
+  const std::string &home = g_.g_home;
+  try {
+    if (settingsPath(home).empty()) {
+      // A first start: the installed catalog, and a client data folder of this user's with empty tables.
+      // The program folder is made first, so that a client data folder inside it does not make it
+      // the group's.
+      makeFolder(home, FolderAccess::user);
+      if (!fileExists(g_.g_data2, "client.dbf")) {
+        try {
+          clients::createClientTables(g_.g_data2);
+        } catch (const tables::TableError &e) {
+          ui_.alert(std::string("The client data folder ") + g_.g_data2 + " cannot be made: " + e.what() +
+                    ".;Make sure that you can write there and that the disk is not full, then start the program again.");
+          return StartResult::cannotStart;
+        }
+      }
+      createSettings(g_);
+    } else if (std::string damage = settingsDamage(home); !damage.empty()) {
+      const std::string path = settingsPath(home);
+      if (!ui_.yesno("The settings table " + path + " is damaged: " + damage + ".;Set it aside (it is kept "
+                     "beside the new one, its name ending in .damaged) and start with new settings?;The catalog and "
+                     "client data folders are then asked for where they are not the installed ones, and the state "
+                     "is chosen again.")) {
+        ui_.alert("The program ends; " + path + " was left as it is.;Restore it from a backup, or start the program "
+                  "again and answer Yes to set it aside.");
+        return StartResult::settingsDamaged;
+      }
+      setAsideSettings(home);
+      createSettings(g_);
+    }
+    readSettings(g_);
+  } catch (const tables::TableError &e) {
+    ui_.alert(std::string("The program cannot keep its settings in the folder ") + home + ": " + e.what() +
+              ".;Make sure that you can write to that folder and that its disk is not full, then start the "
+              "program again.");
+    return StartResult::cannotStart;
+  }
+  makePrivate(home, {"global.dbf", std::string(kAppId) + ".lock"});
+  return StartResult::running;
+}
+
 StartResult Shell::start(ShellViews &views) {
+  try {
+    return startSteps(views);
+  } catch (const tables::TableError &e) {
+    shutdown();
+    ui_.alert(std::string("The program cannot start: ") + e.what() +
+              ".;Put right what this names (or restore the file from a backup), then start the program again.");
+    return StartResult::cannotStart;
+  }
+}
+
+StartResult Shell::startSteps(ShellViews &views) {
   views_ = &views;
   g_ = Globals{};
   g_.g_home = g_.g_temp = paths_.home;
   g_.g_data1 = paths_.installedCatalog;
   g_.g_data2 = paths_.clientData;
 
-  if (settingsPath(g_.g_home).empty()) {
-    // A first start: the installed catalog, and a client data folder of this user's with empty tables.
-    if (!fileExists(g_.g_data2, "client.dbf")) clients::createClientTables(g_.g_data2);
-    createSettings(g_);
-  }
-  readSettings(g_);
+  if (StartResult r = prepareSettings(); r != StartResult::running) return r;
 
   Located catalogFolder = locate(g_.g_data1, "botnical.dbf", "Find the Botnical.dbf");
   if (catalogFolder == Located::chosen) saveCatalogFolder(g_);
@@ -47,6 +98,11 @@ StartResult Shell::start(ShellViews &views) {
   if (clientFolder == Located::chosen) saveClientFolder(g_);
   if (clientFolder == Located::none) {
     ui_.notice("FILE COULD NOT BE LOCATED", 0);
+    const bool catalog = catalogFolder == Located::none;
+    ui_.alert(std::string(catalog ? "The catalog table botnical.dbf" : "The client table client.dbf") +
+              " is not in the folder " + (catalog ? g_.g_data1 : g_.g_data2) + ", and no other was chosen.;" +
+              "Start the program again and choose the " + (catalog ? "Botnical.dbf of the plant catalog" : "Client.dbf of your client data") +
+              ", or restore the folder from a backup.");
     return StartResult::fileNotLocated;
   }
 
@@ -81,11 +137,18 @@ StartResult Shell::openfiles() {
     ui_.alert("You already have this program open!;Closing this instance.");
     return StartResult::alreadyRunning;
   }
+  if (std::string damage = catalogDamage(g_.g_data1); !damage.empty()) {
+    lock_.release();
+    ui_.alert(damage);
+    return StartResult::catalogDamaged;
+  }
   try {
     g_.catalog = std::make_unique<catalog::Catalog>(g_.g_data1);
   } catch (const tables::TableError &e) {
     lock_.release();
-    ui_.alert(e.what());
+    ui_.alert(std::string("The plant catalog in the folder ") + g_.g_data1 + " cannot be used: " + e.what() +
+              ".;Install the plant catalog again into that folder, or restore it from a backup, then start the "
+              "program again.");
     return StartResult::catalogDamaged;
   }
   return StartResult::running;

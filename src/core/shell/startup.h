@@ -36,8 +36,10 @@ enum class StartResult {
   fileNotLocated,   // a data folder was missing and no file was chosen
   botanicalMissing, // the catalog folder holds no botanical name table
   alreadyRunning,   // another instance holds the lock
-  catalogDamaged,   // a catalog table could not be opened
+  catalogDamaged,   // a catalog table is missing, damaged or could not be opened
   noState,          // the first state choice was left without a state
+  settingsDamaged,  // the settings table is damaged and the user kept it
+  cannotStart,      // the program folder or the client data folder cannot be used
 };
 
 // The program from start to end: the global values, the instance lock, the open screens and the menu.
@@ -72,6 +74,8 @@ public:
 private:
   enum class Located { present, chosen, none };
   Located locate(std::string &folder, const char *fileName, const char *prompt);
+  StartResult startSteps(ShellViews &views);
+  StartResult prepareSettings();
 
   Ui &ui_;
   StartPaths paths_;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using core::shell::Globals;
@@ -131,6 +133,25 @@ TEST_F(Region, EmptyOfficeAndUnknownStateGiveEmptyTables) {
   EXPECT_EQ(g.g_state, "");
   EXPECT_EQ(stored().g_rso, "");
   EXPECT_EQ(stored().g_state_ab, "ZZ");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Region, AStateThatCannotBeSavedChangesNothing) {
+  core::shell::rso_scope(g, ui, "FL");
+  const auto *before = &g.region.rso_bot;
+  const std::size_t names = g.region.rso_bot.size();
+  std::filesystem::remove(inst.home + "global.dbf"); // the save of the next choice fails
+  EXPECT_THROW(core::shell::rso_scope(g, ui, "OR"), tables::TableError);
+  EXPECT_EQ(g.g_state, "Florida");
+  EXPECT_EQ(g.g_rso, "R1");
+  EXPECT_EQ(g.g_state_ab, "FL");
+  EXPECT_EQ(g.region.rso, "R1");
+  EXPECT_EQ(&g.region.rso_bot, before);
+  EXPECT_EQ(g.region.rso_bot.size(), names);
+  EXPECT_FALSE(ui.workShowing);
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,3 +201,177 @@ TEST(MainWindowSize, ShortScreensStillGiveAtLeast421Pixels) {
 }
 
 } // namespace
+
+namespace start_failures {
+
+// The bytes of a table file, patched in place.
+void patch(const std::string &path, std::size_t at, const std::string &bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(std::streamoff(at));
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+std::uint32_t u32At(const std::string &path, std::size_t at) {
+  std::ifstream f(path, std::ios::binary);
+  unsigned char b[4] = {};
+  f.seekg(std::streamoff(at));
+  f.read(reinterpret_cast<char *>(b), 4);
+  return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24;
+}
+std::size_t headerLength(const std::string &path) {
+  return u32At(path, 8) & 0xFFFF;
+}
+
+TEST(StartupFailures, ADamagedCatalogIsRefusedNamingTheFileItsFolderAndTheDamage) {
+  struct Case {
+    const char *what;
+    const char *file;
+    std::function<void(const std::string &path)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"a halved record count", "vx_nstat.dbf",
+       [](const std::string &p) {
+         std::uint32_t n = u32At(p, 4);
+         std::string half(4, '\0');
+         for (int i = 0; i < 4; ++i) half[std::size_t(i)] = char((n / 2) >> (8 * i));
+         patch(p, 4, half);
+       }},
+      {"garbage in a price factor", "vx_pricf.dbf", [](const std::string &p) { patch(p, headerLength(p) + 1, "AB#"); }},
+      {"a table cut short", "common.dbf", [](const std::string &p) { fs::resize_file(p, headerLength(p) + 5); }},
+      {"a missing state table", "vx_nstat.dbf", [](const std::string &p) { fs::remove(p); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation inst;
+    c.damage(inst.catalog + c.file);
+    FakeUi ui;
+    FakeViews views;
+    views.chooseStates = {"Florida"};
+    Shell shell(ui, inst.paths());
+    EXPECT_EQ(shell.start(views), StartResult::catalogDamaged);
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    const std::string &said = ui.alerts[0];
+    EXPECT_NE(said.find(std::string(c.file) + " "), std::string::npos) << said;
+    EXPECT_NE(said.find("folder " + inst.catalog), std::string::npos) << said;
+    EXPECT_NE(said.find("Install the plant catalog again"), std::string::npos) << said;
+    EXPECT_EQ(shell.globals().catalog, nullptr);
+    core::shell::InstanceLock lock(inst.home);
+    EXPECT_FALSE(lock.IsAppRun(Shell::kAppId)); // the refused start gave up its lock
+  }
+}
+
+TEST(StartupFailures, ADamagedSettingsTableIsSetAsideAndMadeAgainOnlyOnTheUsersWord) {
+  struct Case {
+    const char *what;
+    bool agree;
+    std::function<void(const std::string &)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"cut short, set aside", true, [](const std::string &p) { fs::resize_file(p, fs::file_size(p) - 7); }},
+      {"garbage header, kept", false, [](const std::string &p) { patch(p, 8, std::string(6, '\xFF')); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool agree = c.agree;
+    Installation inst;
+    writeSettings(inst.home, inst.catalog, inst.clients);
+    core::clients::createClientTables(inst.clients);
+    const std::string settings = inst.home + "global.dbf";
+    c.damage(settings);
+    const auto damaged = fs::file_size(settings);
+
+    FakeUi ui;
+    ui.answers = {agree};
+    FakeViews views;
+    views.chooseStates = {"Florida"};
+    Shell shell(ui, inst.paths());
+    StartResult r = shell.start(views);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_NE(ui.questions[0].find("The settings table " + settings + " is damaged"), std::string::npos) << ui.questions[0];
+    if (agree) {
+      EXPECT_EQ(r, StartResult::running);
+      EXPECT_EQ(fs::file_size(settings + ".damaged"), damaged); // kept for the user
+      EXPECT_EQ(storedSettings(inst.home).g_state, "Florida");
+      EXPECT_TRUE(ui.alerts.empty());
+    } else {
+      EXPECT_EQ(r, StartResult::settingsDamaged);
+      EXPECT_EQ(fs::file_size(settings), damaged);
+      EXPECT_FALSE(fs::exists(settings + ".damaged"));
+      ASSERT_EQ(ui.alerts.size(), 1u);
+      EXPECT_NE(ui.alerts[0].find(settings), std::string::npos);
+      EXPECT_TRUE(views.shown.empty());
+    }
+  }
+}
+
+TEST(StartupFailures, ASettingsTableOfAnOlderVersionWithFewerFieldsIsNoDamage) {
+  Installation inst;
+  core::clients::createClientTables(inst.clients);
+  fs::create_directories(inst.home);
+  {
+    auto t = tables::Table::create(inst.home + "global.dbf", {{"g_data1", 'C', 254}, {"g_data2", 'C', 254}});
+    tables::Record r = t->blank();
+    r.set("g_data1", inst.catalog);
+    r.set("g_data2", inst.clients);
+    t->append(r);
+  }
+  FakeUi ui;
+  FakeViews views;
+  views.chooseStates = {"Florida"};
+  Shell shell(ui, inst.paths());
+  EXPECT_EQ(shell.start(views), StartResult::running);
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_FALSE(fs::exists(inst.home + "global.dbf.damaged"));
+}
+
+TEST(StartupFailures, AFolderThatCannotBeMadeIsNamedWithWhatToDo) {
+  struct Case {
+    const char *what;
+    bool homeBlocked; // else the client data folder of a first start
+  };
+  for (const Case &c : {Case{"program folder", true}, Case{"client data folder", false}}) {
+    SCOPED_TRACE(c.what);
+    Installation inst;
+    fs::create_directories(inst.root.folder());
+    { std::ofstream(inst.root.folder() + "plain file") << "x"; }
+    core::shell::StartPaths paths = inst.paths();
+    (c.homeBlocked ? paths.home : paths.clientData) = inst.root.folder() + "plain file/below/";
+    FakeUi ui;
+    FakeViews views;
+    Shell shell(ui, paths);
+    EXPECT_EQ(shell.start(views), StartResult::cannotStart);
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_NE(ui.alerts[0].find(inst.root.folder() + "plain file/below/"), std::string::npos) << ui.alerts[0];
+    EXPECT_NE(ui.alerts[0].find("start the program again"), std::string::npos) << ui.alerts[0];
+    EXPECT_TRUE(views.shown.empty());
+  }
+}
+
+TEST(StartupFailures, TheProgramFolderAndItsFilesAreTheUsersAloneAndTheClientFolderTheGroups) {
+  const mode_t saved = ::umask(022);
+  Installation inst;
+  FakeUi ui;
+  FakeViews views;
+  views.chooseStates = {"Florida"};
+  {
+    Shell shell(ui, inst.paths());
+    ASSERT_EQ(shell.start(views), StartResult::running);
+    auto mode = [](const std::string &p) { return fs::status(p).permissions() & fs::perms::all; };
+    using fs::perms;
+    EXPECT_EQ(mode(inst.home), perms::owner_all);
+    EXPECT_EQ(mode(inst.home + "global.dbf"), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(mode(inst.home + "AP2008.lock"), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(mode(inst.clients), perms::owner_all | perms::group_all);
+  }
+  // A program folder an older version left open to all is closed at the next start.
+  fs::permissions(inst.home, fs::perms::all);
+  fs::permissions(inst.home + "global.dbf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  views.chooseStates = {"Florida"};
+  Shell again(ui, inst.paths());
+  ASSERT_EQ(again.start(views), StartResult::running);
+  EXPECT_EQ(fs::status(inst.home).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(inst.home + "global.dbf").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  ::umask(saved);
+}
+
+} // namespace start_failures

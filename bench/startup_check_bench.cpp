@@ -1,0 +1,50 @@
+// The start-up check of every catalog table (core::shell::catalogDamage), on the catalog given:
+//
+//   startup_check_bench --catalog=FOLDER [benchmark options]
+//
+// Run it on the installed sample catalog and on a generated one (generate_catalog, as
+// bench/run_region_bench.sh makes it) to see what the check adds to a start.
+
+#include "core/shell/catalog_check.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_folder;
+
+void BM_CatalogCheck(benchmark::State &state) {
+  for (auto _ : state) {
+    std::string damage = core::shell::catalogDamage(g_folder);
+    if (!damage.empty()) {
+      state.SkipWithError(damage.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(damage);
+  }
+}
+BENCHMARK(BM_CatalogCheck)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::vector<char *> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--catalog=", 10) == 0) g_folder = argv[i] + 10;
+    else rest.push_back(argv[i]);
+  }
+  if (g_folder.empty()) {
+    std::fprintf(stderr, "usage: startup_check_bench --catalog=FOLDER [benchmark options]\n");
+    return 2;
+  }
+  if (g_folder.back() != '/') g_folder += '/';
+  int n = int(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

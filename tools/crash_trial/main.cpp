@@ -1,0 +1,266 @@
+// crash_trial: runs each write path of the program in a child process killed (SIGKILL) at a random
+// moment, then reopens the client data as the program does and checks that every table passes the
+// engine's check, that nothing the child reported committed is lost and that no half change and no
+// blank record is visible. Exit status 0 only when every trial passed.
+#include "verify.h"
+#include "write_paths.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace crash_trial;
+
+namespace {
+
+struct Options {
+  int kills = 1000;
+  int jobs = 2;
+  std::uint64_t seed = 1;
+  std::vector<std::string> paths; // empty: all
+  std::string dir;
+  bool keep = false;
+};
+
+struct Tally {
+  int kills = 0, uncut = 0, failed = 0, setAside = 0, finished = 0, commits = 0;
+  std::map<std::string, int> kinds; // failed trials by their first problem, numbers left out
+};
+
+struct Outcome {
+  bool uncut = false;
+  long childUs = 0; // from the fork to the child's end
+  int commits = 0;
+  Verdict verdict;
+};
+
+Folders foldersIn(const std::string &root) { return {root + "/catalog/", root + "/clients/"}; }
+
+void prepare(const std::string &root, const std::string &templ) {
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(templ, root, fs::copy_options::recursive);
+}
+
+// One child over a fresh copy of the template, killed after `delayUs` (never, when negative).
+Outcome trial(const WritePath &path, const std::string &root, const std::string &templ,
+              const std::vector<std::string> &seedFacts, long delayUs) {
+  prepare(root, templ);
+  Folders f = foldersIn(root);
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) throw std::runtime_error("pipe failed");
+  auto forked = std::chrono::steady_clock::now();
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::close(pipefd[0]);
+    auto say = [&](const std::string &line) {
+      std::string l = line + "\n";
+      if (::write(pipefd[1], l.data(), l.size()) != ssize_t(l.size())) ::_exit(3);
+    };
+    try {
+      path.run(f, say);
+    } catch (const std::exception &e) {
+      say(std::string("fail ") + e.what());
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  ::close(pipefd[1]);
+  if (delayUs >= 0) {
+    ::usleep(useconds_t(delayUs));
+    ::kill(child, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  long childUs = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - forked).count());
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) said.append(buf, std::size_t(n));
+  ::close(pipefd[0]);
+
+  Outcome o;
+  o.childUs = childUs;
+  o.uncut = WIFEXITED(status);
+  std::vector<std::string> facts = seedFacts;
+  std::istringstream in(said);
+  for (std::string line; std::getline(in, line);) {
+    if (in.eof() && said.back() != '\n') break; // cut while it was being said: not a report
+    if (line.rfind("fail ", 0) == 0) o.verdict.problems.push_back("the child failed: " + line.substr(5));
+    else facts.push_back(line), ++o.commits;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && o.verdict.problems.empty())
+    o.verdict.problems.push_back("the child ended with status " + std::to_string(WEXITSTATUS(status)));
+  Verdict v = verify(f.clients, facts);
+  o.verdict.problems.insert(o.verdict.problems.end(), v.problems.begin(), v.problems.end());
+  o.verdict.recovery = v.recovery;
+  return o;
+}
+
+void count(Tally &t, const Outcome &o, const std::string &keepAs, const std::string &root, bool keep) {
+  (o.uncut ? t.uncut : t.kills)++;
+  t.commits += o.commits;
+  for (const std::string &line : o.verdict.recovery)
+    (line.find("set aside") != std::string::npos ? t.setAside : t.finished)++;
+  if (!o.verdict.problems.empty()) {
+    ++t.failed;
+    std::string kind;
+    for (char c : o.verdict.problems.front())
+      if (c < '0' || c > '9') kind += c;
+      else if (kind.empty() || kind.back() != '#') kind += '#';
+    ++t.kinds[kind];
+    if (keep) fs::copy(root, keepAs, fs::copy_options::recursive);
+  }
+}
+
+Options parse(int argc, char **argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--kills") o.kills = std::stoi(value());
+    else if (a == "--jobs") o.jobs = std::clamp(std::stoi(value()), 1, 2);
+    else if (a == "--seed") o.seed = std::stoull(value());
+    else if (a == "--dir") o.dir = value();
+    else if (a == "--keep") o.keep = true;
+    else if (a == "--paths") {
+      std::istringstream in(value());
+      for (std::string p; std::getline(in, p, ',');) o.paths.push_back(p);
+    } else {
+      std::string names;
+      for (const auto &p : writePaths()) names += " " + p.name;
+      throw std::runtime_error("usage: crash_trial [--kills N] [--jobs 1|2] [--seed S] [--paths a,b] [--dir D] [--keep]\n"
+                               "paths:" + names);
+    }
+  }
+  return o;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  Options opt;
+  try {
+    opt = parse(argc, argv);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  std::vector<const WritePath *> chosen;
+  for (const auto &p : writePaths())
+    if (opt.paths.empty() || std::find(opt.paths.begin(), opt.paths.end(), p.name) != opt.paths.end()) chosen.push_back(&p);
+  if (chosen.empty()) {
+    std::fprintf(stderr, "no such write path\n");
+    return 2;
+  }
+  std::string dir = opt.dir.empty() ? (fs::temp_directory_path() / ("crash_trial-" + std::to_string(::getpid()))).string() : opt.dir;
+  fs::create_directories(dir);
+  const std::string templ = dir + "/template";
+  fs::create_directories(templ + "/catalog");
+  const std::vector<std::string> seedFacts = seed(foldersIn(templ));
+
+  // Each path's uncut run: it must pass, and its length is the span the kills are spread over.
+  std::map<std::string, long> spanUs;
+  bool sound = true;
+  for (const WritePath *p : chosen) {
+    Outcome o;
+    for (int run = 0; run < 3 && o.verdict.problems.empty(); ++run) { // the shortest of three: the first runs cold
+      o = trial(*p, dir + "/calibrate", templ, seedFacts, -1);
+      spanUs[p->name] = run ? std::min(spanUs[p->name], o.childUs) : o.childUs;
+    }
+    if (!o.verdict.problems.empty() || (o.commits == 0 && p->name != "pack")) {
+      std::fprintf(stderr, "%s: the uncut run fails: %s\n", p->name.c_str(),
+                   o.verdict.problems.empty() ? "nothing was committed" : o.verdict.problems.front().c_str());
+      sound = false;
+    }
+  }
+  if (!sound) return 1;
+
+  std::vector<pid_t> workers;
+  for (int w = 0; w < opt.jobs; ++w) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      std::mt19937_64 rng(opt.seed * 1000003 + std::uint64_t(w));
+      std::ofstream out(dir + "/worker" + std::to_string(w) + ".txt");
+      const std::string root = dir + "/w" + std::to_string(w);
+      for (const WritePath *p : chosen) {
+        Tally t;
+        // A child that ended before its kill is checked too, but only a child killed counts as a kill;
+        // such a child also shortens the span the kills are spread over.
+        long span = spanUs[p->name];
+        const int share = opt.kills / opt.jobs + (w < opt.kills % opt.jobs);
+        for (int k = 0; t.kills < share && k < 20 * share + 50; ++k) {
+          std::uniform_int_distribution<long> delay(0, std::max(1L, span * 9 / 10));
+          std::string keepAs = dir + "/failed-" + p->name + "-" + std::to_string(w) + "-" + std::to_string(k);
+          try {
+            Outcome o = trial(*p, root, templ, seedFacts, delay(rng));
+            if (o.uncut) span = std::min(span, o.childUs);
+            count(t, o, keepAs, root, opt.keep);
+          } catch (const std::exception &e) {
+            Outcome o;
+            o.verdict.problems.push_back(std::string("the trial itself failed: ") + e.what());
+            count(t, o, keepAs, root, false);
+          }
+        }
+        out << p->name << ' ' << t.kills << ' ' << t.uncut << ' ' << t.failed << ' ' << t.setAside << ' ' << t.finished
+            << ' ' << t.commits << '\n';
+        for (const auto &[kind, n] : t.kinds) out << "! " << p->name << '\t' << n << '\t' << kind << '\n';
+      }
+      out.flush();
+      ::_exit(0);
+    }
+    workers.push_back(pid);
+  }
+  for (pid_t pid : workers) ::waitpid(pid, nullptr, 0);
+
+  std::map<std::string, Tally> total;
+  for (int w = 0; w < opt.jobs; ++w) {
+    std::ifstream in(dir + "/worker" + std::to_string(w) + ".txt");
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream l(line);
+      std::string name;
+      if (line.rfind("! ", 0) == 0) {
+        std::size_t a = line.find('\t'), b = line.find('\t', a + 1);
+        total[line.substr(2, a - 2)].kinds[line.substr(b + 1)] += std::stoi(line.substr(a + 1, b - a - 1));
+        continue;
+      }
+      Tally t;
+      l >> name >> t.kills >> t.uncut >> t.failed >> t.setAside >> t.finished >> t.commits;
+      Tally &a = total[name];
+      a.kills += t.kills, a.uncut += t.uncut, a.failed += t.failed, a.setAside += t.setAside, a.finished += t.finished,
+          a.commits += t.commits;
+    }
+  }
+  int failures = 0, missing = 0;
+  // kills: children killed; uncut: children that ended before the kill (checked as well); failures:
+  // trials with a problem; finished / set aside: journals the reopening completed or set aside;
+  // commits: changes the children reported committed; span: the uncut run's length.
+  std::printf("%-13s %7s %7s %9s %9s %10s %9s %8s\n", "path", "kills", "uncut", "failures", "finished", "set aside",
+              "commits", "span us");
+  for (const WritePath *p : chosen) {
+    const Tally &t = total[p->name];
+    missing += t.kills != opt.kills;
+    failures += t.failed;
+    std::printf("%-13s %7d %7d %9d %9d %10d %9d %8ld\n", p->name.c_str(), t.kills, t.uncut, t.failed, t.finished, t.setAside,
+                t.commits, spanUs[p->name]);
+    for (const auto &[kind, n] : t.kinds) std::printf("    %6d x %s\n", n, kind.c_str());
+  }
+  if (!opt.keep) fs::remove_all(dir);
+  if (missing) std::fprintf(stderr, "a worker did not finish its trials\n");
+  return failures || missing ? 1 : 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The write paths a crash trial interrupts. Each runs in a child process over a client data folder
+// prepared by `seed`, driving the program's own screen models, and says on `report` (a line each)
+// what it has committed:
+//   "client <id> <name>|<policy>"  a client added with these values
+//   "edit client <id> <n>"         the client's edit number n is stored (later ones may follow;
+//                                  0 before the first: the seeded values or any edit)
+//   "claim <client> <list_no> <claim_no>"  a claim added
+//   "edit claim <client> <list_no> <n>"    the claim's number is n or a later edit's
+//   "deleting <client> <list_no>"  a claim about to be deleted: from now on whole or wholly gone
+//   "gone <client> <list_no>"      a claim deleted with everything it had
+// Adding a write path is one entry in writePaths().
+namespace crash_trial {
+
+struct Folders {
+  std::string catalog; // the reference tables the screens look states, counties and causes up in
+  std::string clients; // the client data folder under trial
+};
+
+struct WritePath {
+  std::string name;
+  // Runs the path's changes one after the other until they are done (or the child is killed).
+  std::function<void(const Folders &, const std::function<void(const std::string &)> &report)> run;
+};
+
+const std::vector<WritePath> &writePaths();
+
+// Fills a fresh client data folder and catalog folder with what every path works on, and returns
+// the facts it holds in the form of report lines (plus "lines <client> <list_no> <m> <s> <n>": the
+// line counts of a seeded claim in ap_listm, ap_lists and ap_listn).
+std::vector<std::string> seed(const Folders &folders);
+
+} // namespace crash_trial
