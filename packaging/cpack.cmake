@@ -3,9 +3,6 @@
 # dpkg-shlibdeps. It has no maintainer scripts: the menu and icon caches are refreshed by the
 # triggers of the packages that own them, and the users' settings and client data, which live in
 # their own home folders, are never the package's to touch.
-set(APPRAISAL_PACKAGE_CONTACT "Loamwise Software <support@loamwise.example>"
-    CACHE STRING "The package's maintainer, as Debian writes it: name <address>")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${APPRAISAL_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

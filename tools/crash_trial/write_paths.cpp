@@ -3,8 +3,8 @@
 #include "core/clients/client_data.h"
 #include "core/clients/client_tables.h"
 #include "core/clients/clis_screen.h"
+#include "core/maintenance/ap_rndx.h"
 #include "support/fake_ui.h"
-#include "tables/journal.h"
 #include "tables/table.h"
 
 #include <algorithm>
@@ -157,11 +157,11 @@ void claimDelete(const Folders &f, const Report &report) {
   }
 }
 
-// Pack has no screen of its own yet: it is the engine's pack of each client table, opened exclusively.
+// The Pack command's step, as the menu runs it once its questions are answered.
 void packAll(const Folders &f, const Report &) {
-  tables::UnitOfWork::recover(f.clients);
-  for (const auto &def : core::clients::clientTables())
-    core::clients::openClientTable(f.clients, def.name, tables::OpenMode::Exclusive)->pack();
+  testing_support::FakeUi ui;
+  core::maintenance::RndxScreen screen(ui, {f.catalog, f.clients, {}, {}}, 'P');
+  screen.run();
 }
 
 } // namespace
