@@ -4,6 +4,7 @@
 #include "ui/catalog/lookup_lists.h" // completes the types lookup_dialog.h holds by pointer
 #include "ui/catalog/lookup_dialog.h"
 #include "ui/clients/client_screen.h"
+#include "ui/reports/repc_dialog.h"
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
@@ -53,6 +54,7 @@ void registerCommands(AppContext &app) {
   menu.setCommand(Command::volumeRectangular, [&app] { runCalculator(app, "VX_RECT", runRectCalculator); });
   menu.setCommand(Command::clientMaintenance, [&app] { runClientMaintenance(app); });
   menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
+  menu.setCommand(Command::printClientReport, [&app] { reports::runClientReport(app); });
   // Entries left without a command here show "Not available yet.". A screen joins the menu with one
   // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
 }
