@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   python3 python3-dbfread python3-dbf
   xvfb xauth
+  fonts-liberation2 poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do
