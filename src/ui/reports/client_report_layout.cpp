@@ -58,18 +58,18 @@ ReportDocument ap_repc(const std::vector<RepcRow> &rows, const std::string &crit
   layout.title = QString::fromLatin1(core::reports::kClientReportTitle);
   layout.columns = {
       {"Claim", 4, R, [](const RepcRow &r) { return number(r.list_no); }},
-      {"Inspection #", 6, R, [](const RepcRow &r) { return number(r.claim_no); }},
-      {"Crop Year", 5, M, [](const RepcRow &r) { return field(r.cropyear); }},
+      {"Inspection #", 7, R, [](const RepcRow &r) { return number(r.claim_no); }},
+      {"Crop Year", 5.5, M, [](const RepcRow &r) { return field(r.cropyear); }},
       {"State", 4, M, [](const RepcRow &r) { return field(r.loc_state); }},
-      {"County", 10, L, [](const RepcRow &r) { return field(r.loc_county); }},
+      {"County", 9.5, L, [](const RepcRow &r) { return field(r.loc_county); }},
       {"Zone", 4, M, [](const RepcRow &r) { return field(r.zone); }},
-      {"Container", 10, L, [&](const RepcRow &r) { return insType(r.coninstype); }},
-      {"Field Grown", 10, L, [&](const RepcRow &r) { return insType(r.fginstype); }},
-      {"Cause of Loss", 11, L, cause},
-      {"Date of Loss", 6.5, M, [](const RepcRow &r) { return date(r.date_loss); }},
-      {"Date Worked", 6.5, M, [](const RepcRow &r) { return date(r.date_work); }},
+      {"Container", 13, L, [&](const RepcRow &r) { return insType(r.coninstype); }},
+      {"Field Grown", 13, L, [&](const RepcRow &r) { return insType(r.fginstype); }},
+      {"Cause of Loss", 9.5, L, cause},
+      {"Date of Loss", 7, M, [](const RepcRow &r) { return date(r.date_loss); }},
+      {"Date Worked", 7, M, [](const RepcRow &r) { return date(r.date_work); }},
       {"Unit", 4, M, [](const RepcRow &r) { return field(r.unit_no); }},
-      {"Adjuster", 11, L, [](const RepcRow &r) { return field(r.adjuster); }},
+      {"Adjuster", 9, L, [](const RepcRow &r) { return field(r.adjuster); }},
   };
   layout.groupKey = [](const RepcRow &r) { return QString::number(r.client_id); };
   layout.groupHeading = clientBlock;

@@ -302,10 +302,11 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
   auto heading = [&](const Band &b, double h, bool continued) {
     double top = y + kGroupGap;
     pen.font(fGroup);
-    const QString first = b.texts.value(0);
-    pen.text(left, top, width, kGroupFirstLine, continued ? first + QStringLiteral("  (continued)") : first);
+    // Each line: a block on the left and, after a tab, one on the right.
+    const QStringList first = b.texts.value(0).split('\t');
+    pen.text(left, top, width * 0.6, kGroupFirstLine, continued ? first.value(0) + QStringLiteral("  (continued)") : first.value(0));
+    if (first.size() > 1) pen.text(left + width * 0.6, top, width * 0.4, kGroupFirstLine, first.value(1), Qt::AlignRight);
     if (b.texts.size() > 1 && !continued) {
-      // Further lines: a block on the left and, after a tab, one on the right of the same line.
       pen.font(fBody);
       top += kGroupFirstLine;
       for (qsizetype i = 1; i < b.texts.size(); ++i, top += kGroupLine) {
