@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -167,6 +168,15 @@ void PreviewDialog::keyPressEvent(QKeyEvent *event) {
   default: break;
   }
   QDialog::keyPressEvent(event);
+}
+
+// The first fit is made once the window has its size on the screen.
+void PreviewDialog::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  QTimer::singleShot(0, this, [this] {
+    if (fit_ == Fit::width) fitWidth();
+    else if (fit_ == Fit::page) fitPage();
+  });
 }
 
 void PreviewDialog::resizeEvent(QResizeEvent *event) {
