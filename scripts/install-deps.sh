@@ -8,6 +8,7 @@ packages=(
   python3 python3-dbfread python3-dbf
   xvfb xauth
   librsvg2-bin lintian desktop-file-utils appstream xdotool
+  fonts-liberation2 poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalog/catalog.h"
+#include "core/catalog/name_composition.h"
 #include "core/shell/lookups.h"
 #include "core/shell/region_table.h"
 
@@ -38,6 +39,10 @@ struct Globals {
   std::vector<CropTypeRow> ga_croptype = core::shell::ga_croptype();
   std::vector<std::string> gakeyword{std::string()}; // keyword choice list of the current region
   bool helpOn = false;    // the help pages were found in the catalog folder
+  // `arial8r` ... `arial11i`: the current printer's width tables, loaded by the report runner and
+  // read by the botanical name composition; empty until a report is opened.
+  catalog::PrinterWidths printerWidths;
+  std::string printer; // the current printer's name as its `PADFACT` record holds it
 
   std::unique_ptr<catalog::Catalog> catalog; // the tables open for the whole run
   RegionNames region;                        // `rso_bot`, `rso_com`

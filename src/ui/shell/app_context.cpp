@@ -6,6 +6,7 @@
 #include "ui/clients/client_screen.h"
 #include "ui/maintenance/rndx_dialog.h"
 #include "ui/shell/about_box.h"
+#include "ui/reports/repc_dialog.h"
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
@@ -61,6 +62,7 @@ void registerCommands(AppContext &app) {
     QWidget *over = QApplication::activeWindow();
     showAboutBox(over ? over : &app.window, app.globals());
   });
+  menu.setCommand(Command::printClientReport, [&app] { reports::runClientReport(app); });
   // Entries left without a command here show "Not available yet.". A screen joins the menu with one
   // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
 }

@@ -1,0 +1,90 @@
+#include "ui/reports/client_report_layout.h"
+
+#include "core/reports/repc_screen.h"
+#include "core/shell/lookups.h"
+#include "ui/reports/report_layout.h"
+#include "ui/shell/qt_text.h"
+
+#include <map>
+
+namespace ui::reports {
+
+using core::reports::RepcRow;
+namespace text = tables::text;
+
+namespace {
+
+QString field(std::string_view s) { return toQt(text::trim(s)); }
+QString date(const tables::Date &d) { return d.blank() ? QString() : QString::fromStdString(d.mdy()); }
+QString number(std::int64_t n) { return n ? QString::number(n) : QString(); }
+
+QStringList clientBlock(const RepcRow &r) {
+  QString id = QStringLiteral("Policy %1    Client ID %2").arg(field(r.policy)).arg(r.client_id);
+  QStringList lines{field(r.name) + '\t' + id};
+  QString flags;
+  if (!text::trim(r.cat_policy).empty()) flags += QStringLiteral("CAT policy: %1").arg(field(r.cat_policy));
+  if (!text::trim(r.opt_units).empty())
+    flags += (flags.isEmpty() ? QString() : QStringLiteral("    ")) + QStringLiteral("Optional units: %1").arg(field(r.opt_units));
+  QStringList address;
+  for (const std::string *a : {&r.address1, &r.address2})
+    if (!text::trim(*a).empty()) address << field(*a);
+  QString place = field(r.city);
+  if (!text::trim(r.state).empty()) place += (place.isEmpty() ? QString() : QStringLiteral(", ")) + field(r.state);
+  if (!text::trim(r.zip).empty()) place += (place.isEmpty() ? QString() : QStringLiteral("  ")) + field(r.zip);
+  if (!place.isEmpty()) address << place;
+  if (address.isEmpty() && !flags.isEmpty()) address << QString();
+  for (qsizetype i = 0; i < address.size(); ++i) lines << (i == 0 && !flags.isEmpty() ? address[i] + '\t' + flags : address[i]);
+  return lines;
+}
+
+} // namespace
+
+ReportDocument ap_repc(const std::vector<RepcRow> &rows, const std::string &criteria, const tables::Table &causes,
+                       const QString &stamp) {
+  std::map<std::string, QString> causeText;
+  const int fCode = causes.fieldIndex("loss_code"), fCause = causes.fieldIndex("loss_cause");
+  causes.scan([&](const tables::RecordView &r) {
+    causeText.emplace(text::upper(text::trim(r.raw(fCode))), toQt(text::trimRight(r.raw(fCause))));
+    return true;
+  });
+  auto cause = [&causeText](const RepcRow &r) {
+    const auto it = causeText.find(text::upper(text::trim(r.loss_code)));
+    return it == causeText.end() ? field(r.loss_code) : it->second;
+  };
+  auto insType = [](int t) { return t ? QString::fromStdString(core::shell::DecodeInsType(t)) : QString(); };
+  const Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight, M = Qt::AlignHCenter;
+
+  ReportLayout<RepcRow> layout;
+  layout.title = QString::fromLatin1(core::reports::kClientReportTitle);
+  layout.columns = {
+      {"Claim", 4, R, [](const RepcRow &r) { return number(r.list_no); }},
+      {"Inspection #", 7, R, [](const RepcRow &r) { return number(r.claim_no); }},
+      {"Crop Year", 5.5, M, [](const RepcRow &r) { return field(r.cropyear); }},
+      {"State", 4, M, [](const RepcRow &r) { return field(r.loc_state); }},
+      {"County", 9.5, L, [](const RepcRow &r) { return field(r.loc_county); }},
+      {"Zone", 4, M, [](const RepcRow &r) { return field(r.zone); }},
+      {"Container", 13, L, [&](const RepcRow &r) { return insType(r.coninstype); }},
+      {"Field Grown", 13, L, [&](const RepcRow &r) { return insType(r.fginstype); }},
+      {"Cause of Loss", 9.5, L, cause},
+      {"Date of Loss", 7, M, [](const RepcRow &r) { return date(r.date_loss); }},
+      {"Date Worked", 7, M, [](const RepcRow &r) { return date(r.date_work); }},
+      {"Unit", 4, M, [](const RepcRow &r) { return field(r.unit_no); }},
+      {"Adjuster", 9, L, [](const RepcRow &r) { return field(r.adjuster); }},
+  };
+  layout.groupKey = [](const RepcRow &r) { return QString::number(r.client_id); };
+  layout.groupHeading = clientBlock;
+  layout.hasDetail = [](const RepcRow &r) { return r.hasClaim(); };
+  layout.notes = [](const RepcRow &r) {
+    QStringList lines;
+    if (!r.hasClaim()) return QStringList{QString::fromLatin1(core::reports::kNoInventory)};
+    QString remarks = toQt(text::trim(r.descript)).simplified();
+    if (r.inspection) remarks = QStringLiteral("Inspection only.") + (remarks.isEmpty() ? QString() : ' ' + remarks);
+    if (!remarks.isEmpty()) lines << QStringLiteral("Remarks: ") + remarks;
+    return lines;
+  };
+  layout.groupTotal = {QStringLiteral("Claims for this client: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
+  layout.grandTotal = {QStringLiteral("Clients listed: %2      Claims listed: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
+  return makeDocument(layout, rows, toQt(criteria), stamp);
+}
+
+} // namespace ui::reports

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "tables/decimal.h"
+#include "ui/reports/report_document.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// A report's layout, declared as its columns, its groups and its totals over rows of its own type;
+// makeDocument lays any list of such rows out into bands.
+namespace ui::reports {
+
+template <class Row>
+struct ReportColumn {
+  QString heading;
+  double width;
+  Qt::Alignment align;
+  std::function<QString(const Row &)> value;
+  // Summed into the totals when set; shown with `decimals` places.
+  std::function<tables::Decimal(const Row &)> total = {};
+  int decimals = 0;
+};
+
+template <class Row>
+struct ReportTotals {
+  // "%1" becomes the number of rows counted, "%2" the number of groups. No label and no summed
+  // column: no total band.
+  QString label;
+  std::function<bool(const Row &)> counts = [](const Row &) { return true; };
+};
+
+template <class Row>
+struct ReportLayout {
+  QString title;
+  bool landscape = true;
+  std::vector<ReportColumn<Row>> columns;
+  // Rows with the same key one after the other form a group, headed by the lines of its first row.
+  std::function<QString(const Row &)> groupKey = {};
+  std::function<QStringList(const Row &)> groupHeading = {};
+  // Lines printed under a row (remarks); a row without a detail line shows only these.
+  std::function<QStringList(const Row &)> notes = {};
+  std::function<bool(const Row &)> hasDetail = {};
+  ReportTotals<Row> groupTotal, grandTotal;
+};
+
+namespace detail {
+
+struct Sums {
+  std::vector<tables::Decimal> values;
+  int counted = 0;
+  int groups = 0;
+};
+
+template <class Row>
+bool hasTotals(const ReportLayout<Row> &layout, const ReportTotals<Row> &t) {
+  if (!t.label.isEmpty()) return true;
+  for (const auto &c : layout.columns)
+    if (c.total) return true;
+  return false;
+}
+
+template <class Row>
+Band totalBand(const ReportLayout<Row> &layout, const ReportTotals<Row> &t, const Sums &s, Band::Kind kind, int group) {
+  Band b{kind, {}, t.label, group};
+  b.label.replace("%1", QString::number(s.counted)).replace("%2", QString::number(s.groups));
+  for (std::size_t i = 0; i < layout.columns.size(); ++i)
+    b.texts << (layout.columns[i].total ? QString::fromStdString(s.values[i].toString(layout.columns[i].decimals))
+                                         : QString());
+  return b;
+}
+
+template <class Row>
+void add(const ReportLayout<Row> &layout, const ReportTotals<Row> &t, Sums &s, const Row &row) {
+  if (t.counts(row)) ++s.counted;
+  for (std::size_t i = 0; i < layout.columns.size(); ++i)
+    if (layout.columns[i].total) s.values[i] += layout.columns[i].total(row);
+}
+
+} // namespace detail
+
+template <class Row>
+ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<Row> &rows, QString criteria, QString stamp) {
+  ReportDocument doc{layout.title, std::move(criteria), std::move(stamp), layout.landscape, {}, {}};
+  for (const auto &c : layout.columns) doc.columns.push_back({c.heading, c.width, c.align});
+  doc.bands.reserve(rows.size() * 2);
+
+  const bool groupTotals = layout.groupKey && detail::hasTotals(layout, layout.groupTotal);
+  const bool grandTotals = detail::hasTotals(layout, layout.grandTotal);
+  detail::Sums group{std::vector<tables::Decimal>(layout.columns.size()), 0, 0}, grand = group;
+  QString key;
+  int heading = -1;
+  auto closeGroup = [&] {
+    if (heading >= 0 && groupTotals) doc.bands.push_back(detail::totalBand(layout, layout.groupTotal, group, Band::Kind::groupTotal, heading));
+    group = {std::vector<tables::Decimal>(layout.columns.size()), 0, 0};
+  };
+  for (const Row &row : rows) {
+    if (layout.groupKey) {
+      QString k = layout.groupKey(row);
+      if (heading < 0 || k != key) {
+        closeGroup();
+        key = std::move(k);
+        heading = int(doc.bands.size());
+        ++grand.groups;
+        doc.bands.push_back({Band::Kind::groupHeading, layout.groupHeading ? layout.groupHeading(row) : QStringList{key}, {}, heading});
+      }
+    }
+    if (!layout.hasDetail || layout.hasDetail(row)) {
+      Band d{Band::Kind::detail, {}, {}, heading};
+      for (const auto &c : layout.columns) d.texts << c.value(row);
+      doc.bands.push_back(std::move(d));
+    }
+    if (layout.notes)
+      for (const QString &line : layout.notes(row)) doc.bands.push_back({Band::Kind::note, {line}, {}, heading});
+    detail::add(layout, layout.groupTotal, group, row);
+    detail::add(layout, layout.grandTotal, grand, row);
+  }
+  closeGroup();
+  if (grandTotals && !rows.empty()) doc.bands.push_back(detail::totalBand(layout, layout.grandTotal, grand, Band::Kind::grandTotal, -1));
+  return doc;
+}
+
+} // namespace ui::reports

@@ -1,0 +1,127 @@
+#include "ui/reports/report_output.h"
+
+#include "ui/reports/preview_dialog.h"
+#include "ui/shell/qt_text.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace ui::reports {
+
+namespace {
+
+// Printer names from the platform are Unicode; one that Windows-1252 cannot hold is kept readable.
+std::string printerText(const QString &s) {
+  QString safe;
+  for (QChar c : s) safe += c.unicode() < 0x100 ? c : QChar('?');
+  return fromQt(safe);
+}
+
+} // namespace
+
+QString proposedPdfName(const QString &title, const QString &about) {
+  QString name = about.isEmpty() ? title : title + ' ' + about;
+  name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]+")), QStringLiteral("-"));
+  return name.simplified() + QStringLiteral(".pdf");
+}
+
+QtReportDevice::QtReportDevice(QWidget *parent, core::Ui &ui, const ReportDocument &doc, QString pdfName)
+    : parent_(parent), ui_(ui), doc_(doc), frame_(doc), pdfName_(std::move(pdfName)) {}
+
+QtReportDevice::~QtReportDevice() = default;
+
+QPrinter *QtReportDevice::printer() {
+  if (!printer_) {
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) return nullptr;
+    printer_ = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter().isNull() ? QPrinterInfo::availablePrinters().front()
+                                                                                  : QPrinterInfo::defaultPrinter(),
+                                          QPrinter::HighResolution);
+  }
+  return printer_.get();
+}
+
+std::optional<core::reports::PrinterDescription> QtReportDevice::currentPrinter() {
+  QPrinter *p = printer();
+  if (!p) return std::nullopt;
+  const QPrinterInfo info(*p);
+  // Qt names no port; where the printer is (or what it is) stands in for it.
+  QString port = info.location().isEmpty() ? info.makeAndModel() : info.location();
+  return core::reports::PrinterDescription{printerText(p->printerName()), printerText(port)};
+}
+
+int QtReportDevice::countPages() { return frame_.max_pageno(); }
+
+void QtReportDevice::preview(int) {
+  PreviewDialog dialog(frame_, doc_.title, parent_);
+  dialog.exec();
+}
+
+void QtReportDevice::print(int max_pageno) {
+  QPrinter *p = printer();
+  if (!p) return;
+  p->setDocName(doc_.title);
+  p->setFromTo(0, 0);
+  if (!frame_.print(*p, 0, max_pageno - 1)) ui_.alert("The report could not be sent to " + printerText(p->printerName()) + ".");
+}
+
+bool QtReportDevice::writePdf(const QString &path) {
+  QPdfWriter writer(path);
+  writer.setTitle(doc_.title);
+  writer.setCreator(QStringLiteral("Nursery Appraisal"));
+  writer.setResolution(1200);
+  if (!frame_.print(writer, 0, frame_.max_pageno() - 1)) {
+    ui_.alert("The PDF file " + pathFromQt(path) + " could not be written.");
+    return false;
+  }
+  return true;
+}
+
+void QtReportDevice::savePdf(int) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  const QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Save the report as PDF"),
+                                                    QDir(folder).filePath(pdfName_), QStringLiteral("PDF files (*.pdf)"));
+  if (path.isEmpty()) return;
+  const QString file = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+  if (writePdf(file)) ui_.notice("The report is saved as;" + pathFromQt(QDir::toNativeSeparators(file)), 3);
+}
+
+bool QtReportDevice::printerSetup() {
+  QPrinter *p = printer();
+  if (!p) return false;
+  QPrintDialog dialog(p, parent_);
+  dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<core::reports::CalibrationPrinter> QtReportDevice::calibrationPrinter() {
+  QPrinter *p = printer();
+  // The screen calibrates only with a printer; should it vanish meanwhile, a fine image measures.
+  static QImage fallback = [] {
+    QImage image(8, 8, QImage::Format_Mono);
+    image.setDotsPerMeterX(23622), image.setDotsPerMeterY(23622); // 600 dots per inch
+    return image;
+  }();
+  QPaintDevice &device = p ? static_cast<QPaintDevice &>(*p) : fallback;
+  const QString name = p ? p->printerName() : QString();
+  return std::make_unique<DeviceCalibrationPrinter>(
+      device, [name] { return !name.isEmpty() && QPrinterInfo::printerInfo(name).state() == QPrinter::Error; },
+      calibrationPage_);
+}
+
+void QtReportDevice::printCalibrationPage() {
+  QPrinter *p = printer();
+  if (!p || calibrationPage_.empty()) return;
+  p->setDocName(QStringLiteral("Printer calibration"));
+  if (!reports::printCalibrationPage(*p, calibrationPage_))
+    ui_.alert("The calibration page could not be sent to " + printerText(p->printerName()) + ".");
+}
+
+} // namespace ui::reports

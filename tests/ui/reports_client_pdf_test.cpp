@@ -1,0 +1,108 @@
+#include "core/clients/clis_fixture.h"
+#include "core/reports/client_report.h"
+#include "support/fake_ui.h"
+#include "ui/reports/client_report_layout.h"
+#include "ui/reports/page_frame.h"
+#include "ui/reports/report_output.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using core::reports::RepcSelection;
+
+// The report's PDF as poppler reads it back, page for page.
+std::string pdfText(const QString &pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed: scripts/install-deps.sh installs it";
+  return p.readAllStandardOutput().toStdString();
+}
+
+struct ReportFixture {
+  clis_test::ClisFixture f;
+  testing_support::FakeUi ui;
+
+  std::string render(const RepcSelection &s, int *pages = nullptr) {
+    const auto rows = core::reports::repc_rows(*f.data->client, *f.data->ap_listc, s);
+    // The run's date and time are fixed so that the text can be compared.
+    const ui::reports::ReportDocument doc = ui::reports::ap_repc(rows, core::reports::criteria(s), *f.causes, "Printed 12/22/2026 08:00");
+    ui::reports::QtReportDevice device(nullptr, ui, doc, {});
+    if (pages) *pages = device.countPages();
+    const QString path = QString::fromStdString(f.dir.file("report.pdf"));
+    EXPECT_TRUE(device.writePdf(path));
+    return pdfText(path);
+  }
+  void client(std::int64_t id, const std::string &name, const std::string &policy, const std::string &city) {
+    const auto recno = f.addClient(id, name, policy, std::to_string(id * 10) + " Nursery Road");
+    tables::Record r = f.data->client->read(recno);
+    r.set("city", city), r.set("state", "FL"), r.set("zip", "3303" + std::to_string(id % 10));
+    f.data->client->update(r);
+  }
+};
+
+TEST(ClientReportPdf, TextAsPrintedMatchesTheCheckedInPage) {
+  ReportFixture x;
+  x.client(1, "Carter Nursery", "FL300", "Homestead");
+  x.client(2, "Adams Farms & Gardens", "FL100", "Apopka");
+  x.client(3, "Baker Growers", "FL200", "Ocala");
+  x.f.addClaim(1, 1, {.claim_no = 12, .loss = {2008, 4, 15}});
+  x.f.addClaim(1, 2, {.claim_no = 3, .county = "Alachua", .zone = "08B", .loss_code = "02", .loss = {2008, 6, 2},
+                      .con = 2, .fg = 4, .descript = "Wind took the shade cloth off the north houses; about a third of the liners were lost."});
+  x.f.addClaim(2, 1, {.claim_no = 1, .loss_code = "03", .loss = {2008, 9, 1}, .con = 1, .fg = 1, .descript = ""});
+  const std::string text = x.render({});
+
+  const std::string golden = std::string(APPRAISAL_SOURCE_DIR) + "/tests/data/reports/client_report.txt";
+  std::ifstream in(golden);
+  std::stringstream expected;
+  expected << in.rdbuf();
+  if (expected.str() != text) {
+    std::ofstream(std::string(APPRAISAL_BINARY_DIR) + "/client_report.actual.txt") << text;
+    QFile::remove(QStringLiteral(APPRAISAL_BINARY_DIR "/client_report.actual.pdf"));
+    QFile::copy(QString::fromStdString(x.f.dir.file("report.pdf")), QStringLiteral(APPRAISAL_BINARY_DIR "/client_report.actual.pdf"));
+    ADD_FAILURE() << "The report's text differs from " << golden << "; it was written to client_report.actual.txt (and .pdf) in the build folder:\n"
+                  << text;
+  }
+}
+
+TEST(ClientReportPdf, EveryPageCountedIsProducedAndHeaded) {
+  ReportFixture x;
+  for (int c = 1; c <= 40; ++c) {
+    x.client(c, "Grower " + std::to_string(100 + c), "FL" + std::to_string(500 + c), "Homestead");
+    for (int k = 1; k <= 3; ++k) x.f.addClaim(c, k, {.claim_no = k, .descript = k == 2 ? "Freeze damage in the north block." : ""});
+  }
+  RepcSelection s;
+  s.order = 2;
+  int pages = 0;
+  const std::string text = x.render(s, &pages);
+  ASSERT_GT(pages, 3);
+
+  std::vector<std::string> printed;
+  std::stringstream all(text);
+  for (std::string page; std::getline(all, page, '\f');)
+    if (page.find_first_not_of(" \n") != std::string::npos) printed.push_back(page);
+  ASSERT_EQ(int(printed.size()), pages);
+  for (int p = 0; p < pages; ++p) {
+    const std::string &page = printed[std::size_t(p)];
+    EXPECT_NE(page.find("Page " + std::to_string(p + 1) + " of " + std::to_string(pages)), std::string::npos) << p;
+    EXPECT_NE(page.find("Client Information Report"), std::string::npos) << p;
+    EXPECT_NE(page.find("ORDER BY NAME, CLAIM NO."), std::string::npos) << p;
+    EXPECT_NE(page.find("Inspection #"), std::string::npos) << p;
+  }
+  // Every client is headed, in name order, and the totals close the last page.
+  std::size_t at = 0;
+  for (int c = 1; c <= 40; ++c) {
+    at = text.find("Grower " + std::to_string(100 + c), at);
+    ASSERT_NE(at, std::string::npos) << c;
+  }
+  EXPECT_NE(printed.back().find("Clients listed: 40"), std::string::npos);
+  EXPECT_NE(printed.back().find("Claims listed: 120"), std::string::npos);
+}
+
+} // namespace
