@@ -187,7 +187,12 @@ Record readRecord(const Layout &layout, const std::vector<std::string_view> &fie
     case ColumnType::numeric: {
       auto d = Decimal::parse(raw);
       if (!d) fail(lineNo, i + 1, &c, describe(raw) + " is not a number.");
-      Decimal value = d->round(c.decimals).rescale(c.decimals);
+      Decimal value;
+      try {
+        value = d->round(c.decimals).rescale(c.decimals);
+      } catch (const std::overflow_error &) {
+        fail(lineNo, i + 1, &c, describe(raw) + " is too large for the column.");
+      }
       if (!fits(value, c)) fail(lineNo, i + 1, &c, describe(raw) + " is too large for the column.");
       record.setNumberAt(i, value);
       break;

@@ -214,6 +214,12 @@ TEST(TransferFormat, ToleratesWhatOtherWritersDo) {
   read = readTransferText(wide, Kind::xc4);
   EXPECT_FALSE(read.accepted);
   EXPECT_EQ(read.message, "This is not a valid xc4 file;Line 1, column 56 (qty): \"1234567890\" is too large for the column.");
+  // Even when its digits would not fit the program's numbers with the column's decimals.
+  wide = good;
+  wide.replace(wide.find(",10.00,"), 7, ",777757777577777771,");
+  read = readTransferText(wide, Kind::xc4);
+  EXPECT_EQ(read.message,
+            "This is not a valid xc4 file;Line 1, column 46 (price): \"777757777577777771\" is too large for the column.");
 }
 
 } // namespace
