@@ -209,16 +209,17 @@ void WorkingTables::refreshAllFlags() {
   auto key = [](std::int64_t serial, const std::string &cust) { return serial * 256 + (unsigned char)cust[0]; };
   for (PlantId id : nameOrder_) {
     Plant &p = plants_[id].value;
-    p.hasfg = p.hascont = p.hasline = " ";
+    p.hasfg[0] = p.hascont[0] = p.hasline[0] = ' ';
     byKey[key(p.serial, p.cust_name)] = id;
   }
   forEachLine([&](LineId, const Line &l) {
     auto it = byKey.find(key(l.serial, l.cust_name));
     if (it == byKey.end()) return;
     Plant &p = plants_[it->second].value;
-    if (l.fieldGrown()) p.hasfg = "F";
-    if (l.container()) p.hascont = "C";
-    if (l.liner()) p.hasline = "L";
+    // The flags are one character wide: set in place.
+    if (l.fieldGrown()) p.hasfg[0] = 'F';
+    if (l.container()) p.hascont[0] = 'C';
+    if (l.liner()) p.hasline[0] = 'L';
   });
 }
 
