@@ -17,8 +17,6 @@ using tables::Table;
 
 namespace {
 
-std::string claimKey(std::int64_t client_id, std::int64_t list_no) { return text::key8(client_id) + text::key4(list_no); }
-
 // The fields of a line item, looked up once per table.
 struct LineFields {
   int client_id, list_no, line_no, serial, cust_name, w_a, ccode, sizetype, pkg, size, position, qty, mos_recovr,
@@ -124,12 +122,15 @@ void encodePlant(const Plant &p, Record &r, bool writtenAgreement) {
   for (std::size_t i = 0; i < std::size(kNameFields); ++i) r.set(kNameFields[i], p.*kNameMembers[i]);
 }
 
-template <class F> void forClaim(Table &t, const char *tag, const std::string &key, F &&f) {
-  Cursor c(t, tag);
-  for (bool more = c.seek(key); more; more = c.next()) {
-    if (c.key().compare(0, key.size(), key) != 0) break;
-    f(c.view());
-  }
+// Every record of the claim, in stored order. One pass over the table in memory after one look for
+// what others wrote: stepping a cursor through a large claim would ask the file at every record.
+template <class F> void forClaim(Table &t, std::int64_t client_id, std::int64_t list_no, F &&f) {
+  t.refresh();
+  const int client = t.fieldIndex("client_id"), list = t.fieldIndex("list_no");
+  t.scan([&](const RecordView &r) {
+    if (r.integer(client) == client_id && r.integer(list) == list_no) f(r);
+    return true;
+  });
 }
 
 std::int64_t plantKey(std::int64_t serial, std::string_view cust_name) {
@@ -174,7 +175,6 @@ std::optional<Plant> catalogPlant(const PlantCatalog &catalog, std::int64_t seri
   const RecordView r = c.view();
   Plant p;
   p.serial = serial;
-  p.cust_name = "N";
   p.ccode = r.str("ccode");
   p.store_code = r.str("store_code");
   p.cont_req = r.str("cont_req");
@@ -189,11 +189,10 @@ std::optional<Plant> catalogPlant(const PlantCatalog &catalog, std::int64_t seri
 WorkingTables buil_getplants(clients::ClientTables &stored, const PlantCatalog &catalog, std::int64_t client_id,
                              std::int64_t list_no) {
   WorkingTables w(client_id, list_no);
-  const std::string key = claimKey(client_id, list_no);
   std::unordered_map<std::int64_t, PlantId> loaded;
   std::unordered_set<std::int64_t> unlisted;
 
-  forClaim(stored.ap_listn, "key", key, [&](const RecordView &r) {
+  forClaim(stored.ap_listn, client_id, list_no, [&](const RecordView &r) {
     const std::int64_t serial = r.integer("serial");
     if (auto it = loaded.find(plantKey(serial, "N")); it != loaded.end()) {
       w.storedPlant(it->second).duplicates.push_back(r.recno());
@@ -207,7 +206,7 @@ WorkingTables buil_getplants(clients::ClientTables &stored, const PlantCatalog &
     }
     loaded[plantKey(serial, "N")] = w.loadPlant(std::move(*p), r.recno());
   });
-  forClaim(stored.ap_lists, "key", key, [&](const RecordView &r) {
+  forClaim(stored.ap_lists, client_id, list_no, [&](const RecordView &r) {
     Plant p = decodeWrittenAgreement(r);
     const std::int64_t k = plantKey(p.serial, p.cust_name);
     if (auto it = loaded.find(k); it != loaded.end()) {
@@ -217,7 +216,7 @@ WorkingTables buil_getplants(clients::ClientTables &stored, const PlantCatalog &
     loaded[k] = w.loadPlant(std::move(p), r.recno());
   });
   const LineFields f(stored.ap_listm);
-  forClaim(stored.ap_listm, "key", key, [&](const RecordView &r) {
+  forClaim(stored.ap_listm, client_id, list_no, [&](const RecordView &r) {
     auto it = loaded.find(plantKey(r.integer(f.serial), r.raw(f.cust_name)));
     if (it == loaded.end()) {
       w.keepStoredLineNo(r.integer(f.line_no));
