@@ -2,6 +2,7 @@
 #include "worksheet_fixture.h"
 
 #include "core/shell/lookups.h"
+#include "core/worksheet/ap_buili.h"
 #include "core/worksheet/worksheet_screen.h"
 
 #include <deque>
@@ -297,6 +298,20 @@ TEST(WorksheetScreen, SaveKeepsTheCurrentPlantAndHintsGoToTheStatusBar) {
   EXPECT_EQ(f.ui.statuses, (std::vector<std::string>{"Edit plants to select sizes for  appraisal lines for this plant",
                                                      "Double click on the plant to edit"}));
   EXPECT_EQ(f.screen->text(C::txtConinstype), "Container:  Buy-Up by Share");
+}
+
+} // namespace
+} // namespace worksheet_test
+
+namespace worksheet_test {
+namespace {
+
+TEST(WorksheetOpening, TheAdjusterIsToldHowManyPlantsTheRegionLeavesOut) {
+  const std::pair<std::size_t, const char *> cases[] = {
+      {1, "1 plant of this claim is not listed in the catalog of Ohio.;It is not shown, and kept with its line items as saved."},
+      {3, "3 plants of this claim are not listed in the catalog of Ohio.;They are not shown, and kept with their line items as saved."},
+  };
+  for (const auto &[plants, text] : cases) EXPECT_EQ(core::worksheet::unlistedMessage(plants, "Ohio"), text);
 }
 
 } // namespace
