@@ -286,6 +286,25 @@ TEST(WorksheetScreen, ExitAsksTwiceAndSavesOnlyWhenAskedTo) {
   }
 }
 
+TEST(WorksheetScreen, ASaveThatFailsIsReportedAndKeepsTheScreenAndTheStoredClaim) {
+  ScreenFixture f;
+  f.threePlants();
+  f.services.lineScreen = [&f](core::worksheet::PlantId id) {
+    core::worksheet::LineNumbers numbers(*f.working);
+    f.working->addLine(id, toLine({0, "N", numbers.next(), "C", "8A00", 123456789})); // wider than the field
+  };
+  f.open();
+  const auto before = f.stored(1, 1);
+  f.screen->open(0);
+  f.ui.answers = {true, true};
+  f.screen->press(C::cmgChoice);
+  ASSERT_EQ(f.ui.alerts.size(), 1u);
+  EXPECT_EQ(f.ui.alerts[0].rfind("The plant list was not saved.;", 0), 0u) << f.ui.alerts[0];
+  EXPECT_FALSE(f.screen->closed());
+  EXPECT_EQ(f.stored(1, 1), before);
+  EXPECT_EQ(f.working->lineCount(), 5u);
+}
+
 TEST(WorksheetScreen, SaveKeepsTheCurrentPlantAndHintsGoToTheStatusBar) {
   ScreenFixture f;
   f.threePlants();
