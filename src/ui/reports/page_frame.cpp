@@ -1,5 +1,7 @@
 #include "ui/reports/page_frame.h"
 
+#include "tables/decimal.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -18,7 +20,7 @@ namespace ui::reports {
 namespace {
 
 // Band and header sizes, in points.
-constexpr double kTitleLine = 20, kCriteriaLine = 10.5, kHeadingRow = 15, kHeaderGap = 5;
+constexpr double kTitleLine = 20, kCriteriaLine = 10.5, kHeadingRow = 15, kHeadingLine = 9, kHeaderGap = 5;
 constexpr double kGroupGap = 8, kGroupFirstLine = 12.5, kGroupLine = 10.5, kGroupAfter = 3;
 constexpr double kDetail = 11.5, kNoteLine = 10, kGroupTotal = 14, kGrandTotal = 22;
 constexpr double kCellPad = 2.5;
@@ -26,6 +28,8 @@ constexpr int kMaxNoteLines = 12;
 
 constexpr double kTitleSize = 14, kSmallSize = 7.5, kCriteriaSize = 8, kHeadingSize = 7.5, kBodySize = 8.5;
 constexpr double kGroupSize = 9.5, kNoteSize = 7.5, kGrandSize = 9;
+// Names are printed in a size the calibration measures, so that their two lines align.
+constexpr double kNameSize = 9, kPageHeaderLine = 11, kLegendLine = 12, kPageTotalLine = 14;
 
 const QString kSelectionLabel = QStringLiteral("Selection: ");
 
@@ -73,14 +77,14 @@ QStringList wrap(const QString &text, const QFont &font, double width, int maxLi
   return lines;
 }
 
-enum FontKind { fSmall, fTitle, fCriteriaLabel, fCriteria, fHeading, fBody, fGroup, fNote, fTotal, fGrand, kFontKinds };
+enum FontKind { fSmall, fTitle, fCriteriaLabel, fCriteria, fHeading, fBody, fGroup, fNote, fTotal, fGrand, fNameItalic, fNameUpright, kFontKinds };
 
 const QFont &fontOf(FontKind kind) {
   static const QFont fonts[kFontKinds] = {
       reportFont(kSmallSize),          reportFont(kTitleSize, true), reportFont(kCriteriaSize, true),
       reportFont(kCriteriaSize),       reportFont(kHeadingSize, true), reportFont(kBodySize),
       reportFont(kGroupSize, true),    reportFont(kNoteSize, false, true), reportFont(kBodySize, true),
-      reportFont(kGrandSize, true)};
+      reportFont(kGrandSize, true),    reportFont(kNameSize, false, true), reportFont(kNameSize)};
   return fonts[kind];
 }
 
@@ -212,10 +216,20 @@ QPageLayout PageFrame::pageLayout() const {
 }
 
 double PageFrame::headerHeight() const {
-  return kTitleLine + kCriteriaLine * criteriaLines_.size() + kHeaderGap + kHeadingRow + 2;
+  return kTitleLine + kPageHeaderLine * doc_.pageHeader.size() + kCriteriaLine * criteriaLines_.size() + kHeaderGap +
+         headingRow() + 2;
 }
 
-double PageFrame::bodyHeight() const { return pageHeight_ - 2 * kMargin - headerHeight(); }
+double PageFrame::headingRow() const {
+  qsizetype lines = 1;
+  for (const Column &c : doc_.columns) lines = std::max(lines, c.heading.count('\n') + 1);
+  return kHeadingRow + kHeadingLine * double(lines - 1);
+}
+
+double PageFrame::bodyHeight() const {
+  return pageHeight_ - 2 * kMargin - headerHeight() - (doc_.legend.isEmpty() ? 0 : kLegendLine) -
+         (doc_.pageTotalLabel.isEmpty() ? 0 : kPageTotalLine);
+}
 
 double PageFrame::continuedHeight() const { return kGroupGap + kGroupFirstLine + kGroupAfter; }
 
@@ -267,7 +281,17 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
 
   const std::vector<double> &x = x_;
   auto cell = [&](std::size_t i, double y, double h, const QString &s) {
-    pen.text(x[i] + kCellPad, y, x[i + 1] - x[i] - 2 * kCellPad, h, s, doc_.columns[i].align);
+    if (!doc_.columns[i].overlaid) {
+      pen.text(x[i] + kCellPad, y, x[i + 1] - x[i] - 2 * kCellPad, h, s, doc_.columns[i].align);
+      return;
+    }
+    // Both lines start at the same point; each holds blanks where the other has text.
+    const qsizetype tab = s.indexOf('\t');
+    pen.font(fNameItalic);
+    pen.text(x[i] + kCellPad, y, x[i + 1] - x[i] - 2 * kCellPad, h, tab < 0 ? QString() : s.left(tab));
+    pen.font(fNameUpright);
+    pen.text(x[i] + kCellPad, y, x[i + 1] - x[i] - 2 * kCellPad, h, tab < 0 ? s : s.mid(tab + 1));
+    pen.font(fBody);
   };
 
   // --- the head of the page ----------------------------------------------------------------------
@@ -279,6 +303,39 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
   pen.font(fTitle);
   pen.text(left + width / 6, y, width * 2 / 3, kTitleLine, doc_.title, Qt::AlignHCenter);
   y += kTitleLine;
+  pen.font(fCriteria);
+  for (const QString &line : doc_.pageHeader) {
+    const QStringList parts = line.split('\t');
+    pen.text(left, y, width * 0.6, kPageHeaderLine, parts.value(0));
+    if (parts.size() > 1) pen.text(left + width * 0.4, y, width * 0.6, kPageHeaderLine, parts.value(1), Qt::AlignRight);
+    y += kPageHeaderLine;
+  }
+  auto pageTotal = [&](double y) {
+    std::size_t first = doc_.columns.size();
+    std::vector<tables::Decimal> sums(doc_.columns.size());
+    for (std::size_t c = 0; c < doc_.columns.size(); ++c)
+      if (doc_.columns[c].pageTotal) first = std::min(first, c);
+    for (std::size_t i = page.first; i < page.end; ++i) {
+      const Band &b = doc_.bands[i];
+      if (b.kind != Band::Kind::detail) continue;
+      for (std::size_t c = first; c < doc_.columns.size() && c < std::size_t(b.texts.size()); ++c)
+        if (doc_.columns[c].pageTotal) sums[c] += tables::Decimal::parse(b.texts[qsizetype(c)].toStdString()).value_or(0);
+    }
+    pen.rule(left, right, y + 1, 0.3);
+    pen.font(fTotal);
+    pen.text(left + kCellPad, y + 1, (first < doc_.columns.size() ? x_[first] : right) - left - kCellPad, kPageTotalLine - 1, doc_.pageTotalLabel);
+    for (std::size_t c = first; c < doc_.columns.size(); ++c)
+      if (doc_.columns[c].pageTotal)
+        pen.text(x_[c] + kCellPad, y + 1, x_[c + 1] - x_[c] - 2 * kCellPad, kPageTotalLine - 1,
+                 QString::fromStdString(sums[c].toString()), doc_.columns[c].align);
+  };
+
+  if (!doc_.pageTotalLabel.isEmpty()) pageTotal(pageHeight_ - kMargin - (doc_.legend.isEmpty() ? 0 : kLegendLine) - kPageTotalLine);
+  if (!doc_.legend.isEmpty()) {
+    pen.font(fSmall);
+    pen.rule(left, right, pageHeight_ - kMargin - kLegendLine, 0.3);
+    pen.text(left, pageHeight_ - kMargin - kLegendLine + 1, width, kLegendLine, doc_.legend);
+  }
   const double labelWidth = measuredWidth(kSelectionLabel, reportFont(kCriteriaSize, true));
   for (qsizetype i = 0; i < criteriaLines_.size(); ++i) {
     if (i == 0) {
@@ -291,10 +348,17 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
   }
   y += kHeaderGap;
   pen.rule(left, right, y, 1.2);
-  pen.shade(left, y + 0.6, width, kHeadingRow, QColor(232, 232, 232));
+  const double headingHeight = headingRow();
+  pen.shade(left, y + 0.6, width, headingHeight, QColor(232, 232, 232));
   pen.font(fHeading);
-  for (std::size_t i = 0; i < doc_.columns.size(); ++i) cell(i, y, kHeadingRow, doc_.columns[i].heading);
-  y += kHeadingRow;
+  for (std::size_t i = 0; i < doc_.columns.size(); ++i) {
+    // A heading of two lines stands on the row's foot, over its column's figures.
+    const QStringList lines = doc_.columns[i].heading.split('\n');
+    const double top = y + headingHeight - kHeadingRow + (kHeadingRow - kHeadingLine) / 2 - kHeadingLine * (lines.size() - 1);
+    for (qsizetype l = 0; l < lines.size(); ++l)
+      pen.text(x[i] + kCellPad, top + l * kHeadingLine, x[i + 1] - x[i] - 2 * kCellPad, kHeadingLine, lines[l], doc_.columns[i].align);
+  }
+  y += headingHeight;
   pen.rule(left, right, y, 0.5);
   y += 2;
 

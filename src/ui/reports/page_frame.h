@@ -49,6 +49,7 @@ public:
 private:
   void paginate();
   double headerHeight() const;
+  double headingRow() const;
   double bodyHeight() const;
   double continuedHeight() const;
 

@@ -13,6 +13,10 @@ struct Column {
   QString heading;
   double width = 1; // a share of the line: the widths of all columns are scaled to fill it
   Qt::Alignment align = Qt::AlignLeft;
+  // The cell holds two lines printed one over the other, italic then upright, split by a tab.
+  bool overlaid = false;
+  // Summed over the detail rows of each page into the page's total line.
+  bool pageTotal = false;
 };
 
 struct Band {
@@ -36,6 +40,12 @@ struct ReportDocument {
   bool landscape = true;
   std::vector<Column> columns;
   std::vector<Band> bands;
+  // Lines under the title on every page, each a block on the left and, after a tab, one on the right.
+  QStringList pageHeader = {};
+  // A line at the foot of every page.
+  QString legend = {};
+  // With a label, each page ends with it and the sums of the page-total columns over its rows.
+  QString pageTotalLabel = {};
 };
 
 } // namespace ui::reports

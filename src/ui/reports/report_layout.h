@@ -22,6 +22,8 @@ struct ReportColumn {
   // Summed into the totals when set; shown with `decimals` places.
   std::function<tables::Decimal(const Row &)> total = {};
   int decimals = 0;
+  bool overlaid = false; // see Column
+  bool pageTotal = false;
 };
 
 template <class Row>
@@ -84,7 +86,7 @@ void add(const ReportLayout<Row> &layout, const ReportTotals<Row> &t, Sums &s, c
 template <class Row>
 ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<Row> &rows, QString criteria, QString stamp) {
   ReportDocument doc{layout.title, std::move(criteria), std::move(stamp), layout.landscape, {}, {}};
-  for (const auto &c : layout.columns) doc.columns.push_back({c.heading, c.width, c.align});
+  for (const auto &c : layout.columns) doc.columns.push_back({c.heading, c.width, c.align, c.overlaid, c.pageTotal});
   doc.bands.reserve(rows.size() * 2);
 
   const bool groupTotals = layout.groupKey && detail::hasTotals(layout, layout.groupTotal);
