@@ -1,0 +1,170 @@
+#include "core/reports/rep2_screen.h"
+#include "core/reports/worksheet_report.h"
+#include "support/fake_ui.h"
+#include "support/temp_dir.h"
+#include "support/worksheet_claim.h"
+#include "ui/reports/report_output.h"
+#include "ui/reports/worksheet_report_layout.h"
+#include "ui/reports/worksheet_reports.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using core::reports::WorksheetReport;
+using testing_support::kClaimClient;
+
+std::string pdfText(const QString &pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed: scripts/install-deps.sh installs it";
+  return p.readAllStandardOutput().toStdString();
+}
+
+core::worksheet::ClaimHeader claimHeader() {
+  core::worksheet::ClaimHeader h;
+  h.client_id = kClaimClient;
+  h.list_no = 1;
+  h.clientname = "Carter Nursery & Gardens";
+  h.policy = "FL300";
+  h.claim_no = 12;
+  h.date_loss = tables::Date{2008, 4, 15};
+  h.cause = "Hurricane";
+  h.coninstype = 2;
+  h.fginstype = 3;
+  h.zone = "09B";
+  h.loc_state = "FL";
+  h.loc_county = "Dade";
+  h.cropyear = "2008";
+  return h;
+}
+
+const std::map<std::string, std::string> kCropTypes = {
+    {"BS", "Broadleaf Evergreen Shrubs"}, {"DS", "Deciduous Shrubs"}, {"DT", "Deciduous Trees"}};
+
+struct Printer {
+  testing_support::TempDir dir;
+  testing_support::FakeUi ui;
+  std::unique_ptr<tables::Table> botnical = testing_support::makeBotnical(dir, testing_support::claimBotnical());
+
+  // The report through its layout to PDF and back to text; the run's date is fixed for comparison.
+  std::string render(const WorksheetReport &report, int *pages = nullptr) {
+    const auto names = core::reports::printedNames(report.rows, *botnical,
+                                                   ui::reports::nameWidths(core::catalog::PrinterWidths::neutral()), 9);
+    const auto doc = ui::reports::worksheetDocument(report, claimHeader(), names, kCropTypes, "Printed 12/22/2026 08:00");
+    ui::reports::QtReportDevice device(nullptr, ui, doc, {});
+    if (pages) *pages = device.countPages();
+    const QString path = QString::fromStdString(dir.file("report.pdf"));
+    EXPECT_TRUE(device.writePdf(path));
+    return pdfText(path);
+  }
+};
+
+WorksheetReport captured(const std::function<void(const core::reports::WorksheetReporti &)> &run) {
+  WorksheetReport out;
+  run([&](const WorksheetReport &r) { out = r; });
+  return out;
+}
+
+TEST(WorksheetReportPdf, EachLayoutMatchesItsCheckedInText) {
+  const auto w = testing_support::claimTables();
+  testing_support::FakeUi ui;
+  core::reports::Rep2Selection uninsured;
+  uninsured.lb_unonly = true;
+  struct Case {
+    const char *golden;
+    WorksheetReport report;
+  };
+  const std::vector<Case> cases = {
+      {"worksheet_container", captured([&](auto &r) { core::reports::ap_rep1(w, ui, r, kClaimClient, "C"); })},
+      {"worksheet_field_grown", captured([&](auto &r) { core::reports::ap_rep1(w, ui, r, kClaimClient, "F"); })},
+      {"worksheet_rehab", captured([&](auto &r) { core::reports::ap_reprehab(w, ui, r, kClaimClient, "F"); })},
+      {"worksheet_partial", {"ap_repPartial", core::reports::kPartialTitle, "C", core::reports::criteria(uninsured), "Y", 0,
+                             core::reports::rep2_rows(w, kClaimClient, uninsured)}},
+  };
+  for (const Case &c : cases) {
+    Printer p;
+    const std::string text = p.render(c.report);
+    const std::string golden = std::string(APPRAISAL_SOURCE_DIR) + "/tests/data/reports/" + c.golden + ".txt";
+    std::ifstream in(golden);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (expected.str() != text) {
+      const std::string actual = std::string(APPRAISAL_BINARY_DIR) + "/" + c.golden + ".actual";
+      std::ofstream(actual + ".txt") << text;
+      QFile::remove(QString::fromStdString(actual + ".pdf"));
+      QFile::copy(QString::fromStdString(p.dir.file("report.pdf")), QString::fromStdString(actual + ".pdf"));
+      ADD_FAILURE() << "The report's text differs from " << golden << "; it was written to " << actual << ".txt (and .pdf):\n" << text;
+    }
+  }
+}
+
+// The whole numbers at the end of the first line of `page` that begins with `label`.
+std::vector<long long> trailingNumbers(const std::string &page, const std::string &label) {
+  std::stringstream lines(page);
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find_first_not_of(' ');
+    if (at == std::string::npos || line.compare(at, label.size(), label) != 0) continue;
+    std::vector<long long> numbers;
+    const std::string rest = line.substr(at + label.size());
+    static const std::regex number(R"((?:^|\s)(-?\d+)(?=\s|$))");
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), number); it != std::sregex_iterator(); ++it)
+      numbers.push_back(std::stoll((*it)[1]));
+    return numbers;
+  }
+  return {};
+}
+
+TEST(WorksheetReportPdf, PageTotalsAddUpToTheClaimTotalOnEveryHeadedPage) {
+  core::worksheet::WorkingTables w(kClaimClient, 1);
+  const char *codes[] = {"BS", "DS", "DT"};
+  std::int64_t line_no = 0;
+  long long before = 0, after = 0, unins = 0, qty = 0;
+  for (int p = 0; p < 30; ++p) {
+    auto plant = w.addPlant(testing_support::claimPlant(200 + p, "Y", codes[p % 3], ("Grower Selection " + std::to_string(100 + p)).c_str(), ""));
+    for (int l = 0; l < 4; ++l) {
+      const std::string position = l == 0 ? "5A00" : "8B0" + std::to_string(l);
+      const int q = 7 + p + l;
+      w.addLine(plant, testing_support::claimLine({++line_no, "C", position.c_str(), "#3", q, "12.35", "0", " ", " 4.00", "2.00", 65,
+                                                   "8.03", l == 2, l == 2 ? "1.15" : "0", "A1", 0}));
+      qty += q;
+      before += (tables::Decimal(q) * *tables::Decimal::parse("12.35")).round(0).wholePart();
+      after += (tables::Decimal(q) * *tables::Decimal::parse("8.03")).round(0).wholePart();
+      if (l == 2) unins += (tables::Decimal(q) * *tables::Decimal::parse("1.15")).round(0).wholePart();
+    }
+  }
+  testing_support::FakeUi ui;
+  Printer p;
+  int pages = 0;
+  const std::string text = p.render(captured([&](auto &r) { core::reports::ap_rep1(w, ui, r, kClaimClient, "C"); }), &pages);
+  ASSERT_GE(pages, 3);
+
+  std::vector<std::string> printed;
+  std::stringstream all(text);
+  for (std::string page; std::getline(all, page, '\f');)
+    if (page.find_first_not_of(" \n") != std::string::npos) printed.push_back(page);
+  ASSERT_EQ(int(printed.size()), pages);
+  std::vector<long long> sum(4);
+  for (int i = 0; i < pages; ++i) {
+    const std::string &page = printed[std::size_t(i)];
+    EXPECT_NE(page.find("Page " + std::to_string(i + 1) + " of " + std::to_string(pages)), std::string::npos) << i;
+    EXPECT_NE(page.find("Insured: Carter Nursery & Gardens"), std::string::npos) << i;
+    EXPECT_NE(page.find("Inspection #: 12"), std::string::npos) << i;
+    EXPECT_NE(page.find("line insured by written agreement"), std::string::npos) << i;
+    const auto totals = trailingNumbers(page, "Page total");
+    ASSERT_EQ(totals.size(), 4u) << page;
+    for (std::size_t k = 0; k < 4; ++k) sum[k] += totals[k];
+  }
+  const auto claim = trailingNumbers(printed.back(), "Claim total, lines: 120");
+  EXPECT_EQ(claim, (std::vector<long long>{qty, before, after, unins}));
+  EXPECT_EQ(sum, claim);
+}
+
+} // namespace
