@@ -8,6 +8,7 @@
 #include "ui/shell/menu_view.h"
 #include "ui/shell/message_dialogs.h"
 #include "ui/shell/qt_ui.h"
+#include "ui/reports/worksheet_reports.h"
 #include "ui/worksheet/filter_dialog.h"
 #include "ui/worksheet/worksheet_dialog.h"
 
@@ -30,7 +31,8 @@ void runAppraisalWorksheet(AppContext &app) {
   host.services.onFirstFocus = [&app, &shown] {
     if (shown) app.menu.installOn(shown);
   };
-  host.showModal = [&shown](core::worksheet::BuilScreen &screen) {
+  host.showModal = [&app, &shown](core::worksheet::BuilScreen &screen) {
+    reports::WorksheetPrints prints(app, screen); // the Print menu's worksheet reports, while it is open
     WorksheetDialog dialog(screen, dialogParent());
     shown = &dialog;
     screen.changed = [&dialog] { dialog.refresh(); };
