@@ -1,0 +1,212 @@
+// The worksheet reports in the real program: with a claim open on the worksheet, the Print menu's
+// container worksheet goes to a PDF file with the claim's figures; after the plant is deleted on the
+// worksheet (not saved), the same command finds nothing to print; the partial worksheet's selection
+// screen says when nothing matches and stays open until Exit.
+#include "core/clients/client_data.h"
+#include "core/shell/menu.h"
+#include "support/temp_dir.h"
+#include "tables/text.h"
+#include "ui/shell/menu_view.h"
+#include "ui/shell/notice_window.h"
+#include "ui/shell/program.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using core::shell::Command;
+
+// Plays the user: each step runs once the modal window it waits for ("message", "file" or an object
+// name) is on top; messages it does not wait for get their default answer.
+struct Script {
+  struct Step {
+    QString window;
+    std::function<void(QWidget *)> act;
+  };
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  QStringList messages;
+  QWidget *lastBox = nullptr;
+  QTimer timer;
+
+  Script() {
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [this] { step(); });
+    timer.start();
+  }
+  static QString kind(QWidget *w) {
+    if (qobject_cast<QMessageBox *>(w)) return QStringLiteral("message");
+    if (qobject_cast<QFileDialog *>(w)) return QStringLiteral("file");
+    return w->objectName();
+  }
+  void step() {
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w) return;
+    auto *box = qobject_cast<QMessageBox *>(w);
+    if (box && box != lastBox) messages << box->text(), lastBox = box;
+    if (next < steps.size() && steps[next].window == kind(w)) {
+      QTimer::singleShot(0, w, [act = steps[next++].act, w] { act(w); });
+    } else if (box) {
+      QTest::keyClick(w, Qt::Key_Return);
+    }
+  }
+};
+
+std::string pdfText(const QString &pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  p.waitForFinished(30000);
+  return p.readAllStandardOutput().toStdString();
+}
+
+void later(std::function<void()> f) { QTimer::singleShot(0, std::move(f)); }
+
+TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
+  ui::NoticeWindow::timeScale = 0.01;
+  const std::string catalog = APPRAISAL_BINARY_DIR "/catalog/";
+  ASSERT_TRUE(std::filesystem::exists(catalog + "Botnical.dbf")) << "the sample catalog is built with the tests";
+  testing_support::TempDir dir;
+  const std::string clients = dir.folder() + "clients/";
+  ui::Program program({dir.folder() + "home/", catalog, clients});
+  Script script;
+  script.steps = {{"VX_CAT", [](QWidget *w) { w->findChild<QPushButton *>("cmdOK")->click(); }},
+                  {"VX_RSO", [](QWidget *w) {
+                     auto *list = w->findChild<QListWidget *>("lstState");
+                     list->setCurrentItem(list->findItems("Florida", Qt::MatchExactly).value(0));
+                     w->findChild<QPushButton *>("cmdOK")->click();
+                   }}};
+  ASSERT_EQ(program.start(), core::shell::StartResult::running);
+
+  // A plant of the office's catalog with one container line, stored.
+  core::shell::Globals &g = program.shell().globals();
+  tables::Cursor office(g.catalog->rsozone(), "store_code");
+  ASSERT_TRUE(office.seek(tables::text::pad(g.g_rso, 2)));
+  const std::int64_t serial = office.view().integer("serial");
+  {
+    core::clients::ClientData data(clients);
+    tables::Record c = data.client->blank();
+    c.setNum("client_id", 1), c.set("name", "GREEN ACRES NURSERY"), c.set("policy", "FL-1001");
+    data.client->append(c);
+    tables::Record h = data.ap_listc->blank();
+    h.setNum("client_id", 1), h.setNum("list_no", 1), h.setNum("claim_no", 7), h.set("loc_state", "FL");
+    h.set("zone", "09A"), h.setNum("coninstype", 3), h.setNum("fginstype", 1), h.set("loss_code", "01");
+    data.ap_listc->append(h);
+    tables::Record p = data.ap_listn->blank();
+    p.setNum("client_id", 1), p.setNum("list_no", 1), p.setNum("serial", serial);
+    data.ap_listn->append(p);
+    tables::Record l = data.ap_listm->blank();
+    l.setNum("client_id", 1), l.setNum("list_no", 1), l.setNum("line_no", 1), l.setNum("serial", serial);
+    l.set("cust_name", "N"), l.set("w_a", "N"), l.set("sizetype", "C"), l.set("pkg", "Container"), l.set("position", "8B00");
+    l.set("size", "#3"), l.setNum("qty", 13), l.set("mos_recovr", "  6.00"), l.setNum("mos_market", 3);
+    l.setNum("pct_value", 60), l.setNum("pct_damage", 40), l.setNum("price", tables::Decimal::fromParts(1275, 2));
+    l.setNum("price_a", tables::Decimal::fromParts(765, 2)), l.setNum("price_cap", tables::Decimal::fromParts(1275, 2));
+    l.setNum("subtotal", 166), l.setNum("subtotal_a", 99), l.set("field_id", "A1");
+    data.ap_listm->append(l);
+  }
+
+  ui::MenuView &menu = program.menu();
+  QString pdf;
+  bool printsOn = false;
+  QString title;
+  bool typesOffAtStart = false, typesOnForOneType = false;
+  auto trigger = [&menu](Command c) { later([&menu, c] { menu.action(c)->trigger(); }); };
+  script.steps.push_back({"AP_CLIS", [](QWidget *w) {
+                            auto *search = w->findChild<QLineEdit *>("txtClient_search");
+                            search->setFocus(Qt::TabFocusReason);
+                            QTest::keyClicks(search, "green acres nursery");
+                            QTest::keyClick(search, Qt::Key_Tab);
+                            QTest::qWait(20);
+                            w->findChild<QPushButton *>("cmdSelect")->click();
+                          }});
+  script.steps.push_back({"AP_BUIL", [&](QWidget *) {
+                            menu.refresh();
+                            printsOn = true;
+                            for (Command c : {Command::printContainerWorksheet, Command::printFieldGrownWorksheet,
+                                              Command::printPartialWorksheet, Command::printRehabValue})
+                              printsOn = printsOn && menu.action(c)->isEnabled();
+                            trigger(Command::printContainerWorksheet);
+                          }});
+  script.steps.push_back({"REPORT", [&](QWidget *w) {
+                            title = w->findChild<QLineEdit *>("txtTitle1")->text();
+                            w->findChild<QPushButton *>("cmdPdf")->click();
+                          }});
+  script.steps.push_back({"file", [&](QWidget *w) {
+                            auto *files = static_cast<QFileDialog *>(w);
+                            // The name proposed, in the test's folder.
+                            files->setDirectory(QString::fromStdString(dir.path()));
+                            files->selectFile(QFileInfo(files->selectedFiles().value(0)).fileName());
+                            pdf = files->selectedFiles().value(0);
+                            static_cast<QDialog *>(files)->accept();
+                          }});
+  script.steps.push_back({"REPORT", [](QWidget *w) { w->findChild<QPushButton *>("cmdExit")->click(); }});
+  // The plant deleted on the worksheet only.
+  script.steps.push_back({"AP_BUIL", [](QWidget *w) { w->findChild<QPushButton *>("cmgDelete")->click(); }});
+  script.steps.push_back({"message", [](QWidget *box) { static_cast<QMessageBox *>(box)->button(QMessageBox::Yes)->click(); }});
+  script.steps.push_back({"AP_BUIL", [&](QWidget *) { trigger(Command::printContainerWorksheet); }});
+  script.steps.push_back({"message", [](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); }});
+  script.steps.push_back({"AP_BUIL", [&](QWidget *) { trigger(Command::printPartialWorksheet); }});
+  script.steps.push_back({"AP_REP2", [&](QWidget *w) {
+                            typesOffAtStart = !w->findChild<QComboBox *>("cboThisccode")->isEnabled();
+                            w->findChild<QRadioButton *>("Opg_PTOpt_2")->click();
+                            typesOnForOneType = w->findChild<QComboBox *>("cboThisccode")->isEnabled();
+                            w->findChild<QPushButton *>("cmgChoice8_1")->click();
+                          }});
+  script.steps.push_back({"message", [](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); }});
+  script.steps.push_back({"AP_REP2", [](QWidget *w) { w->findChild<QPushButton *>("cmgChoice8_2")->click(); }});
+  script.steps.push_back({"AP_BUIL", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }});
+  script.steps.push_back({"message", [](QWidget *box) { static_cast<QMessageBox *>(box)->button(QMessageBox::Yes)->click(); }});
+  script.steps.push_back({"message", [](QWidget *box) { static_cast<QMessageBox *>(box)->button(QMessageBox::No)->click(); }});
+
+  menu.action(Command::appraisalWorksheet)->trigger();
+  EXPECT_EQ(script.next, script.steps.size()) << "the script stopped at step " << script.next;
+  EXPECT_TRUE(printsOn);
+  EXPECT_EQ(title, "Appraisal Worksheet");
+  EXPECT_TRUE(typesOffAtStart);
+  EXPECT_TRUE(typesOnForOneType);
+  EXPECT_TRUE(script.messages.contains("There is no detail for this report!"));
+  EXPECT_TRUE(script.messages.contains("No plants match the criteria selected!")) << script.messages.join(" | ").toStdString();
+
+  // The line as printed: quantity, price, price after loss and the two extensions (13 × 12.75 and
+  // 13 × 7.65, rounded to whole dollars).
+  ASSERT_TRUE(QFile::exists(pdf)) << script.messages.join(" | ").toStdString();
+  const std::string text = pdfText(pdf);
+  EXPECT_NE(text.find("GREEN ACRES NURSERY"), std::string::npos) << text;
+  bool found = false;
+  std::stringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" A1 ") != std::string::npos && line.find("#3") != std::string::npos) {
+      found = true;
+      for (const char *figure : {" 13 ", " 12.75 ", " 7.65 ", " 166 ", " 99 "}) EXPECT_NE((line + ' ').find(figure), std::string::npos) << line;
+    }
+  EXPECT_TRUE(found) << text;
+  // The deletion was never saved: the stored line is still there.
+  core::clients::ClientData data(clients);
+  int stored = 0;
+  data.ap_listm->scan([&](const tables::RecordView &r) {
+    stored += !r.deleted() && r.integer("client_id") == 1;
+    return true;
+  });
+  EXPECT_EQ(stored, 1);
+}
+
+} // namespace
