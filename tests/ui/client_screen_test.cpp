@@ -1,4 +1,4 @@
-#include "core/clients/clis_fixture.h"
+#include "support/clis_fixture.h"
 #include "ui/clients/browse_window.h"
 #include "ui/clients/client_screen.h"
 

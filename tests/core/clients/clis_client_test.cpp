@@ -1,4 +1,4 @@
-#include "clis_fixture.h"
+#include "support/clis_fixture.h"
 
 #include "core/clients/client_ops.h"
 

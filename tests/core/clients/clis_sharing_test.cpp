@@ -1,5 +1,5 @@
 // The client screen and a second desktop on the same client data folder.
-#include "clis_fixture.h"
+#include "support/clis_fixture.h"
 
 #include "core/clients/claim_delete.h"
 #include "core/clients/client_ops.h"
