@@ -288,9 +288,10 @@ TEST(ClisClient, EnablingByScreenState) {
   EXPECT_EQ(enabledSet(), (std::vector<C>{C::txtName, C::txtZip, C::cmdC_save, C::cmdC_cancel, C::cmdExit}));
   f.screen->press(C::cmdC_cancel);
   f.screen->press(C::cmdI_edit);
-  EXPECT_EQ(enabledSet(), (std::vector<C>{C::cmdI_save, C::cmdI_cancel, C::txtCropyear}));
-  f.screen->press(C::cmdExit); // disabled while a claim is edited
-  EXPECT_FALSE(f.screen->closed());
+  EXPECT_EQ(enabledSet(), (std::vector<C>{C::cmdI_save, C::cmdI_cancel, C::txtCropyear, C::cmdExit}));
+  f.screen->press(C::cmdExit); // leaving discards the edit
+  EXPECT_TRUE(f.screen->closed());
+  EXPECT_FALSE(f.screen->result().selected);
 }
 
 TEST(ClisClient, SelectAndExitInSelectionMode) {

@@ -12,11 +12,11 @@ namespace {
 
 using C = Control;
 
-// Another desktop: a process of its own that opens a table and holds a lock on one record until
-// it is let go.
-class OtherDesktop {
+// Another program: a process of its own that opens a table and holds a lock on one record until it
+// is let go, as a worksheet holds its claim.
+class LockHolder {
 public:
-  OtherDesktop(const std::string &path, std::uint32_t recno) {
+  LockHolder(const std::string &path, std::uint32_t recno) {
     int up[2], down[2];
     EXPECT_EQ(::pipe(up), 0);
     EXPECT_EQ(::pipe(down), 0);
@@ -42,7 +42,7 @@ public:
     EXPECT_EQ(c, 'L');
     ::close(up[0]);
   }
-  ~OtherDesktop() { letGo(); }
+  ~LockHolder() { letGo(); }
   void letGo() {
     if (pid_ <= 0) return;
     (void)!::write(release_, "g", 1);
@@ -66,25 +66,13 @@ TEST(ClisSharing, ARecordLockedElsewhereIsReportedAndNothingIsWritten) {
     const char *message;
     bool (*unchanged)(ClisFixture &);
   } cases[] = {
-      {"client save", "client.dbf",
-       [](ClisFixture &f) {
-         f.screen->press(C::cmdC_edit);
-         f.type(C::txtCity, "Ocala");
-         f.screen->press(C::cmdC_save);
-       },
-       "Record in use by another user",
-       [](ClisFixture &f) { return f.screen->c_edit() && f.data->client->view(1).trimmed("city").empty(); }},
+      {"client edit", "client.dbf", [](ClisFixture &f) { f.screen->press(C::cmdC_edit); }, "Record in use by another user",
+       [](ClisFixture &f) { return !f.screen->editing(); }},
       {"client delete", "client.dbf",
        [](ClisFixture &f) { f.screen->press(C::cmdC_delete); },
        "Record in use by another user", [](ClisFixture &f) { return f.data->client->count() == 1; }},
-      {"claim save", "ap_listc.dbf",
-       [](ClisFixture &f) {
-         f.screen->press(C::cmdI_edit);
-         f.type(C::txtClaim_no, "55");
-         f.screen->press(C::cmdI_save);
-       },
-       "This claim in use by another user!",
-       [](ClisFixture &f) { return f.screen->i_edit() && f.data->ap_listc->view(1).integer("claim_no") == 1; }},
+      {"claim edit", "ap_listc.dbf", [](ClisFixture &f) { f.screen->press(C::cmdI_edit); },
+       "This claim in use by another user!", [](ClisFixture &f) { return !f.screen->editing(); }},
       {"claim delete", "ap_listc.dbf",
        [](ClisFixture &f) {
          f.ui.answers = {true};
@@ -110,7 +98,7 @@ TEST(ClisSharing, ARecordLockedElsewhereIsReportedAndNothingIsWritten) {
       f.ui.answers = {true};
       f.screen->press(C::cmdI_delete);
     }
-    OtherDesktop other(f.dir.file(c.table), 1);
+    LockHolder other(f.dir.file(c.table), 1);
     c.act(f);
     EXPECT_EQ(f.ui.notices, std::vector<std::string>{c.message});
     EXPECT_EQ(f.ui.noticeSeconds, std::vector<int>{0}); // until a key is pressed
