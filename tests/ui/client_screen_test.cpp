@@ -268,4 +268,40 @@ TEST(ClientScreenView, RefusesWhatABoxCannotHoldAndKeepsTheRest) {
   EXPECT_EQ(f.data->ap_listc->view(1).integer("claim_no"), 123);
 }
 
+TEST(ClientScreenView, EscapeLeavesEvenAClaimThatCannotBeCancelled) {
+  // The first claim of a client, cancelled: nothing to go back to, so the adding goes on; Escape
+  // and the close box still leave the screen.
+  for (bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "Escape");
+    clis_test::ClisFixture f;
+    f.addClient(1, "Alpha", "P-1");
+    core::clients::ClisContext ctx{f.data->tables(), *f.nstat, *f.counties, *f.causes, f.dir.folder(),
+                                   [] { return std::string(); }, {}, {}, {}};
+    bool trapped = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&trapped] {
+      trapped = true;
+      while (QWidget *w = QApplication::activeModalWidget()) w->hide();
+    });
+    watchdog.start(30000);
+    QTimer::singleShot(0, [&] {
+      auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      typeInto(dialog, Control::txtClient_search, "Alpha");
+      click(dialog, Control::cmdI_add);
+      click(dialog, Control::cmdI_cancel);
+      EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"You must specify a state and county!"});
+      EXPECT_TRUE(find<QPushButton>(dialog, Control::cmdI_save)->isEnabled()); // still adding
+      if (closeBox) dialog->close();
+      else QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ui::showClientScreen(nullptr, ctx, f.ui, false);
+    watchdog.stop();
+    EXPECT_EQ(f.data->ap_listc->count(), 0u);
+    EXPECT_FALSE(trapped); // the screen ended by itself
+  }
+}
+
 } // namespace
