@@ -197,4 +197,35 @@ TEST(ClientOps, TwoDesktopsSavingAtOnceNeverShareANumber) {
   EXPECT_EQ(*ids.rbegin(), 2 * each + 1);
 }
 
+TEST(ClientOps, AClaimAddedWhileItsClientIsDeletedElsewhereNeverOutlivesIt) {
+  // Each round one desktop deletes a fresh client while the other adds a claim to it: whichever
+  // comes first, the client ends with its claim or without both.
+  ClientData d;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    auto client = d.addClient("Round");
+    ASSERT_TRUE(client);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto c = Table::open(d.dir.file("client.dbf"));
+      auto l = Table::open(d.dir.file("ap_listc.dbf"));
+      l->addTag({"key", {KeyPart::number("client_id", 8), KeyPart::number("list_no", 4)}});
+      for (;;) {
+        ClientDeleted r = clis_c_delete(*c, *l, client.recno);
+        if (r != ClientDeleted::inUse) ::_exit(r == ClientDeleted::deleted ? 0 : 1);
+      }
+    }
+    const bool added = bool(d.addClaim(client.number));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool deleted = WEXITSTATUS(status) == 0;
+    d.client->refresh();
+    d.listc->refresh();
+    EXPECT_NE(added, deleted);
+    EXPECT_EQ(clis_c_invs(*d.listc, client.number), added);
+    EXPECT_EQ(d.client->view(client.recno).deleted(), deleted);
+  }
+}
+
 } // namespace

@@ -132,7 +132,11 @@ TEST(ClisSharing, AClaimDeletionCutShortIsFinishedByTheNextOpen) {
   EXPECT_EQ(f.claimRecords(*f.data->ap_listc, 1, 1), 1u);
 
   ClientData reopened(f.dir.folder());
-  EXPECT_EQ(reopened.recovered().size(), 1u);
+  ASSERT_EQ(reopened.recovered().size(), 1u);
+  // The user is told what was finished.
+  testing_support::FakeUi ui;
+  core::clients::reportRepairs(reopened, ui);
+  EXPECT_EQ(ui.alerts, std::vector<std::string>{"The client data were put right on opening:;" + reopened.recovered()[0]});
   for (Table *t : {reopened.ap_listm.get(), reopened.ap_listc.get(), reopened.ap_lists.get(), reopened.ap_listn.get()})
     EXPECT_EQ(f.claimRecords(*t, 1, 1), 0u) << t->name();
   EXPECT_EQ(f.claimRecords(*reopened.ap_listm, 1, 2), 1u);
