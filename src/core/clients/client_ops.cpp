@@ -83,6 +83,11 @@ Allocation clis_i_incr(Table &ap_listc, Table &client, std::int64_t clientId, ta
   return {listNo, ap_listc.append(header), {}};
 }
 
+std::uint32_t claimHeader(Table &ap_listc, std::int64_t clientId, std::int64_t listNo) {
+  Cursor c(ap_listc, "key");
+  return c.seek(claimKey(clientId, listNo)) ? c.recno() : 0;
+}
+
 std::int64_t clis_i_next(Table &ap_listc, std::int64_t clientId) { return nextListNo(ap_listc, clientId); }
 
 ClientDeleted clis_c_delete(Table &client, Table &ap_listc, std::uint32_t recno) {

@@ -39,6 +39,11 @@ Allocation clis_c_incrm(tables::Table &client, tables::Record record);
 // (tag `client_id`): the check is made under the same lock that a client deletion takes.
 Allocation clis_i_incr(tables::Table &ap_listc, tables::Table &client, std::int64_t clientId, tables::Record header);
 
+// The record of the claim's header in `ap_listc` (tag `key`); 0 when there is none. The record lock
+// of this header is what "claim in use" means for every program on the folder: the client screen
+// holds it while the header is edited or deleted, the worksheet while the claim is open.
+std::uint32_t claimHeader(tables::Table &ap_listc, std::int64_t clientId, std::int64_t listNo);
+
 // The claim number the next claim of the client will receive, unless another desktop adds one first.
 std::int64_t clis_i_next(tables::Table &ap_listc, std::int64_t clientId);
 // The client's highest claim number; 0 when it has none.
