@@ -13,6 +13,7 @@ class FakeUi : public core::Ui {
 public:
   std::vector<std::string> alerts, questions, notices, workNotices, statuses, helpShown, locatePrompts;
   std::vector<int> noticeSeconds;   // the waiting time of each entry of `notices`
+  std::vector<bool> questionDefaults; // the default answer (the button Enter presses) of each of `questions`
   std::deque<bool> answers;         // answers to yesno in order; an empty queue answers with the default
   std::deque<std::string> located;  // answers to locateFile in order; an empty queue chooses nothing
   std::deque<std::string> folders;  // answers to chooseFolder in order; an empty queue chooses nothing
@@ -23,6 +24,7 @@ public:
   void alert(const std::string &text) override { alerts.push_back(text); }
   bool yesno(const std::string &text, bool defaultYes) override {
     questions.push_back(text);
+    questionDefaults.push_back(defaultYes);
     if (answers.empty()) return defaultYes;
     bool a = answers.front();
     answers.pop_front();

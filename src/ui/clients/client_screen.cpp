@@ -78,6 +78,7 @@ core::clients::ClisResult runClientScreen(AppContext &app, core::clients::Client
 void runClientMaintenance(AppContext &app) {
   try {
     core::clients::ClientData data(app.globals().g_data2);
+    core::clients::reportRepairs(data, app.ui);
     runClientScreen(app, data.tables(), false);
   } catch (const tables::TableError &e) {
     app.ui.alert(e.what());
