@@ -199,6 +199,7 @@ bool VxLook::enabled(Control c) const {
   case Control::cmgSeelist38: return !pricesOpen_ && !listLocked;
   case Control::cmgSeeprice39: return serial_ != 0 && !pricesOpen_;
   case Control::cmgLb_exit40: return !listLocked;
+  case Control::cmdCancel: return addmode_ && !listLocked;
   case Control::cmdFirst:
   case Control::cmdPrev: return before;
   case Control::cmdNext:
@@ -215,6 +216,7 @@ bool VxLook::visible(Control c) const {
   case Control::Cmb_Keyword: return filterType_ == FilterType::keyword;
   case Control::Cmb_CropType: return filterType_ == FilterType::plantType;
   case Control::Txt_Containing: return filterType_ == FilterType::containing;
+  case Control::cmdCancel: return addmode_;
   default: return true;
   }
 }
@@ -239,6 +241,7 @@ std::string VxLook::hint(Control c) const {
   case Control::Cmb_CropType: return "Limit search list to names with matching crop type.";
   case Control::optContaining: return "Limit search list to names containing selected text.";
   case Control::Txt_Containing: return "Enter text to search for";
+  case Control::cmdCancel: return "Exit this screen";
   }
   return {};
 }
@@ -334,6 +337,10 @@ void VxLook::press(Control c) {
       lb_exit_ = 1;
       closed_ = true;
       break;
+    case Control::cmdCancel:
+      add_canceled_ = true;
+      closed_ = true;
+      break;
     case Control::SKtxt: ui_.showHelp(storageKeyTopic()); break;
     case Control::cmdFirst: moveTo(0); break;
     case Control::cmdPrev: moveTo(current_ - 1); break;
@@ -348,6 +355,11 @@ void VxLook::cancel() {
   if (!addmode_ || closed_) return;
   add_canceled_ = true;
   closed_ = true;
+}
+
+void VxLook::escape() {
+  if (addmode_) cancel();
+  else press(Control::cmgLb_exit40);
 }
 
 void VxLook::highlight(std::size_t index) {

@@ -44,6 +44,7 @@ public:
     cmdFirst, cmdPrev, cmdNext, cmdLast, // `cmg_navbuttons`
     optNoFilter, optKeyword, optPlantType, optContaining, // `Optg_FilterType`
     Cmb_Keyword, Cmb_CropType, Txt_Containing,
+    cmdCancel, // add mode only: the lookup returns 0
   };
 
   static constexpr const char *kHelpTopic = "PLANT LOOKUP";
@@ -124,6 +125,8 @@ public:
   void press(Control c);
   // The plant finder's Cancel (add mode only): the lookup returns 0.
   void cancel();
+  // The Escape key: Cancel in add mode, else the exit button. (File, Exit is menuExit.)
+  void escape();
 
   // The name browse list: the highlight moved, typing searched, the list closed. closeBrowse()
   // answers how many controls the focus moves on from browseOrigin().

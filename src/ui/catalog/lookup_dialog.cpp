@@ -138,6 +138,7 @@ void LookupDialog::buildLayout() {
   button(Control::cmgSeelist38, "cmgSeelist38", "&List");
   button(Control::cmgSeeprice39, "cmgSeeprice39", "Prices");
   exit_ = button(Control::cmgLb_exit40, "cmgLb_exit40", QString());
+  button(Control::cmdCancel, "cmdCancel", "Cancel");
 
   auto *top = new QHBoxLayout;
   top->addWidget(caption("Find Name", this));
@@ -146,6 +147,7 @@ void LookupDialog::buildLayout() {
   top->addWidget(widget(Control::cmgSeelist38));
   top->addWidget(widget(Control::cmgSeeprice39));
   top->addWidget(exit_);
+  top->addWidget(widget(Control::cmdCancel));
 
   // The three names of the plant.
   auto *namesGrid = new QGridLayout;
@@ -377,6 +379,12 @@ void LookupDialog::typed(Control c, const QString &t) {
 }
 
 void LookupDialog::press(Control c) {
+  // Cancel abandons the add: nothing that leaving a box would do is worth doing first.
+  if (c == Control::cmdCancel && !finished_) {
+    screen_.press(c);
+    finishIfClosed();
+    return;
+  }
   // The click that took the focus from the search entry or the filter panel comes after what leaving
   // them does; when that opened the browse list, the click is spent.
   if (finished_ || flushLeaves()) return;
@@ -389,7 +397,9 @@ void LookupDialog::press(Control c) {
 
 void LookupDialog::reject() {
   if (finished_ || browse_ || pricing_) return;
-  press(Control::cmgLb_exit40);
+  if (!screen_.addmode()) return press(Control::cmgLb_exit40);
+  screen_.escape();
+  finishIfClosed();
 }
 
 bool LookupDialog::flushLeaves() {

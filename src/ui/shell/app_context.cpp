@@ -11,6 +11,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/qt_ui.h"
+#include "ui/worksheet/worksheet_runner.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -63,6 +64,7 @@ void registerCommands(AppContext &app) {
     showAboutBox(over ? over : &app.window, app.globals());
   });
   menu.setCommand(Command::printClientReport, [&app] { reports::runClientReport(app); });
+  menu.setCommand(Command::appraisalWorksheet, [&app] { runAppraisalWorksheet(app); });
   // Entries left without a command here show "Not available yet.". A screen joins the menu with one
   // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
 }

@@ -138,7 +138,7 @@ protected:
 testing_support::TempFolder *LookupTest::folder = nullptr;
 
 TEST_F(LookupTest, ModesCaptionsAndTheSerialReturned) {
-  enum class Leave { exitButton, menuExit, cancel };
+  enum class Leave { exitButton, menuExit, cancel, escapeKey };
   const struct {
     const char *what;
     std::optional<std::int64_t> start;
@@ -154,6 +154,8 @@ TEST_F(LookupTest, ModesCaptionsAndTheSerialReturned) {
       {"add mode without a current plant", 0, Leave::exitButton, 4, "Select", "abelia grandiflora"},
       {"add mode, a plant without botanical name", 3, Leave::exitButton, 4, "Select", "abelia grandiflora"},
       {"the plant finder's Cancel", 2, Leave::cancel, 0, "Select", "Acer palmatum 'Bloodgood'"},
+      {"add mode, the Escape key cancels", 2, Leave::escapeKey, 0, "Select", "Acer palmatum 'Bloodgood'"},
+      {"lookup mode, the Escape key exits", std::nullopt, Leave::escapeKey, 4, "Exit", "abelia grandiflora"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -166,8 +168,10 @@ TEST_F(LookupTest, ModesCaptionsAndTheSerialReturned) {
     switch (c.leave) {
     case Leave::exitButton: s->press(C::cmgLb_exit40); break;
     case Leave::menuExit: s->menuExit(); break;
-    case Leave::cancel: s->cancel(); break;
+    case Leave::cancel: s->press(C::cmdCancel); break;
+    case Leave::escapeKey: s->escape(); break;
     }
+    EXPECT_EQ(s->visible(C::cmdCancel), c.start.has_value());
     EXPECT_TRUE(s->closed());
     EXPECT_EQ(s->result(), c.result);
   }
