@@ -65,7 +65,7 @@ std::string QtUi::saveFile(const std::string &prompt, const std::string &propose
   QString filter = QString("Files (%1)").arg(filters.join(' '));
   // The program asks about an existing file itself, in its own words.
   QString chosen = QFileDialog::getSaveFileName(dialogParent() ? dialogParent() : window_, toQt(prompt),
-                                                proposed.empty() ? QDir::homePath() : toQt(proposed), filter, nullptr,
+                                                proposed.empty() ? QDir::homePath() : pathToQt(proposed), filter, nullptr,
                                                 QFileDialog::DontConfirmOverwrite);
   return pathFromQt(chosen);
 }
