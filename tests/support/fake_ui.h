@@ -18,6 +18,8 @@ public:
   std::deque<std::string> located;  // answers to locateFile in order; an empty queue chooses nothing
   std::deque<std::string> folders;  // answers to chooseFolder in order; an empty queue chooses nothing
   std::vector<std::string> folderPrompts;
+  std::deque<std::string> saved;    // answers to saveFile in order; an empty queue cancels
+  std::vector<std::string> saveProposals; // what each saveFile proposed
   std::string topic = "OVERVIEW";
   bool workShowing = false;
 
@@ -48,6 +50,13 @@ public:
     if (located.empty()) return {};
     std::string path = located.front();
     located.pop_front();
+    return path;
+  }
+  std::string saveFile(const std::string &, const std::string &proposed, const std::vector<std::string> &) override {
+    saveProposals.push_back(proposed);
+    if (saved.empty()) return {};
+    std::string path = saved.front();
+    saved.pop_front();
     return path;
   }
   std::string chooseFolder(const std::string &prompt) override {

@@ -29,6 +29,10 @@ public:
     return ui_.locateFile(prompt, patterns);
   }
   std::string chooseFolder(const std::string &prompt) override { return ui_.chooseFolder(prompt); }
+  std::string saveFile(const std::string &prompt, const std::string &proposed,
+                       const std::vector<std::string> &patterns) override {
+    return ui_.saveFile(prompt, proposed, patterns);
+  }
 
 private:
   void before() {

@@ -30,10 +30,15 @@ void runAppraisalWorksheet(AppContext &app) {
   host.services.onFirstFocus = [&app, &shown] {
     if (shown) app.menu.installOn(shown);
   };
-  host.showModal = [&shown](core::worksheet::BuilScreen &screen) {
+  host.showModal = [&shown, &app](core::worksheet::BuilScreen &screen) {
     WorksheetDialog dialog(screen, dialogParent());
     shown = &dialog;
     screen.changed = [&dialog] { dialog.refresh(); };
+    struct Open {
+      AppContext &app;
+      ~Open() { app.worksheet = nullptr; }
+    } open{app};
+    app.worksheet = &screen;
     dialog.exec();
     screen.changed = nullptr;
   };
