@@ -83,7 +83,7 @@ void BM_ContainerWorksheetToPdf(benchmark::State &state) {
   for (auto _ : state) {
     core::reports::ap_rep1(data().w, ui, [&](const core::reports::WorksheetReport &report) {
       const auto names = core::reports::printedNames(report.rows, *data().botnical,
-                                                     ui::reports::nameWidths(core::catalog::PrinterWidths::neutral()), 9);
+                                                     ui::reports::nameWidths(core::catalog::PrinterWidths::neutral(), ui), 9);
       const auto doc = ui::reports::worksheetDocument(report, data().header, names, cropTypes, QStringLiteral("Printed 12/22/2026 08:00"));
       ui::reports::QtReportDevice device(nullptr, ui, doc, {});
       pages = device.countPages();

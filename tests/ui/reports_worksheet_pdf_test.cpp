@@ -57,7 +57,7 @@ struct Printer {
   // The report through its layout to PDF and back to text; the run's date is fixed for comparison.
   std::string render(const WorksheetReport &report, int *pages = nullptr) {
     const auto names = core::reports::printedNames(report.rows, *botnical,
-                                                   ui::reports::nameWidths(core::catalog::PrinterWidths::neutral()), 9);
+                                                   ui::reports::nameWidths(core::catalog::PrinterWidths::neutral(), ui), 9);
     const auto doc = ui::reports::worksheetDocument(report, claimHeader(), names, kCropTypes, "Printed 12/22/2026 08:00");
     ui::reports::QtReportDevice device(nullptr, ui, doc, {});
     if (pages) *pages = device.countPages();

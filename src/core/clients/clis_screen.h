@@ -2,6 +2,7 @@
 
 #include "core/clients/client_data.h"
 #include "core/clients/clis_list.h"
+#include "core/clients/record_lock.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 
@@ -153,7 +154,11 @@ private:
   // client half
   void clis_c_find();
   void clientAdd();
+  void clientEdit();
   void clientDelete();
+  void writeClient(tables::Record &r) const;
+  void reloadClient();
+  void clientGone(const std::string &message);
   bool clis_c_save();
   void clientCancel();
   bool duplicatePolicyAccepted();
@@ -162,7 +167,9 @@ private:
   void showNoClient();
   // claim half
   void claimAdd();
+  void claimEdit();
   void claimDelete();
+  void claimGone(const std::string &message);
   bool claimSave();
   void claimCancel();
   void openClaimList();
@@ -185,6 +192,9 @@ private:
 
   ClisContext ctx_;
   Ui &ui_;
+  // The client and the claim shown, as loaded; each is held locked while it is edited.
+  LoadedRecord clientLoaded_, claimLoaded_;
+  RecordHold clientHold_, claimHold_;
   bool lookup_;
   HelpTopicScope topic_;
   std::vector<std::string> stateNames_, causeTexts_, counties_;

@@ -35,6 +35,10 @@ public:
   virtual std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) = 0;
   // A folder dialog with `prompt` as its title. Returns the chosen folder, or an empty text.
   virtual std::string chooseFolder(const std::string &prompt) = 0;
+  // A save-file dialog with `prompt` as its title, proposing `proposed` (a full path) and files
+  // whose names match one of `patterns`. Returns the path typed or chosen, or an empty text.
+  virtual std::string saveFile(const std::string &prompt, const std::string &proposed,
+                               const std::vector<std::string> &patterns) = 0;
 };
 
 // Makes `topic` the help topic for as long as a screen is open and gives the caller's back after.

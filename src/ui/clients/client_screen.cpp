@@ -29,6 +29,10 @@ public:
     return ui_.locateFile(prompt, patterns);
   }
   std::string chooseFolder(const std::string &prompt) override { return ui_.chooseFolder(prompt); }
+  std::string saveFile(const std::string &prompt, const std::string &proposed,
+                       const std::vector<std::string> &patterns) override {
+    return ui_.saveFile(prompt, proposed, patterns);
+  }
 
 private:
   void before() {
@@ -78,6 +82,7 @@ core::clients::ClisResult runClientScreen(AppContext &app, core::clients::Client
 void runClientMaintenance(AppContext &app) {
   try {
     core::clients::ClientData data(app.globals().g_data2);
+    core::clients::reportRepairs(data, app.ui);
     runClientScreen(app, data.tables(), false);
   } catch (const tables::TableError &e) {
     app.ui.alert(e.what());

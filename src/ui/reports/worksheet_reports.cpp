@@ -33,22 +33,6 @@ bool calibrated(const core::catalog::PrinterWidths &w) {
   return !w.arial9r.empty() && !w.arial9i.empty() && (w.arial9r != neutral.arial9r || w.arial9i != neutral.arial9i);
 }
 
-// A core::Ui that says nothing: the measuring below never finds a printer off line.
-class QuietUi : public core::Ui {
-public:
-  void alert(const std::string &) override {}
-  bool yesno(const std::string &, bool) override { return false; }
-  void notice(const std::string &, int) override {}
-  void workNotice(const std::string &) override {}
-  void workDone() override {}
-  void status(const std::string &) override {}
-  std::string helpTopic() const override { return {}; }
-  void setHelpTopic(const std::string &) override {}
-  void showHelp(const std::string &) override {}
-  std::string locateFile(const std::string &, const std::vector<std::string> &) override { return {}; }
-  std::string chooseFolder(const std::string &) override { return {}; }
-};
-
 std::map<std::string, std::string> cropTypeNames(core::shell::Globals &g) {
   std::map<std::string, std::string> names;
   auto usdaclass = g.catalog->openReference("usdaclass");
@@ -62,64 +46,70 @@ std::map<std::string, std::string> cropTypeNames(core::shell::Globals &g) {
 
 } // namespace
 
-core::catalog::PrinterWidths nameWidths(const core::catalog::PrinterWidths &loaded) {
+core::catalog::PrinterWidths nameWidths(const core::catalog::PrinterWidths &loaded, core::Ui &ui) {
   if (calibrated(loaded)) return loaded;
-  static const core::catalog::PrinterWidths measured = [] {
+  static const core::catalog::PrinterWidths measured = [&ui] {
     QImage device(8, 8, QImage::Format_Mono);
     device.setDotsPerMeterX(47244); // 1200 dots per inch
     device.setDotsPerMeterY(47244);
     std::vector<DeviceCalibrationPrinter::Say> page;
     DeviceCalibrationPrinter printer(device, {}, page);
-    QuietUi quiet;
-    return core::reports::prtcalib(printer, quiet).value_or(core::catalog::PrinterWidths::neutral());
+    // Measured, not printed: the device is never off line, so nothing is asked.
+    return core::reports::prtcalib(printer, ui).value_or(core::catalog::PrinterWidths::neutral());
   }();
   return measured;
 }
 
-WorksheetPrints::WorksheetPrints(AppContext &app, core::worksheet::BuilScreen &screen) : app_(app), screen_(screen) {
-  core::shell::MainMenu &menu = app.shell.menu();
-  auto reporti = [this](const WorksheetReport &r) { run(r); };
-  const std::int64_t client = screen.header().client_id;
-  menu.setCommand(Command::printContainerWorksheet,
-                  [this, reporti, client] { core::reports::ap_rep1(screen_.working(), app_.ui, reporti, client, "C"); });
-  menu.setCommand(Command::printFieldGrownWorksheet,
-                  [this, reporti, client] { core::reports::ap_rep1(screen_.working(), app_.ui, reporti, client, "F"); });
-  menu.setCommand(Command::printRehabValue,
-                  [this, reporti, client] { core::reports::ap_reprehab(screen_.working(), app_.ui, reporti, client, "F"); });
-  menu.setCommand(Command::printPartialWorksheet, [this] { partial(); });
+namespace {
+
+// The report laid out over the claim and shown by the destination screen.
+void runWorksheetReport(AppContext &app, const core::worksheet::ClaimHeader &header, const WorksheetReport &report) {
+  core::shell::Globals &g = app.globals();
+  const auto names = core::reports::printedNames(report.rows, g.catalog->botnical(), nameWidths(g.printerWidths, app.ui), 9);
+  const QString stamp = QStringLiteral("Printed ") + QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm"));
+  const ReportDocument doc = worksheetDocument(report, header, names, cropTypeNames(g), stamp);
+  runReport(app, doc, report.layout, QStringLiteral("claim %1-%2").arg(header.client_id).arg(header.list_no));
 }
 
-WorksheetPrints::~WorksheetPrints() {
-  // The menu offers these only while a worksheet is open; nothing is left pointing at this one.
-  core::shell::MainMenu &menu = app_.shell.menu();
-  for (Command c : {Command::printContainerWorksheet, Command::printFieldGrownWorksheet, Command::printRehabValue,
-                    Command::printPartialWorksheet})
-    menu.setCommand(c, [] {});
-}
-
-void WorksheetPrints::run(const WorksheetReport &report) {
-  core::shell::Globals &g = app_.globals();
+// The status line is blank while a report runs and says again what it said before.
+template <class Run>
+void reporting(AppContext &app, Run run) {
+  const QString saved = app.ui.statusText();
   try {
-    const auto names = core::reports::printedNames(report.rows, g.catalog->botnical(), nameWidths(g.printerWidths), 9);
-    const QString stamp = QStringLiteral("Printed ") + QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm"));
-    const ReportDocument doc = worksheetDocument(report, screen_.header(), names, cropTypeNames(g), stamp);
-    runReport(app_, doc, report.layout, QStringLiteral("claim %1-%2").arg(screen_.header().client_id).arg(screen_.header().list_no));
+    run();
   } catch (const tables::TableError &e) {
-    app_.ui.alert(e.what());
+    app.ui.alert(e.what());
   }
+  app.ui.status(fromQt(saved));
 }
 
-void WorksheetPrints::partial() {
-  try {
-    auto usdaclass = app_.globals().catalog->openReference("usdaclass");
-    core::reports::ap_rep2(screen_.working(), screen_.header().client_id, *usdaclass, app_.ui,
-                           [this](const WorksheetReport &r) { run(r); }, [this](Rep2Screen &screen) {
+core::reports::WorksheetReporti reportiOver(AppContext &app, core::worksheet::BuilScreen &worksheet) {
+  return [&app, &worksheet](const WorksheetReport &r) { runWorksheetReport(app, worksheet.header(), r); };
+}
+
+} // namespace
+
+void printAppraisalWorksheet(AppContext &app, core::worksheet::BuilScreen &worksheet, const char *practice) {
+  reporting(app, [&] {
+    core::reports::ap_rep1(worksheet.working(), app.ui, reportiOver(app, worksheet), worksheet.header().client_id, practice);
+  });
+}
+
+void printRehabValue(AppContext &app, core::worksheet::BuilScreen &worksheet) {
+  reporting(app, [&] {
+    core::reports::ap_reprehab(worksheet.working(), app.ui, reportiOver(app, worksheet), worksheet.header().client_id, "F");
+  });
+}
+
+void printPartialWorksheet(AppContext &app, core::worksheet::BuilScreen &worksheet) {
+  reporting(app, [&] {
+    auto usdaclass = app.globals().catalog->openReference("usdaclass");
+    core::reports::ap_rep2(worksheet.working(), worksheet.header().client_id, *usdaclass, app.ui, reportiOver(app, worksheet),
+                           [&app](Rep2Screen &screen) {
                              Rep2Dialog dialog(screen, dialogParent());
-                             execScreen(app_, "AP_REP2", dialog, false);
+                             execScreen(app, "AP_REP2", dialog, false);
                            });
-  } catch (const tables::TableError &e) {
-    app_.ui.alert(e.what());
-  }
+  });
 }
 
 // --- AP_REP2 ---------------------------------------------------------------------------------------

@@ -7,10 +7,12 @@
 #include "ui/maintenance/rndx_dialog.h"
 #include "ui/shell/about_box.h"
 #include "ui/reports/repc_dialog.h"
+#include "ui/reports/worksheet_reports.h"
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/qt_ui.h"
+#include "ui/transfer/export_dialog.h"
 #include "ui/worksheet/worksheet_runner.h"
 
 #include <QApplication>
@@ -65,6 +67,21 @@ void registerCommands(AppContext &app) {
   });
   menu.setCommand(Command::printClientReport, [&app] { reports::runClientReport(app); });
   menu.setCommand(Command::appraisalWorksheet, [&app] { runAppraisalWorksheet(app); });
+  menu.setCommand(Command::exportClaim, [&app] {
+    if (app.worksheet) runExport(app, *app.worksheet);
+  });
+  menu.setCommand(Command::printContainerWorksheet, [&app] {
+    if (app.worksheet) reports::printAppraisalWorksheet(app, *app.worksheet, "C");
+  });
+  menu.setCommand(Command::printFieldGrownWorksheet, [&app] {
+    if (app.worksheet) reports::printAppraisalWorksheet(app, *app.worksheet, "F");
+  });
+  menu.setCommand(Command::printPartialWorksheet, [&app] {
+    if (app.worksheet) reports::printPartialWorksheet(app, *app.worksheet);
+  });
+  menu.setCommand(Command::printRehabValue, [&app] {
+    if (app.worksheet) reports::printRehabValue(app, *app.worksheet);
+  });
   // Entries left without a command here show "Not available yet.". A screen joins the menu with one
   // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
 }

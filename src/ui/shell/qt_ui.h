@@ -33,6 +33,8 @@ public:
   void showHelp(const std::string &topic) override;
   std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) override;
   std::string chooseFolder(const std::string &prompt) override;
+  std::string saveFile(const std::string &prompt, const std::string &proposed,
+                       const std::vector<std::string> &patterns) override;
 
   // The folder of the help pages; empty switches help off.
   void setHelpFolder(const QString &folder);

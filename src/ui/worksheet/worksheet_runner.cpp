@@ -8,7 +8,6 @@
 #include "ui/shell/menu_view.h"
 #include "ui/shell/message_dialogs.h"
 #include "ui/shell/qt_ui.h"
-#include "ui/reports/worksheet_reports.h"
 #include "ui/worksheet/filter_dialog.h"
 #include "ui/worksheet/worksheet_dialog.h"
 
@@ -32,10 +31,14 @@ void runAppraisalWorksheet(AppContext &app) {
     if (shown) app.menu.installOn(shown);
   };
   host.showModal = [&app, &shown](core::worksheet::BuilScreen &screen) {
-    reports::WorksheetPrints prints(app, screen); // the Print menu's worksheet reports, while it is open
     WorksheetDialog dialog(screen, dialogParent());
     shown = &dialog;
     screen.changed = [&dialog] { dialog.refresh(); };
+    struct Open {
+      AppContext &app;
+      ~Open() { app.worksheet = nullptr; }
+    } open{app};
+    app.worksheet = &screen;
     dialog.exec();
     screen.changed = nullptr;
   };
