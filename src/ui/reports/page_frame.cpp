@@ -158,6 +158,24 @@ public:
     const QPointF baseline(left, y * ky_ + (h * ky_ + fm.ascent() - fm.descent()) / 2);
     for (const QGlyphRun &run : shaped->runs) p_.drawGlyphRun(baseline, run);
   }
+  // Two lines drawn from the same point, the first in `first`, the second in `second`. Too wide for
+  // the box, both are narrowed alike, so that what lines up in them still does.
+  void overlaid(double x, double y, double w, double h, FontKind first, const QString &a, FontKind second, const QString &b) {
+    QPaintDevice *d = p_.device();
+    const double boxW = w * kx_;
+    const PaintCache::Shaped &sa = cache_.shaped(first, a, d), &sb = cache_.shaped(second, b, d);
+    const double widest = std::max(sa.advance, sb.advance);
+    const double k = widest > boxW && widest > 0 ? boxW / widest : 1;
+    p_.save();
+    p_.translate(x * kx_, 0);
+    p_.scale(k, 1);
+    for (auto [f, shaped] : {std::pair{first, &sa}, std::pair{second, &sb}}) {
+      const QFontMetricsF &fm = cache_.metrics(f, d);
+      const QPointF baseline(0, y * ky_ + (h * ky_ + fm.ascent() - fm.descent()) / 2);
+      for (const QGlyphRun &run : shaped->runs) p_.drawGlyphRun(baseline, run);
+    }
+    p_.restore();
+  }
   void rule(double x1, double x2, double y, double width) {
     p_.setPen(QPen(Qt::black, width * ky_));
     p_.drawLine(QPointF(x1 * kx_, y * ky_), QPointF(x2 * kx_, y * ky_));
@@ -194,7 +212,7 @@ PageFrame::PageFrame(const ReportDocument &doc) : doc_(doc) {
   pageHeight_ = doc.landscape ? 612 : 792;
   const double width = pageWidth_ - 2 * kMargin;
   const QFont criteria = reportFont(kCriteriaSize, false, false);
-  criteriaLines_ = wrap(doc.criteria.trimmed(), criteria, width - measuredWidth(kSelectionLabel, reportFont(kCriteriaSize, true)), 4);
+  criteriaLines_ = wrap(doc.criteria.trimmed(), criteria, width - measuredWidth(kSelectionLabel, reportFont(kCriteriaSize, true)) - 4, 4);
 
   // Column positions: the declared shares scaled to the line.
   double shares = 0;
@@ -287,11 +305,8 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     }
     // Both lines start at the same point; each holds blanks where the other has text.
     const qsizetype tab = s.indexOf('\t');
-    pen.font(fNameItalic);
-    pen.text(x[i] + kCellPad, y, x[i + 1] - x[i] - 2 * kCellPad, h, tab < 0 ? QString() : s.left(tab));
-    pen.font(fNameUpright);
-    pen.text(x[i] + kCellPad, y, x[i + 1] - x[i] - 2 * kCellPad, h, tab < 0 ? s : s.mid(tab + 1));
-    pen.font(fBody);
+    pen.overlaid(x[i] + kCellPad, y, x[i + 1] - x[i] - 2 * kCellPad, h, fNameItalic, tab < 0 ? QString() : s.left(tab),
+                 fNameUpright, tab < 0 ? s : s.mid(tab + 1));
   };
 
   // --- the head of the page ----------------------------------------------------------------------
@@ -336,7 +351,8 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     pen.rule(left, right, pageHeight_ - kMargin - kLegendLine, 0.3);
     pen.text(left, pageHeight_ - kMargin - kLegendLine + 1, width, kLegendLine, doc_.legend);
   }
-  const double labelWidth = measuredWidth(kSelectionLabel, reportFont(kCriteriaSize, true));
+  // A little room over the label's measure: a screen's hinting draws it wider than the fine device.
+  const double labelWidth = measuredWidth(kSelectionLabel, reportFont(kCriteriaSize, true)) + 4;
   for (qsizetype i = 0; i < criteriaLines_.size(); ++i) {
     if (i == 0) {
       pen.font(fCriteriaLabel);
