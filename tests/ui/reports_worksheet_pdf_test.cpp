@@ -106,7 +106,7 @@ TEST(WorksheetReportPdf, EachLayoutMatchesItsCheckedInText) {
   }
 }
 
-// The whole numbers at the end of the first line of `page` that begins with `label`.
+// The whole numbers (thousands grouped) after `label` on the first line of `page` that begins with it.
 std::vector<long long> trailingNumbers(const std::string &page, const std::string &label) {
   std::stringstream lines(page);
   for (std::string line; std::getline(lines, line);) {
@@ -114,9 +114,12 @@ std::vector<long long> trailingNumbers(const std::string &page, const std::strin
     if (at == std::string::npos || line.compare(at, label.size(), label) != 0) continue;
     std::vector<long long> numbers;
     const std::string rest = line.substr(at + label.size());
-    static const std::regex number(R"((?:^|\s)(-?\d+)(?=\s|$))");
-    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), number); it != std::sregex_iterator(); ++it)
-      numbers.push_back(std::stoll((*it)[1]));
+    static const std::regex number(R"((?:^|\s)(-?\d{1,3}(?:,\d{3})*)(?=\s|$))");
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), number); it != std::sregex_iterator(); ++it) {
+      std::string figure = (*it)[1];
+      std::erase(figure, ',');
+      numbers.push_back(std::stoll(figure));
+    }
     return numbers;
   }
   return {};

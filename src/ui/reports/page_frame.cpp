@@ -193,6 +193,15 @@ private:
 
 } // namespace
 
+QString groupedFigure(const QString &plain) {
+  const qsizetype point = plain.indexOf('.');
+  qsizetype end = point < 0 ? plain.size() : point;
+  const qsizetype start = plain.startsWith('-') ? 1 : 0;
+  QString out = plain;
+  for (qsizetype at = end - 3; at > start; at -= 3) out.insert(at, ',');
+  return out;
+}
+
 QFont reportFont(double points, bool bold, bool italic) {
   QFont f;
   f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
@@ -334,7 +343,11 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
       const Band &b = doc_.bands[i];
       if (b.kind != Band::Kind::detail) continue;
       for (std::size_t c = first; c < doc_.columns.size() && c < std::size_t(b.texts.size()); ++c)
-        if (doc_.columns[c].pageTotal) sums[c] += tables::Decimal::parse(b.texts[qsizetype(c)].toStdString()).value_or(0);
+        if (doc_.columns[c].pageTotal) {
+          QString figure = b.texts[qsizetype(c)];
+          if (doc_.columns[c].grouped) figure.remove(',');
+          sums[c] += tables::Decimal::parse(figure.toStdString()).value_or(0);
+        }
     }
     pen.rule(left, right, y + 1, 0.3);
     pen.font(fTotal);
@@ -342,7 +355,9 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     for (std::size_t c = first; c < doc_.columns.size(); ++c)
       if (doc_.columns[c].pageTotal)
         pen.text(x_[c] + kCellPad, y + 1, x_[c + 1] - x_[c] - 2 * kCellPad, kPageTotalLine - 1,
-                 QString::fromStdString(sums[c].toString()), doc_.columns[c].align);
+                 doc_.columns[c].grouped ? groupedFigure(QString::fromStdString(sums[c].toString()))
+                                         : QString::fromStdString(sums[c].toString()),
+                 doc_.columns[c].align);
   };
 
   if (!doc_.pageTotalLabel.isEmpty()) pageTotal(pageHeight_ - kMargin - (doc_.legend.isEmpty() ? 0 : kLegendLine) - kPageTotalLine);

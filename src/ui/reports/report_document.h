@@ -17,7 +17,12 @@ struct Column {
   bool overlaid = false;
   // Summed over the detail rows of each page into the page's total line.
   bool pageTotal = false;
+  // Figures written with thousands separators ("12,345"), the totals too.
+  bool grouped = false;
 };
+
+// A figure with thousands separators in its whole part.
+QString groupedFigure(const QString &plain);
 
 struct Band {
   enum class Kind {

@@ -24,6 +24,7 @@ struct ReportColumn {
   int decimals = 0;
   bool overlaid = false; // see Column
   bool pageTotal = false;
+  bool grouped = false;
 };
 
 template <class Row>
@@ -68,9 +69,11 @@ template <class Row>
 Band totalBand(const ReportLayout<Row> &layout, const ReportTotals<Row> &t, const Sums &s, Band::Kind kind, int group) {
   Band b{kind, {}, t.label, group};
   b.label.replace("%1", QString::number(s.counted)).replace("%2", QString::number(s.groups));
-  for (std::size_t i = 0; i < layout.columns.size(); ++i)
-    b.texts << (layout.columns[i].total ? QString::fromStdString(s.values[i].toString(layout.columns[i].decimals))
-                                         : QString());
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    const auto &c = layout.columns[i];
+    const QString text = c.total ? QString::fromStdString(s.values[i].toString(c.decimals)) : QString();
+    b.texts << (c.grouped ? groupedFigure(text) : text);
+  }
   return b;
 }
 
@@ -86,7 +89,7 @@ void add(const ReportLayout<Row> &layout, const ReportTotals<Row> &t, Sums &s, c
 template <class Row>
 ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<Row> &rows, QString criteria, QString stamp) {
   ReportDocument doc{layout.title, std::move(criteria), std::move(stamp), layout.landscape, {}, {}};
-  for (const auto &c : layout.columns) doc.columns.push_back({c.heading, c.width, c.align, c.overlaid, c.pageTotal});
+  for (const auto &c : layout.columns) doc.columns.push_back({c.heading, c.width, c.align, c.overlaid, c.pageTotal, c.grouped});
   doc.bands.reserve(rows.size() * 2);
 
   const bool groupTotals = layout.groupKey && detail::hasTotals(layout, layout.groupTotal);

@@ -20,7 +20,7 @@ struct PrintRow {
 
 QString field(std::string_view s) { return toQt(text::trim(s)); }
 QString money(const tables::Decimal &d) { return QString::fromStdString(d.toString(2)); }
-QString whole(std::int64_t n) { return QString::number(n); }
+QString whole(std::int64_t n) { return groupedFigure(QString::number(n)); }
 
 QString practiceName(const R1Row &r) { return r.pkg.rfind("C", 0) == 0 ? QStringLiteral("Containers") : QStringLiteral("Field Grown"); }
 
@@ -67,6 +67,7 @@ ReportDocument worksheetDocument(const WorksheetReport &report, const core::work
   // A column summed into the group, the claim and the page totals.
   auto summed = [](Col c) {
     c.pageTotal = true;
+    c.grouped = true;
     return c;
   };
   layout.columns.push_back({"Field\nID", 3.8, M, [](const PrintRow &p) { return field(p.r->field_id); }});
