@@ -8,6 +8,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/qt_ui.h"
+#include "ui/transfer/import_view.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,6 +54,7 @@ void registerCommands(AppContext &app) {
   menu.setCommand(Command::volumeRectangular, [&app] { runCalculator(app, "VX_RECT", runRectCalculator); });
   menu.setCommand(Command::clientMaintenance, [&app] { runClientMaintenance(app); });
   menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
+  menu.setCommand(Command::import, [&app] { runImport(app); });
   // Entries left without a command here show "Not available yet.". A screen joins the menu with one
   // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
 }
