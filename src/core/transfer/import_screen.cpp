@@ -321,6 +321,15 @@ bool importi(ImportContext &context, Ui &ui, const std::function<void(ImportScre
                       screen.lb_detail);
 }
 
+void import_menu(clients::ClisScreen &screen, Ui &ui, const std::function<bool()> &run) {
+  screen.clis_c_get();
+  if (screen.editing()) {
+    ui.alert("You must finish editing;the current record before you can import!");
+    return;
+  }
+  if (run()) ui.notice("Import canceled by user", 2);
+}
+
 std::vector<std::string> exceptionReportLines(const std::string &file, const std::string &info) {
   std::vector<std::string> lines{"Import Exception Report", "File: " + file, ""};
   std::string current;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clients/client_data.h"
+#include "core/clients/clis_screen.h"
 #include "core/clients/pol_dialog.h"
 #include "core/shell/ui.h"
 #include "core/transfer/import_convert.h"
@@ -82,6 +83,11 @@ bool import_start(ImportContext &context, Ui &ui, int style, const std::string &
 // `importi`: shows the screen through `show` (which returns when it closes) and runs the import the
 // user chose. Returns true when the import was cancelled or refused.
 bool importi(ImportContext &context, Ui &ui, const std::function<void(ImportScreen &)> &show);
+
+// File, Import over the client screen: refused while a client or claim is being edited or added;
+// otherwise the current client is loaded again and `run` (the import) runs. An import that reports
+// it was cancelled is told for 2 seconds.
+void import_menu(clients::ClisScreen &screen, Ui &ui, const std::function<bool()> &run);
 
 // The exception report's layout: the title, the file, then the findings line by line.
 std::vector<std::string> exceptionReportLines(const std::string &file, const std::string &info);

@@ -141,42 +141,38 @@ void runImport(AppContext &app) {
   auto *screenView = dynamic_cast<ClisDialog *>(QApplication::activeModalWidget());
   if (!screenView) return;
   core::clients::ClisScreen &screen = screenView->screen();
-  screen.clis_c_get();
-  screenView->refresh();
-  if (screen.editing()) {
-    app.ui.alert("You must finish editing;the current record before you can import!");
-    return;
-  }
   core::shell::Globals &g = app.globals();
   try {
-    core::clients::ClientData data(g.g_data2);
-    auto vx_nstat = g.catalog->openReference("vx_nstat");
-    QWidget *parent = screenView;
-    const core::clients::ClientValues &client = screen.clientValues();
-    core::transfer::ImportHost host{client.client_id, client.name, client.policy,
-                                    [&](std::int64_t clientId, std::int64_t listNo) {
-                                      screen.goToClient(clientId, listNo ? std::optional<std::int64_t>(listNo) : std::nullopt);
-                                      screenView->refresh();
-                                    },
-                                    [&] {
-                                      screen.clis_i_act(2);
-                                      screenView->refresh();
-                                    }};
-    core::transfer::ImportContext context{
-        data.tables(),
-        g.g_data2,
-        {*g.catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
-         [parent](core::clients::ChgsDialog &d) { showChgsDialog(parent, d); }},
-        [parent](core::clients::PolDialog &d) { showPolDialog(parent, d); },
-        [parent](const std::string &title, const std::string &file, const std::string &info) {
-          showExceptionReport(parent, title, file, info);
-        },
-        host};
-    const bool canceled = core::transfer::importi(context, app.ui, [&](core::transfer::ImportScreen &model) {
-      ImportView view(model, parent);
-      view.exec();
+    core::transfer::import_menu(screen, app.ui, [&] {
+      screenView->refresh();
+      core::clients::ClientData data(g.g_data2);
+      auto vx_nstat = g.catalog->openReference("vx_nstat");
+      QWidget *parent = screenView;
+      const core::clients::ClientValues &client = screen.clientValues();
+      core::transfer::ImportHost host{client.client_id, client.name, client.policy,
+                                      [&](std::int64_t clientId, std::int64_t listNo) {
+                                        screen.goToClient(clientId, listNo ? std::optional<std::int64_t>(listNo) : std::nullopt);
+                                        screenView->refresh();
+                                      },
+                                      [&] {
+                                        screen.clis_i_act(2);
+                                        screenView->refresh();
+                                      }};
+      core::transfer::ImportContext context{
+          data.tables(),
+          g.g_data2,
+          {*g.catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
+           [parent](core::clients::ChgsDialog &d) { showChgsDialog(parent, d); }},
+          [parent](core::clients::PolDialog &d) { showPolDialog(parent, d); },
+          [parent](const std::string &title, const std::string &file, const std::string &info) {
+            showExceptionReport(parent, title, file, info);
+          },
+          host};
+      return core::transfer::importi(context, app.ui, [&](core::transfer::ImportScreen &model) {
+        ImportView view(model, parent);
+        view.exec();
     });
-    if (canceled) app.ui.notice("Import canceled by user", 2);
+    });
   } catch (const tables::TableError &e) {
     app.ui.alert(e.what());
   }
