@@ -63,7 +63,8 @@ struct ImportFixture : ::testing::Test, Converting {
   // Runs the screen: choose the source, locate `file`, choose type and detail, press Import.
   bool runImport(core::transfer::ImportContext &ctx, int source, const std::string &file, int type, int detail = 2) {
     ui.located.push_back(file);
-    return core::transfer::importi(ctx, ui, [&](ImportScreen &s) {
+    const bool canceled = core::transfer::importi(ctx, ui, [&](ImportScreen &s) {
+      EXPECT_EQ(ui.topic, "IMPORT");
       s.choose(ImportControl::opgLb_impsrc8, source - 1);
       s.press(ImportControl::cmgLb_source);
       s.choose(ImportControl::opgLb_imptype, type - 1);
@@ -71,6 +72,8 @@ struct ImportFixture : ::testing::Test, Converting {
       s.press(ImportControl::cmdImport);
       if (!s.closed()) s.press(ImportControl::cmdCancel);
     });
+    EXPECT_EQ(ui.topic, "OVERVIEW");
+    return canceled;
   }
   std::vector<tables::Record> lines() {
     std::vector<tables::Record> out;
@@ -284,6 +287,16 @@ TEST_F(ImportFixture, AClientOfTheSameNameIsWarnedOfAndAFileWithNothingLeftStore
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"No plants qualified for import."});
   EXPECT_EQ(data->ap_listm->physicalCount(), before);
   EXPECT_EQ(reports.size(), 2u); // the report is shown all the same
+}
+
+TEST(ExceptionReport, TitleFileThenTheFindingsLineByLine) {
+  using core::transfer::exceptionReportLines;
+  EXPECT_EQ(exceptionReportLines("A.XC4", "User specified Container insurance type as Catastrophic\r\rNo detail\r     Acer\r"),
+            (std::vector<std::string>{"Import Exception Report", "File: A.XC4", "",
+                                      "User specified Container insurance type as Catastrophic", "", "No detail",
+                                      "     Acer"}));
+  EXPECT_EQ(exceptionReportLines("A.XC4", ""),
+            (std::vector<std::string>{"Import Exception Report", "File: A.XC4", "", "No exceptions were found."}));
 }
 
 } // namespace
