@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -84,6 +85,9 @@ QComboBox *ChgsView::combo(C c) {
 
 bool ChgsView::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    // Focus that comes and goes with a message box or the drop-down list is not the user moving.
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return QDialog::eventFilter(watched, event);
     for (auto &[c, box] : combos_) {
       if (box != watched || refreshing_) continue;
       if (event->type() == QEvent::FocusIn && !model_.enter(c)) {
