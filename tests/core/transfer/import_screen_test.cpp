@@ -253,6 +253,31 @@ TEST_F(ImportFixture, AClaimFileOfAnotherRegionImportedUnderChangedTerms) {
   EXPECT_EQ(lines()[0].trimmed("field_id"), "B2");
 }
 
+TEST_F(ImportFixture, AnOlderClaimFileAsANewClaimOfTheSameClientIsLeftForCompletion) {
+  const auto id = addClient(6, "Green Acres", "GA-1");
+  Values list{{"client_id", "77"}, {"policy", "CA-77"}, {"c_name", "GREEN ACRES"}, {"loc_state", "CA"},
+              {"loc_county", "Alameda"}, {"zone", "09B"}, {"list_no", "1"}, {"claim_no", "12"}};
+  Values line{{"line_no", "1"}, {"serial", "10530"}, {"cust_name", "N"}, {"ccode", "BE"}, {"position", "0100"},
+              {"pkg", "Field-Cal"}, {"w_a", "N"}, {"mos_recovr", "D"}, {"pct_damage", "100"}, {"price", "50.00"},
+              {"qty", "3"}, {"field_id", "C3"}};
+  line["name"] = name(10530);
+  const std::string file = dir.file("old.xc3");
+  write(file, core::transfer::writeLine(stagingRecord(Kind::xc3, list, line)));
+  auto ctx = context(id, "Green Acres", "GA-1");
+  ui.answers = {true};
+  EXPECT_FALSE(runImport(ctx, 3, file, 2));
+  // The names are the same but for capitals: no question on the screen, no warning.
+  EXPECT_EQ(ui.questions, std::vector<std::string>{"Create a new claim for;;Green Acres?"});
+  EXPECT_EQ(ui.alerts, std::vector<std::string>{"You must fill in the Claim information!"});
+  EXPECT_EQ(edits, 1);
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].trimmed("sizetype"), "D");
+  EXPECT_EQ(l[0].num("price").toString(), "43.70"); // above the maximum, without a flag an older file cannot carry
+  EXPECT_EQ(l[0].integer("list_no"), 1);
+  EXPECT_EQ(data->client->view(1).trimmed("policy"), "GA-1");
+}
+
 TEST_F(ImportFixture, RefusedFilesAndDeclinedQuestionsWriteNothing) {
   const std::string broken = dir.file("broken.xc4");
   write(broken, "1,\"P\",\"Open quote\r\n");
