@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,7 @@ void BM_ImportXc4(benchmark::State &state) {
   ConvertContext convert{catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
                          [](core::clients::ChgsDialog &d) { d.press(core::clients::ChgsControl::CmdClose); }};
   std::size_t stored = 0, reportLines = 0;
+  double readMs = 0, convertMs = 0, storeMs = 0; // summed over the iterations
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -104,17 +106,28 @@ void BM_ImportXc4(benchmark::State &state) {
     core::clients::ClientData data(folder);
     state.ResumeTiming();
 
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
     std::vector<Record> staging;
     if (!verify_claimstext(ui, file, Kind::xc4, staging)) state.SkipWithError("the file was refused");
+    const auto t1 = Clock::now();
     Conversion k = imp_convert(convert, ui, Kind::xc4, 2, staging);
     reportLines = exceptionReportLines(file, k.errorrpt).size();
+    const auto t2 = Clock::now();
     auto t = data.tables();
     Stored s = storeImport(t, folder, k, {Kind::xc4, 2, true, 0, "CA-77"});
+    const auto t3 = Clock::now();
+    auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    readMs += ms(t1 - t0), convertMs += ms(t2 - t1), storeMs += ms(t3 - t2);
     if (!s) state.SkipWithError(s.refusal.c_str());
     stored = s.lines;
   }
   state.counters["lines_stored"] = double(stored);
   state.counters["report_lines"] = double(reportLines);
+  const double n = double(state.iterations());
+  state.counters["read_ms"] = readMs / n;
+  state.counters["convert_ms"] = convertMs / n;
+  state.counters["store_ms"] = storeMs / n;
   fs::remove_all(work);
 }
 BENCHMARK(BM_ImportXc4)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
