@@ -153,9 +153,12 @@ TEST_F(StoreFixture, ADesktopKilledAnywhereLeavesTheWholeClaimOrNothing) {
     std::size_t n;
     bool stored; // what the folder holds after recovery
   };
-  const Point points[] = {{"placeholder", 0, false}, {"reserved", 1, false},  {"placeholder", 4, false},
-                          {"reserved", records, false}, {"step", 1, true}, {"step", records, true},
-                          {"step", 2 * records - 1, true}};
+  // Every moment between two writes: while records are set aside (before and after each is hidden)
+  // and after each change of the unit.
+  std::vector<Point> points;
+  for (std::size_t n = 0; n < records; ++n) points.push_back({"placeholder", n, false});
+  for (std::size_t n = 1; n <= records; ++n) points.push_back({"reserved", n, false});
+  for (std::size_t n = 1; n < 2 * records; ++n) points.push_back({"step", n, true});
   for (const Point &p : points) {
     SCOPED_TRACE(std::string(p.at) + " " + std::to_string(p.n));
     TempDir dir;
