@@ -206,7 +206,14 @@ public:
     {
       WorkNoticeScope notice(ui_);
       notice.show("CONVERSION IN PROGRESS");
-      conversion = imp_convert(ctx_.convert, ui_, source_, detail_, staging);
+      // The notice steps aside while the adjuster confirms the terms, and stays for the work after.
+      ConvertContext convert = ctx_.convert;
+      convert.showChgs = [&](clients::ChgsDialog &dialog) {
+        ui_.workDone();
+        ctx_.convert.showChgs(dialog);
+        notice.show("CONVERSION IN PROGRESS");
+      };
+      conversion = imp_convert(convert, ui_, source_, detail_, staging);
     }
     if (ctx_.showReport) ctx_.showReport("Import Exception Report", filename_, conversion.errorrpt);
     if (conversion.kept() == 0) {

@@ -40,6 +40,7 @@ struct ImportFixture : ::testing::Test, Converting {
     return {data->tables(), dir.folder(),
             {catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
              [this](core::clients::ChgsDialog &d) {
+               EXPECT_FALSE(ui.workShowing); // the notice does not stand over the dialog
                if (chgs) chgs(d);
                if (d.text(ChgsControl::cmbConINSType).empty()) d.choose(ChgsControl::cmbConINSType, 2);
                if (d.text(ChgsControl::CmbFGInsType).empty()) d.choose(ChgsControl::CmbFGInsType, 2);
@@ -159,7 +160,8 @@ TEST_F(ImportFixture, AGrowersListBecomesANewClientWithItsPolicyAndTheGrowersPri
   ui.answers = {true};
   EXPECT_FALSE(runImport(ctx, 2, kData + "sunny_growers.xp4", 1));
   EXPECT_EQ(ui.questions, std::vector<std::string>{"This option creates a new client and claim.;;Create a new client for Sunny Growers?"});
-  EXPECT_EQ(ui.workNotices, std::vector<std::string>{"CONVERSION IN PROGRESS"});
+  EXPECT_EQ(ui.workNotices, std::vector<std::string>(2, "CONVERSION IN PROGRESS"));
+  EXPECT_FALSE(ui.workShowing);
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"You must fill in the Claim information!"});
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("Import Exception Report:"), std::string::npos);
