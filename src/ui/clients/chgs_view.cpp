@@ -106,8 +106,9 @@ void ChgsView::refresh() {
   for (auto &[c, box] : combos_) {
     box->clear();
     for (const std::string &item : model_.choices(c)) box->addItem(toQt(item));
+    // A value that is not among the choices (a county spelled as an older file has it) still shows.
+    box->setPlaceholderText(toQt(model_.text(c)));
     box->setCurrentIndex(model_.chosen(c));
-    if (model_.chosen(c) < 0 && !model_.text(c).empty()) box->setEditText(toQt(model_.text(c)));
     box->setEnabled(model_.enabled(c));
   }
   zone_->setText(toQt(model_.text(C::txtZone)));
