@@ -106,6 +106,19 @@ TEST_F(StoreFixture, ANewClientAndClaimWithItsPlantsAndLines) {
   EXPECT_EQ(stored.lines, 4u);
 }
 
+TEST_F(StoreFixture, AClaimFileWithoutAClientNameMakesTheLostNameClient) {
+  Values nameless = list();
+  nameless["c_name"] = "";
+  Values l = item(1, 10530, "C", "2100", "1.62");
+  l["name"] = name(10530);
+  auto k = convert(Kind::xc4, {stagingRecord(Kind::xc4, nameless, l)});
+  TempDir dir;
+  auto data = folder(dir);
+  auto t = data->tables();
+  ASSERT_TRUE(core::transfer::storeImport(t, dir.folder(), k, {Kind::xc4, 2, true, 0, "P-1"}));
+  EXPECT_EQ(t.client.view(1).trimmed("name"), "Lost Name in import");
+}
+
 TEST_F(StoreFixture, NumbersAreTakenAboveEveryStoredRecordDeletedOnesIncluded) {
   TempDir dir;
   auto data = folder(dir);
