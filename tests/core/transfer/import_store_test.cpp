@@ -119,6 +119,20 @@ TEST_F(StoreFixture, AClaimFileWithoutAClientNameMakesTheLostNameClient) {
   EXPECT_EQ(t.client.view(1).trimmed("name"), "Lost Name in import");
 }
 
+TEST_F(StoreFixture, AValueTheTablesCannotHoldRefusesTheWholeImport) {
+  Values l = item(1, 10530, "C", "2100", "1.62");
+  l["name"] = name(10530);
+  l["qty"] = "999999999"; // nine digits travel; the line item holds eight
+  auto k = convert(Kind::xc4, {stagingRecord(Kind::xc4, list(), l)});
+  TempDir dir;
+  auto data = folder(dir);
+  auto t = data->tables();
+  auto stored = core::transfer::storeImport(t, dir.folder(), k, {Kind::xc4, 2, true, 0, "P-1"});
+  EXPECT_EQ(stored.refusal.rfind("The import was not stored:;", 0), 0u) << stored.refusal;
+  EXPECT_EQ(stored.clientId, 0);
+  EXPECT_EQ(dump(*data), std::vector<std::string>{});
+}
+
 TEST_F(StoreFixture, NumbersAreTakenAboveEveryStoredRecordDeletedOnesIncluded) {
   TempDir dir;
   auto data = folder(dir);
