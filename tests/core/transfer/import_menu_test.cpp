@@ -1,5 +1,5 @@
 // File, Import over the client screen.
-#include "core/clients/clis_fixture.h"
+#include "support/clis_fixture.h"
 #include "core/transfer/import_screen.h"
 
 #include <gtest/gtest.h>
