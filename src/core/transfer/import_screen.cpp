@@ -4,6 +4,7 @@
 #include "core/transfer/transfer_file.h"
 #include "tables/text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -180,8 +181,11 @@ void ImportScreen::readClientName() {
   std::getline(in, first);
   try {
     std::vector<Line> lines = splitLines(first);
-    if (!lines.empty() && lines.front().fields.size() > 2)
+    if (!lines.empty() && lines.front().fields.size() > 2) {
       impclient = std::string(text::trimRight(lines.front().fields[2].substr(0, 55)));
+      // The name travels with its double quotes as pound signs, in every kind of file.
+      std::replace(impclient.begin(), impclient.end(), '\xA3', '"');
+    }
   } catch (const FormatError &) {
     // The name stays blank; reading the whole file tells the user what is wrong with it.
   }

@@ -89,7 +89,7 @@ struct ImportFixture : ::testing::Test, Converting {
 TEST_F(ImportFixture, LocateFileRefusesTheWrongKindAMissingFileAndAnUnknownName) {
   const std::string claim = dir.file("a.XC4"), list = dir.file("b.xp4"), other = dir.file("c.txt");
   write(claim, "0,\"\",\"Green Acres\"\r\n");
-  write(list, "0,\"\",\"Grower Joe\"\r\n");
+  write(list, "0,\"\",\"Grower \xA3Joe\xA3\"\r\n"); // a double quote travels as the pound sign
   write(other, "x\r\n");
   struct Case {
     int source;
@@ -102,7 +102,7 @@ TEST_F(ImportFixture, LocateFileRefusesTheWrongKindAMissingFileAndAnUnknownName)
       {1, other, "Unrecognized file type.", ""},
       {1, dir.file("gone.XC4"), "File " + tables::text::upper(dir.file("gone.XC4")) + "not found!", ""},
       {1, claim, "", "Green Acres"},
-      {2, list, "", "Grower Joe"},
+      {2, list, "", "Grower \"Joe\""},
   };
   auto ctx = context();
   for (const Case &c : cases) {
