@@ -493,7 +493,14 @@ void ClisDialog::refresh() {
       if (!box->isReadOnly()) box->setEnabled(screen_.enabled(c));
       const QString value = toQt(screen_.text(c));
       const QString shown = masked(c) ? box->displayText() : box->text();
-      if (!box->hasFocus() && shown != value) box->setText(value);
+      if (!box->hasFocus() && shown != value) {
+        // What is stored is shown as it is; the box's limits are for what the user puts in (a claim
+        // imported from elsewhere may carry a longer inspection number).
+        const QValidator *limits = box->validator();
+        box->setValidator(nullptr);
+        box->setText(value);
+        box->setValidator(limits);
+      }
     } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
       combo->setEnabled(screen_.enabled(c));
       std::vector<std::string> items = screen_.choices(c);
