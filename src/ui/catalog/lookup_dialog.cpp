@@ -10,6 +10,8 @@
 
 #include "tables/code_page.h"
 #include "tables/text.h"
+#include "ui/shell/focus_reasons.h"
+#include "ui/shell/focus_return.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -49,13 +52,6 @@ QLineEdit *display(const char *objectName, QWidget *parent) {
   return box;
 }
 
-// Coming back from another window still counts as entering, but losing the focus to one (a message,
-// the browse list) is not leaving the control.
-bool userMovedFocus(const QEvent *event) {
-  const auto reason = static_cast<const QFocusEvent *>(event)->reason();
-  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
 bool takesTab(const QWidget *w, const QWidget *dialog) {
   if (w->window() != dialog || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return false;
   if (const auto *radio = qobject_cast<const QRadioButton *>(w)) return radio->isChecked();
@@ -67,12 +63,14 @@ bool takesTab(const QWidget *w, const QWidget *dialog) {
 LookupDialog::LookupDialog(VxLook &screen, QWidget *parent) : QDialog(parent), screen_(screen) {
   setObjectName("VX_LOOK");
   setModal(true);
-  // No close, minimise or maximise box: the screen is left only through its exit button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // No minimise or maximise box. A window manager that keeps a close box anyway gets one that does
+  // what Escape does (the exit button); asking for no box at all would get every box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   buildLayout();
 
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-    if (redrawing_ || finished_ || !old || !now || now->window() != this) return;
+    // The menu bar takes the focus only while a menu is open: that is not leaving the panel.
+    if (redrawing_ || finished_ || !old || !now || now->window() != this || qobject_cast<QMenuBar *>(now)) return;
     if (filterPanel_->isAncestorOf(old) && !filterPanel_->isAncestorOf(now)) {
       pendingFilter_ = true;
       QTimer::singleShot(0, this, &LookupDialog::flushLeaves);
@@ -341,19 +339,20 @@ void LookupDialog::showEvent(QShowEvent *event) {
     if (finished_ || screen_.listBuilt()) return;
     screen_.enter(Control::txtTxtsearch37);
     redraw();
+    if (search_->hasFocus()) search_->selectAll(); // typing replaces the first name
   });
 }
 
 bool LookupDialog::eventFilter(QObject *watched, QEvent *event) {
   if (redrawing_ || finished_) return QDialog::eventFilter(watched, event);
   Control c;
-  if (event->type() == QEvent::FocusIn && controlOf(watched, &c)) {
+  if (event->type() == QEvent::FocusIn && userEnteredControl(event) && controlOf(watched, &c)) {
     screen_.enter(c);
     redraw();
     // After the click that brought the focus, so that typing replaces the text.
     if (c == Control::txtTxtsearch37) QTimer::singleShot(0, search_, &QLineEdit::selectAll);
     if (c == Control::Txt_Containing) QTimer::singleShot(0, containing_, &QLineEdit::selectAll);
-  } else if (event->type() == QEvent::FocusOut && watched == search_ && userMovedFocus(event)) {
+  } else if (event->type() == QEvent::FocusOut && watched == search_ && userLeftControl(event)) {
     // After the focus has settled, so that the browse list does not open inside a focus change.
     pendingSearch_ = true;
     QTimer::singleShot(0, this, &LookupDialog::flushLeaves);
@@ -534,6 +533,7 @@ std::int64_t runPlantLookup(AppContext &app, std::optional<std::int64_t> start) 
   };
   host.showModal = [&shown](VxLook &screen) {
     QWidget *parent = dialogParent();
+    FocusReturn back(parent);
     LookupDialog dialog(screen, parent);
     shown = &dialog;
     dialog.exec();
