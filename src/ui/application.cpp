@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "ui/shell/accessible_names.h"
 #include "ui/shell/pictures.h"
 #include "ui/shell/program.h"
 
@@ -13,6 +14,7 @@ namespace ui {
 AppraisalApplication::AppraisalApplication(int &argc, char **argv) : QApplication(argc, argv) {
   setApplicationName("nursery-appraisal");
   setWindowIcon(treeIcon());
+  nameControlsOfEveryWindow();
 }
 
 bool AppraisalApplication::notify(QObject *receiver, QEvent *event) {

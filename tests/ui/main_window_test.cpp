@@ -8,6 +8,7 @@
 #include "ui/shell/program.h"
 #include "ui/shell/qt_ui.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +30,10 @@
 #include <functional>
 #include <map>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace {
 
 using core::shell::Command;
@@ -45,6 +50,9 @@ public:
   QStringList modal;    // object names of the modal windows, in order
   QStringList messages; // title and text of each message box
   QStringList notices;
+  // "screen: control" for each control of a modal window that reaches the accessibility bus without
+  // a name, or without its hint as its description.
+  QStringList unnamed;
   // What to do on the next showing of the window with this object name, in place of the default.
   std::map<QString, std::function<void(QWidget *)>> next;
 
@@ -70,7 +78,18 @@ protected:
   }
 
 private:
+  void noteUnnamed(QWidget *window) {
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+      if (w->window() != window || !(w->focusPolicy() & Qt::TabFocus) || qobject_cast<QMenuBar *>(w)) continue;
+      QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+      const QString where = window->objectName() + ": " + w->objectName();
+      if (!a || a->text(QAccessible::Name).trimmed().isEmpty()) unnamed << where;
+      else if (!w->statusTip().isEmpty() && a->text(QAccessible::Description) != w->statusTip()) unnamed << where + " (hint)";
+    }
+  }
+
   void answer(QWidget *w) {
+    noteUnnamed(w);
     if (auto it = next.find(w->objectName()); it != next.end()) {
       auto run = std::move(it->second);
       next.erase(it);
@@ -288,6 +307,50 @@ TEST_F(MainWindowTest, MessagesBreakLinesAtSemicolonsAndEnterOnAQuestionAnswersN
   EXPECT_EQ(user.messages, (QStringList{"Attention|You already have this program open!\nClosing this instance.",
                                         "Yes or No|Proceed?"}));
   EXPECT_TRUE(becomesActive(&program.window()));
+}
+
+} // namespace
+
+namespace {
+
+// Every control of every screen reaches the accessibility bus with its caption as its name and its
+// hint as its description.
+TEST_F(MainWindowTest, EveryControlOfTheScreensHasANameAndItsHint) {
+  const struct {
+    Command command;
+    const char *screen;
+  } screens[] = {{Command::plantLookup, "VX_LOOK"},
+                 {Command::volumeRound, "VX_POT"},
+                 {Command::volumeRectangular, "VX_RECT"},
+                 {Command::clientMaintenance, "AP_CLIS"}};
+  for (const auto &s : screens) {
+    user.next[s.screen] = [](QWidget *screen) { QTest::keyClick(screen, Qt::Key_Escape); };
+    program.menu().action(s.command)->trigger();
+    EXPECT_FALSE(user.next.count(s.screen)) << s.screen << " was shown";
+    EXPECT_TRUE(program.shell().screens().empty()) << s.screen;
+  }
+  EXPECT_EQ(user.modal, (QStringList{"VX_CAT", "VX_RSO", "VX_LOOK", "VX_POT", "VX_RECT", "AP_CLIS"}));
+  EXPECT_EQ(user.unnamed, QStringList{});
+
+  // A few names as a screen reader says them.
+  const struct {
+    const char *screen, *control, *name;
+  } spoken[] = {{"VX_LOOK", "txtTxtsearch37", "Find Name"},
+                {"VX_POT", "txtUpperdiam7", "Upper diameter"},
+                {"AP_CLIS", "txtName", "Name"},
+                {"AP_CLIS", "txtPolicy", "Policy"}};
+  for (const auto &w : spoken) {
+    user.next[w.screen] = [&w](QWidget *screen) {
+      auto *control = screen->findChild<QWidget *>(w.control);
+      ASSERT_NE(control, nullptr) << w.control;
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name), w.name) << w.control;
+      QTest::keyClick(screen, Qt::Key_Escape);
+    };
+    const Command c = std::string(w.screen) == "VX_LOOK" ? Command::plantLookup
+                      : std::string(w.screen) == "VX_POT" ? Command::volumeRound
+                                                          : Command::clientMaintenance;
+    program.menu().action(c)->trigger();
+  }
 }
 
 } // namespace

@@ -485,7 +485,9 @@ void LookupDialog::redraw() {
     w->setVisible(screen_.visible(c));
     w->setEnabled(screen_.enabled(c));
   }
-  widget(Control::cmgSeeprice39)->setStatusTip(toQt(screen_.hint(Control::cmgSeeprice39)));
+  QWidget *prices = widget(Control::cmgSeeprice39);
+  prices->setStatusTip(toQt(screen_.hint(Control::cmgSeeprice39)));
+  prices->setAccessibleDescription(prices->statusTip()); // the hint names the plant
   exit_->setText(menuText(screen_.exitCaption(), screen_.exitHotKey()));
 
   static_cast<QRadioButton *>(widget(Control::optBotanical))->setChecked(screen_.pcsearch() == SearchKind::botanical);
