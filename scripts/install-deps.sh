@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   python3 python3-dbfread python3-dbf
-  xvfb xauth
+  xvfb xauth openbox x11-utils xdotool
 )
 missing=()
 for p in "${packages[@]}"; do
