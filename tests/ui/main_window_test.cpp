@@ -53,6 +53,8 @@ public:
   // "screen: control" for each control of a modal window that reaches the accessibility bus without
   // a name, or without its hint as its description.
   QStringList unnamed;
+  QString stateOffered;
+  bool stillChoosing = false;
   // What to do on the next showing of the window with this object name, in place of the default.
   std::map<QString, std::function<void(QWidget *)>> next;
 
@@ -98,6 +100,10 @@ private:
       QTest::keyClick(w, Qt::Key_Return);
     } else if (w->objectName() == "VX_RSO") {
       auto *list = w->findChild<QListWidget *>("lstState");
+      // A first start offers no state: Enter alone picks none.
+      stateOffered = list->selectedItems().value(0) ? list->selectedItems().value(0)->text() : QString();
+      QTest::keyClick(list, Qt::Key_Return);
+      stillChoosing = w->isVisible();
       list->setCurrentItem(list->findItems("Florida", Qt::MatchExactly).value(0));
       QTest::keyClick(list, Qt::Key_Return);
     } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
@@ -136,6 +142,8 @@ protected:
 
 TEST_F(MainWindowTest, StartsOnTheSampleCatalogWithItsMenuAndHints) {
   EXPECT_EQ(user.modal, (QStringList{"VX_CAT", "VX_RSO"}));
+  EXPECT_EQ(user.stateOffered, "");
+  EXPECT_TRUE(user.stillChoosing);
   ui::MainWindow &window = program.window();
   user.notices.clear(); // those of the region's work
   EXPECT_TRUE(window.panel()->isVisible());

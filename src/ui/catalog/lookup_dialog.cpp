@@ -111,6 +111,8 @@ void LookupDialog::buildLayout() {
   // Search line: the entry, the search kind, List, Prices and the exit button.
   search_ = add(Control::txtTxtsearch37, new QLineEdit(this));
   search_->setObjectName("txtTxtsearch37");
+  // Room for the longest name the catalog holds (55 characters).
+  search_->setMinimumWidth(search_->fontMetrics().averageCharWidth() * 55 + 12);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString &t) { typed(Control::txtTxtsearch37, t); });
   connect(search_, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 
@@ -163,11 +165,11 @@ void LookupDialog::buildLayout() {
   common_->setObjectName("lst_common");
   common_->setFocusPolicy(Qt::NoFocus);
   common_->setSelectionMode(QAbstractItemView::NoSelection);
-  common_->setFixedHeight(common_->fontMetrics().height() * 5 + 8);
+  // Five names at least; a larger screen gives the list its room.
+  common_->setMinimumHeight(common_->fontMetrics().height() * 5 + 8);
   auto *commonCol = new QVBoxLayout;
   commonCol->addWidget(caption("Common Name(s)", this));
-  commonCol->addWidget(common_);
-  commonCol->addStretch();
+  commonCol->addWidget(common_, 1);
 
   keywordName_ = display("txt_Keyword", this);
   ccode_ = display("txtCcode54", this);
@@ -191,6 +193,7 @@ void LookupDialog::buildLayout() {
   facts->addWidget(caption("Plant Type Code ", this), 1, 0);
   facts->addWidget(ccode_, 1, 1, Qt::AlignLeft);
   facts->addWidget(methods, 2, 0, 1, 2);
+  facts->setRowStretch(3, 1);
   auto *middle = new QHBoxLayout;
   middle->addLayout(commonCol, 1);
   middle->addLayout(facts, 1);
@@ -306,7 +309,8 @@ void LookupDialog::buildLayout() {
   auto *outer = new QVBoxLayout(this);
   outer->addLayout(top);
   outer->addLayout(namesGrid);
-  outer->addLayout(middle);
+  outer->addLayout(middle, 1);
+  zones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   outer->addWidget(zones);
   outer->addLayout(bottom);
 
