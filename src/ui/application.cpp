@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include "ui/shell/accessible_names.h"
+#include "ui/shell/modal_screens.h"
 #include "ui/shell/pictures.h"
 #include "ui/shell/program.h"
 
@@ -15,6 +16,7 @@ AppraisalApplication::AppraisalApplication(int &argc, char **argv) : QApplicatio
   setApplicationName("nursery-appraisal");
   setWindowIcon(treeIcon());
   nameControlsOfEveryWindow();
+  keepModalScreensShown();
 }
 
 bool AppraisalApplication::notify(QObject *receiver, QEvent *event) {

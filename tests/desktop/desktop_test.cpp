@@ -76,6 +76,8 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     auto *w = qobject_cast<QWidget *>(watched);
     if (event->type() != QEvent::Show || !w || !w->isWindow() || !w->isModal()) return false;
+    if (w->property("answered").toBool()) return false; // shown again after a minimise
+    w->setProperty("answered", true);
     QPointer<QWidget> window = w;
     QTimer::singleShot(0, this, [this, window] {
       if (!window) return;
@@ -102,8 +104,13 @@ TEST(Desktop, TheProgramFitsTheScreenOffersItsBoxesAndKeepsTheKeyboard) {
   testing_support::TempDir dir;
   User user;
   Boxes catalogBoxes{true, true, true, true, true};
+  bool catalogCameBack = false;
   user.on["VX_CAT"] = [&](QWidget *w) {
     catalogBoxes = boxesOf(w);
+    // Minimised through the window manager, it comes straight back with the keyboard.
+    QProcess::execute("xdotool", {"windowminimize", QString::number(w->winId())});
+    catalogCameBack = QTest::qWaitFor([&] { return w->windowState() & Qt::WindowMinimized; }, 2000) &&
+                      QTest::qWaitFor([&] { return !(w->windowState() & Qt::WindowMinimized); }) && holdsTheKeyboard(w);
     typeKeys({"Return"});
   };
   user.on["VX_RSO"] = [&](QWidget *) { typeKeys({"F", "Return"}); };
@@ -114,6 +121,7 @@ TEST(Desktop, TheProgramFitsTheScreenOffersItsBoxesAndKeepsTheKeyboard) {
   EXPECT_EQ(program.shell().globals().g_state, "Florida");
 
   // The catalog notice can be neither minimised nor maximised.
+  EXPECT_TRUE(catalogCameBack);
   EXPECT_FALSE(catalogBoxes.minimise || catalogBoxes.minimiseBox);
   EXPECT_FALSE(catalogBoxes.maximise || catalogBoxes.maximiseBox);
 

@@ -49,7 +49,9 @@ CatalogNotice::CatalogNotice(core::shell::VxCat &screen, QWidget *parent)
   row->addStretch();
   layout->addSpacing(6);
   layout->addLayout(row);
-  setFixedWidth(560);
+  // As tall as its text, and of a fixed size, so that no window manager offers to maximise it.
+  for (QLabel *l : findChildren<QLabel *>()) l->setFixedWidth(560 - 48);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   ok->setFocus();
 }
 
