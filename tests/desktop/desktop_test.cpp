@@ -63,6 +63,14 @@ Boxes boxesOf(QWidget *w) {
           allDecorations || (decorations & 0x20), allDecorations || (decorations & 0x40)};
 }
 
+// The actions the window manager allows on a window (_NET_WM_ACTION_MAXIMIZE_VERT and the like).
+QString allowedActions(QWidget *w) {
+  QProcess xprop;
+  xprop.start("xprop", {"-id", QString::number(w->winId()), "_NET_WM_ALLOWED_ACTIONS"});
+  xprop.waitForFinished();
+  return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+}
+
 // Answers each modal window once the window manager has given it the keyboard.
 class User : public QObject {
 public:
@@ -105,8 +113,10 @@ TEST(Desktop, TheProgramFitsTheScreenOffersItsBoxesAndKeepsTheKeyboard) {
   User user;
   Boxes catalogBoxes{true, true, true, true, true};
   bool catalogCameBack = false;
+  QString catalogActions;
   user.on["VX_CAT"] = [&](QWidget *w) {
     catalogBoxes = boxesOf(w);
+    catalogActions = allowedActions(w);
     // Minimised through the window manager, it comes straight back with the keyboard.
     QProcess::execute("xdotool", {"windowminimize", QString::number(w->winId())});
     catalogCameBack = QTest::qWaitFor([&] { return w->windowState() & Qt::WindowMinimized; }, 2000) &&
@@ -122,6 +132,8 @@ TEST(Desktop, TheProgramFitsTheScreenOffersItsBoxesAndKeepsTheKeyboard) {
 
   // The catalog notice can be neither minimised nor maximised.
   EXPECT_TRUE(catalogCameBack);
+  EXPECT_TRUE(catalogActions.contains("_NET_WM_ACTION_MOVE")) << catalogActions.toStdString();
+  EXPECT_FALSE(catalogActions.contains("_NET_WM_ACTION_MAXIMIZE")) << catalogActions.toStdString();
   EXPECT_FALSE(catalogBoxes.minimise || catalogBoxes.minimiseBox);
   EXPECT_FALSE(catalogBoxes.maximise || catalogBoxes.maximiseBox);
 
