@@ -160,7 +160,12 @@ TEST(LookupDialog, FindNameIsSelectedWhenEnteredAndTheListsTakeTheRoomOfALargerS
   QCoreApplication::processEvents();
   EXPECT_GT(common->height(), commonBefore + 100);
   EXPECT_EQ(zones->height(), zonesBefore);
-  dialog.reject();
+
+  // A close box, where the window manager draws one, does what Escape does.
+  EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  dialog.close();
+  EXPECT_TRUE(f.screen->closed());
+  EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(LookupDialog, TheBrowseListStaysOnTheLastNameWhenTypingGoesPastItAndPricingTakesHomeAndEnd) {

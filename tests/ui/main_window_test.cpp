@@ -258,6 +258,14 @@ TEST_F(MainWindowTest, TheLookupOpensFromTheMenuAndAMenuOverAPendingSearchOpensN
     QCoreApplication::processEvents();
     EXPECT_EQ(lookup->browse(), nullptr) << "no name list";
     EXPECT_EQ(search->text(), "acer");
+    // Nor when the menu is opened with the mouse and closed again.
+    auto *bar = screen->findChild<QMenuBar *>();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().value(0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lookup->browse(), nullptr) << "no name list after the mouse";
+    EXPECT_EQ(search->text(), "acer");
 
     // A calculator over the lookup gives the status bar back when it closes.
     const QString hint = program.ui().statusText();
