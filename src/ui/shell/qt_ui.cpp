@@ -1,5 +1,6 @@
 #include "ui/shell/qt_ui.h"
 
+#include "ui/shell/focus_return.h"
 #include "ui/shell/help_viewer.h"
 #include "ui/shell/message_dialogs.h"
 #include "ui/shell/notice_window.h"
@@ -54,6 +55,7 @@ std::string QtUi::locateFile(const std::string &prompt, const std::vector<std::s
   QStringList filters;
   for (const auto &p : patterns) filters << QString::fromStdString(p);
   QString filter = QString("Tables (%1)").arg(filters.join(' '));
+  FocusReturn back(window_);
   QString chosen = QFileDialog::getOpenFileName(dialogParent() ? dialogParent() : window_, toQt(prompt), QString(), filter);
   return pathFromQt(chosen);
 }
