@@ -17,6 +17,9 @@ public:
   std::deque<std::string> located;  // answers to locateFile in order; an empty queue chooses nothing
   std::deque<std::string> folders;  // answers to chooseFolder in order; an empty queue chooses nothing
   std::vector<std::string> folderPrompts;
+  std::deque<int> picks;                       // answers to pickList in order; an empty queue closes it
+  std::vector<std::string> pickTitles;         // the title of each list shown
+  std::vector<std::vector<std::string>> pickItems; // and its items
   std::string topic = "OVERVIEW";
   bool workShowing = false;
 
@@ -54,6 +57,14 @@ public:
     std::string folder = folders.front();
     folders.pop_front();
     return folder;
+  }
+  int pickList(const std::string &title, const std::vector<std::string> &items) override {
+    pickTitles.push_back(title);
+    pickItems.push_back(items);
+    if (picks.empty()) return -1;
+    int i = picks.front();
+    picks.pop_front();
+    return i;
   }
 };
 
