@@ -8,6 +8,7 @@
 #include "ui/shell/menu_view.h"
 #include "ui/shell/message_dialogs.h"
 #include "ui/shell/qt_ui.h"
+#include "ui/worksheet/cust_dialog.h"
 #include "ui/worksheet/filter_dialog.h"
 #include "ui/worksheet/worksheet_dialog.h"
 
@@ -27,15 +28,21 @@ void runAppraisalWorksheet(AppContext &app) {
     FilterDialog dialog(model, dialogParent());
     dialog.exec();
   };
+  core::worksheet::BuilScreen *open = nullptr;
+  host.services.writtenAgreement = [&app, &open](const std::string &zone) -> std::int64_t {
+    return open ? runWrittenAgreementPlant(app, open->working(), zone) : 0;
+  };
   host.services.onFirstFocus = [&app, &shown] {
     if (shown) app.menu.installOn(shown);
   };
-  host.showModal = [&shown](core::worksheet::BuilScreen &screen) {
+  host.showModal = [&shown, &open](core::worksheet::BuilScreen &screen) {
+    open = &screen;
     WorksheetDialog dialog(screen, dialogParent());
     shown = &dialog;
     screen.changed = [&dialog] { dialog.refresh(); };
     dialog.exec();
     screen.changed = nullptr;
+    open = nullptr;
   };
   core::worksheet::ap_buili(app.globals(), app.ui, app.shell.screens(), host);
 }
