@@ -244,11 +244,8 @@ void CustScreen::press(Control c) {
   if (c == C::cmdHelp) return ui_.showHelp(kHelpTopic);
   if (c != C::cmdOK) return;
   if (field(focus_) && !leave(focus_)) return;
-  if (blankName()) {
-    closed_ = true;
-    ui_.notice(kNoPlantAdded, 2);
-    return;
-  }
+  // Closed without a plant: ap_custi says so once the screen is gone.
+  if (blankName()) return void(closed_ = true);
   if (!cust_valid()) return;
   cust_update();
   closed_ = true;
@@ -258,7 +255,9 @@ std::int64_t ap_custi(CustContext context, Ui &ui, const std::function<void(Cust
   HelpTopicScope topic(ui, CustScreen::kHelpTopic);
   CustScreen screen(std::move(context), ui);
   showModal(screen);
-  return screen.closed() ? screen.serial() : 0;
+  if (screen.closed() && screen.serial() != 0) return screen.serial();
+  ui.notice(CustScreen::kNoPlantAdded, 2);
+  return 0;
 }
 
 } // namespace core::worksheet

@@ -73,7 +73,8 @@ public:
   void enter(Control c);
   // The rule of the box on leaving it; false when the cursor stays in it.
   bool leave(Control c);
-  // Help, or OK: the box being typed in is left first, then the screen ends or its checks run.
+  // Help, or OK: the box being typed in is left first, then the screen ends (a blank name adds
+  // nothing) or its checks run.
   void press(Control c);
 
   // --- the screen's procedures ---------------------------------------------------------------
@@ -97,7 +98,8 @@ private:
 };
 
 // `ap_custi`: shows `AP_CUST` under its help topic until it closes and returns the serial of the
-// plant it added to the working plant table, now the current plant, or 0 when none was added.
+// plant it added to the working plant table, now the current plant, or 0 when none was added, which
+// is said once the screen has closed.
 std::int64_t ap_custi(CustContext context, Ui &ui, const std::function<void(CustScreen &)> &showModal);
 
 } // namespace core::worksheet

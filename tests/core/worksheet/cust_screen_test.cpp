@@ -120,6 +120,7 @@ TEST(WrittenAgreementScreen, OkWithABlankNameAddsNothing) {
                                                  s.setText(C::txtName, "   ");
                                                  s.press(C::cmdOK);
                                                  EXPECT_TRUE(s.closed());
+                                                 EXPECT_TRUE(f.ui.notices.empty()) << "said once the screen is gone";
                                                });
   EXPECT_EQ(got, 0);
   EXPECT_EQ(f.ui.notices, std::vector<std::string>{"No plant name added"});
