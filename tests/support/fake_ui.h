@@ -13,6 +13,7 @@ class FakeUi : public core::Ui {
 public:
   std::vector<std::string> alerts, questions, notices, workNotices, statuses, helpShown, locatePrompts;
   std::vector<int> noticeSeconds;   // the waiting time of each entry of `notices`
+  std::vector<bool> questionDefaults; // the default answer (the button Enter presses) of each of `questions`
   std::deque<bool> answers;         // answers to yesno in order; an empty queue answers with the default
   std::deque<std::string> located;  // answers to locateFile in order; an empty queue chooses nothing
   std::deque<std::string> folders;  // answers to chooseFolder in order; an empty queue chooses nothing
@@ -20,12 +21,15 @@ public:
   std::deque<int> picks;                       // answers to pickList in order; an empty queue closes it
   std::vector<std::string> pickTitles;         // the title of each list shown
   std::vector<std::vector<std::string>> pickItems; // and its items
+  std::deque<std::string> saved;    // answers to saveFile in order; an empty queue cancels
+  std::vector<std::string> saveProposals; // what each saveFile proposed
   std::string topic = "OVERVIEW";
   bool workShowing = false;
 
   void alert(const std::string &text) override { alerts.push_back(text); }
   bool yesno(const std::string &text, bool defaultYes) override {
     questions.push_back(text);
+    questionDefaults.push_back(defaultYes);
     if (answers.empty()) return defaultYes;
     bool a = answers.front();
     answers.pop_front();
@@ -49,6 +53,13 @@ public:
     if (located.empty()) return {};
     std::string path = located.front();
     located.pop_front();
+    return path;
+  }
+  std::string saveFile(const std::string &, const std::string &proposed, const std::vector<std::string> &) override {
+    saveProposals.push_back(proposed);
+    if (saved.empty()) return {};
+    std::string path = saved.front();
+    saved.pop_front();
     return path;
   }
   std::string chooseFolder(const std::string &prompt) override {

@@ -1,9 +1,12 @@
-#include "core/clients/clis_fixture.h"
+#include "support/clis_fixture.h"
 #include "ui/clients/browse_window.h"
 #include "ui/clients/client_screen.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,7 +103,7 @@ TEST(ClientScreenView, AddsAClientAndItsFirstClaim) {
     EXPECT_EQ(find<QLineEdit>(dialog, Control::txtList_no)->text(), "1");
     EXPECT_TRUE(find<QComboBox>(dialog, Control::cboI_statename)->hasFocus());
     EXPECT_EQ(find<QComboBox>(dialog, Control::cboI_statename)->currentText(), "Florida");
-    EXPECT_FALSE(find<QPushButton>(dialog, Control::cmdExit)->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(dialog, Control::cmdExit)->isEnabled()); // the screen can always be left
 
     chooseBy(dialog, Control::cboLoc_county, 2); // "", "Alachua", "Dade"
     EXPECT_EQ(find<QComboBox>(dialog, Control::cboLoc_county)->currentText(), "Dade");
@@ -172,6 +175,133 @@ TEST(ClientScreenView, AddsAClientAndItsFirstClaim) {
   EXPECT_EQ(claim.integer("coninstype"), 3);
   EXPECT_EQ(claim.integer("fginstype"), 1);
   EXPECT_EQ(claim.trimmed("contndsmt"), "Y");
+}
+
+// Pastes `text` into the focused box as Ctrl+V does.
+void paste(QWidget *box, const QString &text) {
+  QApplication::clipboard()->setText(text);
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  settle();
+}
+
+TEST(ClientScreenView, RefusesWhatABoxCannotHoldAndKeepsTheRest) {
+  clis_test::ClisFixture f;
+  f.addClient(1, "Alpha", "P-1");
+  f.addClaim(1, 1);
+  core::clients::ClisContext ctx{f.data->tables(), *f.nstat, *f.counties, *f.causes, f.dir.folder(),
+                                 [] { return std::string("FL"); }, {}, {}, {}};
+  bool visited = false;
+  QString refusal;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    while (QWidget *w = QApplication::activeModalWidget()) w->close();
+  });
+  watchdog.start(30000);
+
+  QTimer::singleShot(0, [&] {
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    visited = true;
+    typeInto(dialog, Control::txtClient_search, "Alpha");
+
+    // Enter on a focused button presses it.
+    auto *edit = find<QPushButton>(dialog, Control::cmdI_edit);
+    edit->setFocus(Qt::TabFocusReason);
+    settle();
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(find<QPushButton>(dialog, Control::cmdI_save)->isEnabled());
+
+    // A character outside the code page: refused at once, named as it looks, the rest and the
+    // cursor kept, and what is stored is what the box shows.
+    auto *remarks = find<QPlainTextEdit>(dialog, Control::edtDescript);
+    remarks->setFocus(Qt::TabFocusReason);
+    settle();
+    remarks->selectAll();
+    QTest::keyClicks(remarks, "Hail ");
+    whenModal<QMessageBox>([&](QMessageBox *box) {
+      refusal = box->text();
+      box->accept();
+    });
+    paste(remarks, QStringLiteral("in \u0141\u00f3d\u017a"));
+    for (int i = 0; i < 100 && refusal.isEmpty(); ++i) settle();
+    EXPECT_EQ(refusal, QStringLiteral("The characters \"\u0141\" (U+0141), \"\u017a\" (U+017A) cannot be stored in the client tables."));
+    EXPECT_EQ(remarks->toPlainText(), QStringLiteral("Hail in \u00f3d"));
+    EXPECT_EQ(remarks->textCursor().position(), int(remarks->toPlainText().size()));
+    QTest::keyClicks(remarks, " ok");
+    settle();
+    EXPECT_EQ(remarks->toPlainText(), QStringLiteral("Hail in \u00f3d ok"));
+
+    // Text that does not fit is refused whole with a word, never cut.
+    auto *claimNo = find<QLineEdit>(dialog, Control::txtClaim_no);
+    claimNo->setFocus(Qt::TabFocusReason);
+    settle();
+    claimNo->selectAll();
+    paste(claimNo, "1000");
+    EXPECT_EQ(claimNo->text(), "1");
+    EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"This box holds at most 3 characters;;the text was not put in."});
+    QTest::keyClick(claimNo, Qt::Key_End);
+    QTest::keyClicks(claimNo, "234"); // typed past the limit: it only stops there
+    EXPECT_EQ(claimNo->text(), "123");
+    EXPECT_EQ(f.ui.alerts.size(), 1u);
+    refusal.clear();
+    whenModal<QMessageBox>([&](QMessageBox *box) {
+      refusal = box->text();
+      box->accept();
+    });
+    QTest::keyClick(claimNo, Qt::Key_Home);
+    paste(claimNo, QStringLiteral("\u20ac\u0141")); // the euro sign is in the code page, the other is not
+    for (int i = 0; i < 100 && refusal.isEmpty(); ++i) settle();
+    EXPECT_EQ(refusal, QStringLiteral("The character \"\u0141\" (U+0141) cannot be stored in the client tables."));
+    EXPECT_EQ(claimNo->text(), "123");
+    EXPECT_EQ(claimNo->cursorPosition(), 0);
+    click(dialog, Control::cmdI_save);
+    click(dialog, Control::cmdExit);
+  });
+
+  ui::showClientScreen(nullptr, ctx, f.ui, false);
+  EXPECT_TRUE(visited);
+  f.data->ap_listc->refresh();
+  EXPECT_EQ(f.data->ap_listc->view(1).memo("descript"), "Hail in \xf3" "d ok");
+  EXPECT_EQ(f.data->ap_listc->view(1).integer("claim_no"), 123);
+}
+
+TEST(ClientScreenView, EscapeLeavesEvenAClaimThatCannotBeCancelled) {
+  // The first claim of a client, cancelled: nothing to go back to, so the adding goes on; Escape
+  // and the close box still leave the screen.
+  for (bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "Escape");
+    clis_test::ClisFixture f;
+    f.addClient(1, "Alpha", "P-1");
+    core::clients::ClisContext ctx{f.data->tables(), *f.nstat, *f.counties, *f.causes, f.dir.folder(),
+                                   [] { return std::string(); }, {}, {}, {}};
+    bool trapped = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&trapped] {
+      trapped = true;
+      while (QWidget *w = QApplication::activeModalWidget()) w->hide();
+    });
+    watchdog.start(30000);
+    QTimer::singleShot(0, [&] {
+      auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      typeInto(dialog, Control::txtClient_search, "Alpha");
+      click(dialog, Control::cmdI_add);
+      click(dialog, Control::cmdI_cancel);
+      EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"You must specify a state and county!"});
+      EXPECT_TRUE(find<QPushButton>(dialog, Control::cmdI_save)->isEnabled()); // still adding
+      if (closeBox) dialog->close();
+      else QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ui::showClientScreen(nullptr, ctx, f.ui, false);
+    watchdog.stop();
+    EXPECT_EQ(f.data->ap_listc->count(), 0u);
+    EXPECT_FALSE(trapped); // the screen ended by itself
+  }
 }
 
 } // namespace

@@ -24,9 +24,8 @@ std::size_t queueClaimRecords(tables::UnitOfWork &unit, tables::Table &table, co
 ClaimDeleted clis_i_delete(ClientTables &t, const std::string &folder, std::int64_t clientId, std::int64_t listNo,
                            const ClaimDeleteHooks &hooks) {
   const std::string key = claimKey(clientId, listNo);
-  tables::Cursor header(t.ap_listc, "key");
-  if (!header.seek(key)) return ClaimDeleted::missing;
-  const std::uint32_t headerRecno = header.recno();
+  const std::uint32_t headerRecno = claimHeader(t.ap_listc, clientId, listNo);
+  if (headerRecno == 0) return ClaimDeleted::missing;
   RecordLock lock(t.ap_listc, headerRecno);
   if (!lock.held()) return ClaimDeleted::inUse;
   t.ap_listc.refresh();

@@ -14,4 +14,19 @@ ClientData::ClientData(std::string g_data2, tables::OpenMode mode) : folder_(std
   ap_listn = openClientTable(folder_, "ap_listn", mode);
 }
 
+std::vector<std::string> ClientData::repairs() const {
+  std::vector<std::string> lines = recovered_;
+  for (const tables::Table *t : {client.get(), ap_listm.get(), ap_listc.get(), ap_lists.get(), ap_listn.get()})
+    lines.insert(lines.end(), t->warnings().begin(), t->warnings().end()); // each names its file
+  return lines;
+}
+
+void reportRepairs(const ClientData &data, Ui &ui) {
+  const std::vector<std::string> lines = data.repairs();
+  if (lines.empty()) return;
+  std::string text = "The client data were put right on opening:";
+  for (const std::string &line : lines) text += ";" + line;
+  ui.alert(text);
+}
+
 } // namespace core::clients

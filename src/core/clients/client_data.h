@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shell/ui.h"
 #include "tables/table.h"
 
 #include <memory>
@@ -27,6 +28,9 @@ public:
   const std::string &folder() const { return folder_; }
   // One line for each interrupted change that was completed on opening.
   const std::vector<std::string> &recovered() const { return recovered_; }
+  // Everything put right on opening: the interrupted changes finished and what each table's open
+  // repaired (records adopted or dropped), one line each; empty when nothing needed it.
+  std::vector<std::string> repairs() const;
   ClientTables tables() { return {*client, *ap_listm, *ap_listc, *ap_lists, *ap_listn}; }
 
   std::unique_ptr<tables::Table> client, ap_listm, ap_listc, ap_lists, ap_listn;
@@ -35,5 +39,9 @@ private:
   std::string folder_;
   std::vector<std::string> recovered_;
 };
+
+// Tells the user what was put right on opening the client data, in one message; nothing when
+// nothing was.
+void reportRepairs(const ClientData &data, Ui &ui);
 
 } // namespace core::clients

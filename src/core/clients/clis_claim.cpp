@@ -35,6 +35,9 @@ bool ndsmtAllowed(const tables::Table &vx_nstat, std::string_view ab) {
   return !text::trim(ab).empty() && shell::NdsmtAllowed(vx_nstat, ab);
 }
 
+const char *const kClaimInUse = "This claim in use by another user!";
+const char *const kClaimGone = "This claim was deleted at another desktop.";
+
 struct ClaimFailure {
   const char *message;
   Control focus;
@@ -45,11 +48,13 @@ struct ClaimFailure {
 std::int64_t ClisScreen::clis_i_get(std::int64_t clientId, std::optional<std::int64_t> listNo) {
   const std::string key = listNo ? claimKey(clientId, *listNo) : text::key8(clientId);
   claim_ = ClaimValues{};
+  claimLoaded_ = {};
   if (clientId == 0 || !claim_cursor_.seek(key)) {
     counties_ = {std::string()};
     return 0;
   }
   const RecordView r = claim_cursor_.view();
+  claimLoaded_ = LoadedRecord::of(ctx_.tables.ap_listc, r.recno());
   ClaimValues &v = claim_;
   v.list_no = r.integer("list_no");
   v.descript = r.memo("descript");
@@ -80,6 +85,7 @@ std::int64_t ClisScreen::clis_i_get(std::int64_t clientId, std::optional<std::in
 
 void ClisScreen::clis_i_clr() {
   claim_ = ClaimValues{};
+  claimLoaded_ = {};
   claim_.inspection = "N";
   claim_.i_active = "Inactive";
   claim_.contndsmt = claim_.fieldndsmt = claim_.fieldrehab = "N";
@@ -90,10 +96,7 @@ void ClisScreen::clis_i_clr() {
 void ClisScreen::clis_i_act(int action) {
   switch (action) {
   case 1: claimAdd(); break;
-  case 2:
-    i_edit_ = true;
-    clis_i_edit();
-    break;
+  case 2: claimEdit(); break;
   case 3: claimDelete(); break;
   case 4:
     if (!ctx_.copyList) {
@@ -113,13 +116,47 @@ void ClisScreen::clis_i_act(int action) {
 void ClisScreen::claimAdd() {
   i_adding_ = true;
   clis_i_clr();
-  claim_.list_no = clis_i_max(ctx_.tables.ap_listc, client_.client_id) + 1;
+  claim_.list_no = clis_i_next(ctx_.tables.ap_listc, client_.client_id);
   const std::string ab = ctx_.g_state_ab ? ctx_.g_state_ab() : std::string();
   claim_.loc_state = text::pad(ab, width(ctx_.tables.ap_listc, "loc_state"));
   claim_.i_statename = stateName(ctx_.vx_nstat, ab);
   claim_.loc_ndsmt = ndsmtAllowed(ctx_.vx_nstat, ab);
   rebuildCounties();
   clis_i_edit();
+}
+
+void ClisScreen::claimEdit() {
+  if (claimLoaded_.recno == 0) {
+    claimGone(kClaimGone);
+    return;
+  }
+  if (!claimHold_.take(claimLoaded_.recno)) {
+    ui_.notice(kClaimInUse, 0);
+    return;
+  }
+  switch (claimLoaded_.since(ctx_.tables.ap_listc)) {
+  case LoadedRecord::Since::gone:
+    claimHold_.release();
+    claimGone(kClaimGone);
+    return;
+  case LoadedRecord::Since::changed:
+    clis_i_get(client_.client_id, claim_.list_no);
+    ui_.alert("This claim was changed at another desktop.;The values shown are the ones stored now.");
+    break;
+  case LoadedRecord::Since::same:
+    break;
+  }
+  i_edit_ = true;
+  clis_i_edit();
+}
+
+// The claim shown is no longer stored: the client's highest remaining claim is shown instead.
+void ClisScreen::claimGone(const std::string &message) {
+  claimHold_.release();
+  i_edit_ = i_adding_ = false;
+  clis_i_get(client_.client_id, clis_i_max(ctx_.tables.ap_listc, client_.client_id));
+  clis_disable();
+  ui_.alert(message);
 }
 
 void ClisScreen::clis_i_edit() {
@@ -296,35 +333,36 @@ void ClisScreen::writeClaim(Record &r) const {
 bool ClisScreen::claimSave() {
   if (!clis_i_valid()) return false;
   tables::Table &t = ctx_.tables.ap_listc;
-  std::uint32_t recno = 0;
   if (i_adding_) {
-    const Allocation a = clis_i_incr(t, client_.client_id);
+    Record r = t.blank();
+    writeClaim(r);
+    const Allocation a = clis_i_incr(t, ctx_.tables.client, client_.client_id, std::move(r));
     if (!a) {
-      ui_.alert(a.refusal);
+      if (a.ownerGone) clientGone(a.refusal);
+      else ui_.alert(a.refusal);
       return false;
     }
-    // The header exists from here on: a refused lock below must not allocate a second one.
     claim_.list_no = a.number;
-    recno = a.recno;
-    i_adding_ = false;
-    i_edit_ = true;
   } else {
-    Cursor c(t, "key");
-    if (!c.seek(claimKey(client_.client_id, claim_.list_no)))
-      throw tables::TableError(t.name() + ": claim " + std::to_string(claim_.list_no) + " of client " +
-                               std::to_string(client_.client_id) + " is no longer in the table");
-    recno = c.recno();
-  }
-  {
-    RecordLock lock(t, recno);
-    if (!lock.held()) {
-      ui_.notice("This claim in use by another user!", 0);
+    // Held since Edit; taken again only if something gave it back.
+    if (!claimHold_.take(claimLoaded_.recno)) {
+      ui_.notice(kClaimInUse, 0);
       return false;
     }
-    t.refresh();
-    Record r = t.read(recno);
+    switch (claimLoaded_.since(t)) {
+    case LoadedRecord::Since::gone:
+      claimGone("This claim was deleted at another desktop.;Nothing was saved.");
+      return false;
+    case LoadedRecord::Since::changed:
+      ui_.alert("This claim was changed at another desktop since it was loaded.;Nothing was saved: Cancel shows the stored values.");
+      return false;
+    case LoadedRecord::Since::same:
+      break;
+    }
+    Record r = t.read(claimLoaded_.recno);
     writeClaim(r);
     t.update(r);
+    claimHold_.release();
   }
   i_edit_ = i_adding_ = false;
   clis_i_get(client_.client_id, claim_.list_no);
@@ -333,6 +371,11 @@ bool ClisScreen::claimSave() {
 }
 
 void ClisScreen::claimCancel() {
+  claimHold_.release();
+  if (i_edit_ && claimLoaded_.since(ctx_.tables.ap_listc) == LoadedRecord::Since::gone) {
+    claimGone(kClaimGone);
+    return;
+  }
   const std::int64_t clientId = client_.client_id;
   const std::int64_t wanted = i_edit_ ? claim_.list_no : clis_i_max(ctx_.tables.ap_listc, clientId);
   const std::int64_t loaded = clis_i_get(clientId, wanted);
@@ -348,7 +391,7 @@ void ClisScreen::claimCancel() {
     i_edit_ = true;
   } else {
     clis_i_clr();
-    claim_.list_no = clis_i_max(ctx_.tables.ap_listc, clientId) + 1;
+    claim_.list_no = clis_i_next(ctx_.tables.ap_listc, clientId);
   }
   clis_i_edit();
   ui_.alert(failure->message);
@@ -369,7 +412,11 @@ void ClisScreen::claimDelete() {
                             {[&] { notice.show("Deleting claim " + remarks); }, {}});
   }
   if (outcome == ClaimDeleted::inUse) {
-    ui_.notice("This claim in use by another user!", 0);
+    ui_.notice(kClaimInUse, 0);
+    return;
+  }
+  if (outcome == ClaimDeleted::missing) {
+    claimGone(kClaimGone);
     return;
   }
   clis_i_get(clientId, clis_i_max(ctx_.tables.ap_listc, clientId));
@@ -390,6 +437,10 @@ void ClisScreen::select() {
   if (claim_.list_no == 0) {
     if (ui_.yesno("No Inventory exist for this client!; Create one now?")) clis_i_act(1);
     else closed_ = true;
+    return;
+  }
+  if (claimLoaded_.since(ctx_.tables.ap_listc) == LoadedRecord::Since::gone) {
+    claimGone(kClaimGone);
     return;
   }
   if (ctx_.rso_scope) ctx_.rso_scope(std::string(text::trim(claim_.loc_state)));

@@ -10,6 +10,11 @@ namespace text = tables::text;
 
 std::optional<std::size_t> BrowseList::search(std::string_view typed) const {
   const std::string wanted = text::upper(typed);
+  if (searchBy_ == SearchBy::shown) {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (!rows_[i].cells.empty() && text::prefixEquals(text::upper(rows_[i].cells[0]), wanted)) return i;
+    return std::nullopt;
+  }
   auto it = std::lower_bound(rows_.begin(), rows_.end(), wanted,
                              [](const BrowseRow &row, const std::string &w) { return row.key < w; });
   if (it == rows_.end()) return std::nullopt;
@@ -52,7 +57,8 @@ BrowseList clis_u_list(tables::Table &ap_listc, std::int64_t clientId, std::int6
   std::size_t current = 0;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].list_no == at) current = i;
-  return BrowseList("CLAIM LIST", {{"Loss", 10}, {"Insp.No.", 8}, {"Cause", 5}}, std::move(rows), current);
+  return BrowseList("CLAIM LIST", {{"Loss", 10}, {"Insp.No.", 8}, {"Cause", 5}}, std::move(rows), current,
+                    BrowseList::SearchBy::shown);
 }
 
 } // namespace core::clients

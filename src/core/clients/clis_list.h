@@ -27,8 +27,14 @@ struct BrowseRow {
 
 class BrowseList {
 public:
-  BrowseList(std::string title, std::vector<BrowseColumn> columns, std::vector<BrowseRow> rows, std::size_t current)
-      : title_(std::move(title)), columns_(std::move(columns)), rows_(std::move(rows)), current_(current) {}
+  // What typing searches: the key of the list's order, or the text of the first column as shown
+  // (where the key is not what the user reads, as a date kept year first).
+  enum class SearchBy { key, shown };
+
+  BrowseList(std::string title, std::vector<BrowseColumn> columns, std::vector<BrowseRow> rows, std::size_t current,
+             SearchBy searchBy = SearchBy::key)
+      : title_(std::move(title)), columns_(std::move(columns)), rows_(std::move(rows)), current_(current),
+        searchBy_(searchBy) {}
 
   const std::string &title() const { return title_; }
   const std::vector<BrowseColumn> &columns() const { return columns_; }
@@ -38,8 +44,9 @@ public:
   const BrowseRow &currentRow() const { return rows_.at(current_); }
   void moveTo(std::size_t row) { current_ = row; }
 
-  // Incremental search: the first row whose key is equal to or after the typed text in upper case;
-  // nothing when every key sorts before it.
+  // Incremental search. By key: the first row whose key is equal to or after the typed text in
+  // upper case, nothing when every key sorts before it. By what is shown: the first row whose first
+  // column begins with the typed text, ignoring case; nothing when none does.
   std::optional<std::size_t> search(std::string_view typed) const;
 
 private:
@@ -47,6 +54,7 @@ private:
   std::vector<BrowseColumn> columns_;
   std::vector<BrowseRow> rows_;
   std::size_t current_ = 0;
+  SearchBy searchBy_ = SearchBy::key;
 };
 
 // The clients in the order of `tag` ("name": name and policy; "policy": policy and name), starting

@@ -81,10 +81,15 @@ std::string joinedAddress(const ClientValues &v) {
 
 } // namespace
 
+const char *const kClientInUse = "Record in use by another user";
+const char *const kClientGone = "This client was deleted at another desktop.";
+const char *const kClientChanged = "This client was changed at another desktop.;The values shown are the ones stored now.";
+
 const char *controlName(Control c) { return kControls[std::size_t(c)].name; }
 
 ClisScreen::ClisScreen(ClisContext context, Ui &ui, bool lookup)
-    : ctx_(std::move(context)), ui_(ui), lookup_(lookup), topic_(ui, "Client Selection and Maintenance"),
+    : ctx_(std::move(context)), ui_(ui), clientHold_(ctx_.tables.client), claimHold_(ctx_.tables.ap_listc),
+      lookup_(lookup), topic_(ui, "Client Selection and Maintenance"),
       client_cursor_(ctx_.tables.client, "name"), claim_cursor_(ctx_.tables.ap_listc, "key") {
   stateNames_ = shell::stateNames(ctx_.vx_nstat);
   const int fCause = ctx_.causes.fieldIndex("loss_cause");
@@ -143,7 +148,8 @@ bool ClisScreen::enabled(Control c) const {
   case Control::cmdI_cancel:
     return claimEditing;
   case Control::cmdExit:
-    return !claimEditing;
+    return true; // whatever happened, the screen can be left
+
   case Control::cmdSelect:
     // In the browse state whatever is shown: pressing it without a client or a claim asks what to do.
     return lookup_ && browse;
@@ -405,6 +411,13 @@ void ClisScreen::choose(Control c, int index) {
 
 void ClisScreen::press(Control button) {
   if (!enabled(button)) return;
+  if (button == Control::cmdExit) {
+    // Leaving discards an edit: the records held for it are given back.
+    clientHold_.release();
+    claimHold_.release();
+    closed_ = true;
+    return;
+  }
   if (held_) {
     requestFocus(*held_);
     return;
@@ -425,7 +438,6 @@ void ClisScreen::press(Control button) {
     case Control::cmdI_cancel: clis_i_act(6); break;
     case Control::cmgInv_list: openClaimList(); break;
     case Control::cmdSelect: select(); break;
-    case Control::cmdExit: closed_ = true; break;
     default: break;
     }
   });
@@ -470,6 +482,8 @@ void ClisScreen::listClose() {
 // --- the client half -------------------------------------------------------------------------------
 
 void ClisScreen::showNoClient() {
+  clientLoaded_ = {};
+  claimLoaded_ = {};
   client_ = ClientValues{};
   claim_ = ClaimValues{};
   counties_ = {std::string()};
@@ -481,6 +495,7 @@ void ClisScreen::clis_c_get() {
     return;
   }
   const RecordView r = client_cursor_.view();
+  clientLoaded_ = LoadedRecord::of(ctx_.tables.client, r.recno());
   client_.client_id = r.integer("client_id");
   client_.name = r.str("name");
   client_.policy = r.str("policy");
@@ -492,13 +507,21 @@ void ClisScreen::clis_c_get() {
   clis_i_get(client_.client_id);
 }
 
+void ClisScreen::goToClient(std::int64_t clientId, std::optional<std::int64_t> listNo) {
+  ctx_.tables.client.refresh();
+  ctx_.tables.ap_listc.refresh();
+  tables::Cursor byId(ctx_.tables.client, "client_id");
+  if (!byId.seek(text::key8(clientId))) return;
+  client_cursor_.go(byId.recno());
+  clis_c_get();
+  if (listNo) clis_i_get(clientId, listNo);
+  clis_disable();
+}
+
 void ClisScreen::clis_c_act(int action) {
   switch (action) {
   case 1: clientAdd(); break;
-  case 2:
-    c_edit_ = true;
-    requestFocus(Control::txtName);
-    break;
+  case 2: clientEdit(); break;
   case 3: clientDelete(); break;
   case 4: clis_c_save(); break;
   case 5: clientCancel(); break;
@@ -509,6 +532,7 @@ void ClisScreen::clis_c_act(int action) {
 void ClisScreen::clientAdd() {
   tables::Table &t = ctx_.tables.client;
   client_ = ClientValues{};
+  clientLoaded_ = {};
   client_.name = text::pad("", width(t, "name"));
   client_.policy = text::pad("", width(t, "policy"));
   client_.address1 = text::pad("", width(t, "address1"));
@@ -521,25 +545,70 @@ void ClisScreen::clientAdd() {
   requestFocus(Control::txtName);
 }
 
+void ClisScreen::clientEdit() {
+  if (!clientHold_.take(clientLoaded_.recno)) {
+    ui_.notice(kClientInUse, 0);
+    return;
+  }
+  switch (clientLoaded_.since(ctx_.tables.client)) {
+  case LoadedRecord::Since::gone:
+    clientHold_.release();
+    clientGone(kClientGone);
+    return;
+  case LoadedRecord::Since::changed:
+    reloadClient();
+    ui_.alert(kClientChanged);
+    break;
+  case LoadedRecord::Since::same:
+    break;
+  }
+  c_edit_ = true;
+  requestFocus(Control::txtName);
+}
+
+// The client shown, read again; the claim that was shown stays shown while it exists.
+void ClisScreen::reloadClient() {
+  const std::int64_t listNo = claim_.list_no;
+  if (!client_cursor_.go(clientLoaded_.recno)) {
+    showNoClient();
+    return;
+  }
+  clis_c_get();
+  if (listNo != 0 && listNo != claim_.list_no && clis_i_get(client_.client_id, listNo) == 0) clis_i_get(client_.client_id);
+}
+
+void ClisScreen::clientGone(const std::string &message) {
+  c_edit_ = c_adding_ = i_edit_ = i_adding_ = false;
+  showNoClient();
+  client_cursor_.first();
+  clis_disable();
+  ui_.alert(message);
+}
+
 void ClisScreen::clientDelete() {
   tables::Table &t = ctx_.tables.client;
-  const std::uint32_t recno = client_cursor_.recno();
+  const std::uint32_t recno = clientLoaded_.recno;
   if (!clientShown() || recno == 0) return;
-  // A claim saved meanwhile at another desktop keeps the client: show it instead.
-  if (clis_c_invs(ctx_.tables.ap_listc, client_.client_id)) {
-    clis_c_get();
-    return;
-  }
-  RecordLock lock(t, recno);
-  if (!lock.held()) {
-    ui_.notice("Record in use by another user", 0);
-    return;
-  }
   Cursor neighbour(t, rb_c_order_ == 1 ? "name" : "policy");
   std::uint32_t next = 0;
   if (neighbour.go(recno) && neighbour.next()) next = neighbour.recno();
   else if (neighbour.go(recno) && neighbour.prev()) next = neighbour.recno();
-  t.remove(recno);
+  switch (clis_c_delete(t, ctx_.tables.ap_listc, recno)) {
+  case ClientDeleted::inUse:
+    ui_.notice(kClientInUse, 0);
+    return;
+  case ClientDeleted::missing:
+    clientGone(kClientGone);
+    return;
+  case ClientDeleted::hasClaims:
+    // A claim saved meanwhile at another desktop keeps the client: it is shown with it.
+    reloadClient();
+    clis_i_get(client_.client_id);
+    ui_.alert("This client was not deleted:;a claim was added to it at another desktop.");
+    return;
+  case ClientDeleted::deleted:
+    break;
+  }
   if (next != 0 && client_cursor_.go(next)) clis_c_get();
   else showNoClient();
 }
@@ -562,7 +631,7 @@ bool ClisScreen::duplicatePolicyAccepted() {
   tables::Table &t = ctx_.tables.client;
   const int fPolicy = t.fieldIndex("policy");
   const std::string policy = client_.policy;
-  const std::uint32_t editing = c_edit_ ? client_cursor_.recno() : 0;
+  const std::uint32_t editing = c_edit_ ? clientLoaded_.recno : 0;
   const std::string mine = joinedAddress(client_);
   Cursor c(t, rb_c_order_ == 1 ? "name" : "policy");
   c.setFilter([&](const RecordView &r) { return r.raw(fPolicy) == policy && r.recno() != editing; });
@@ -581,54 +650,69 @@ bool ClisScreen::duplicatePolicyAccepted() {
   return result;
 }
 
+void ClisScreen::writeClient(Record &r) const {
+  r.set("name", client_.name);
+  r.set("policy", client_.policy);
+  r.set("address1", client_.address1);
+  r.set("address2", client_.address2);
+  r.set("city", client_.city);
+  r.set("state", client_.state);
+  r.set("zip", client_.zip);
+}
+
 bool ClisScreen::clis_c_save() {
   if (!clis_c_valid()) return false;
   tables::Table &t = ctx_.tables.client;
-  std::uint32_t recno = client_cursor_.recno();
+  std::uint32_t recno = 0;
   if (c_adding_) {
-    const Allocation a = clis_c_incrm(t);
+    Record r = t.blank();
+    writeClient(r);
+    const Allocation a = clis_c_incrm(t, std::move(r));
     if (!a) {
       ui_.alert(a.refusal);
       return false;
     }
-    // From here on the record exists: a refused lock below must not allocate a second one.
     client_.client_id = a.number;
     recno = a.recno;
-    client_cursor_.go(recno);
-    c_adding_ = false;
-    c_edit_ = true;
-  }
-  if (recno == 0) throw tables::TableError(t.name() + ": the client shown is no longer in the table");
-  {
-    RecordLock lock(t, recno);
-    if (!lock.held()) {
-      ui_.notice("Record in use by another user", 0);
+  } else {
+    // Held since Edit; taken again only if something gave it back.
+    if (!clientHold_.take(clientLoaded_.recno)) {
+      ui_.notice(kClientInUse, 0);
       return false;
     }
-    t.refresh();
+    switch (clientLoaded_.since(t)) {
+    case LoadedRecord::Since::gone:
+      clientGone("This client was deleted at another desktop.;Nothing was saved.");
+      return false;
+    case LoadedRecord::Since::changed:
+      ui_.alert("This client was changed at another desktop since it was loaded.;Nothing was saved: Cancel shows the stored values.");
+      return false;
+    case LoadedRecord::Since::same:
+      break;
+    }
+    recno = clientLoaded_.recno;
     Record r = t.read(recno);
-    r.set("name", client_.name);
-    r.set("policy", client_.policy);
-    r.set("address1", client_.address1);
-    r.set("address2", client_.address2);
-    r.set("city", client_.city);
-    r.set("state", client_.state);
-    r.set("zip", client_.zip);
+    writeClient(r);
     t.update(r);
+    clientHold_.release();
   }
   c_edit_ = c_adding_ = false;
   client_cursor_.go(recno);
+  clientLoaded_ = LoadedRecord::of(t, recno);
   if (!clis_c_invs(ctx_.tables.ap_listc, client_.client_id) && ui_.yesno("Create a claim now?", true)) clis_i_act(1);
   return true;
 }
 
 void ClisScreen::clientCancel() {
+  clientHold_.release();
   if (c_adding_) {
     client_ = ClientValues{};
-  } else if (c_edit_ && client_cursor_.recno() != 0) {
-    const std::int64_t listNo = claim_.list_no;
-    clis_c_get();
-    clis_i_get(client_.client_id, listNo); // the claim that was shown stays shown
+  } else if (c_edit_) {
+    if (clientLoaded_.since(ctx_.tables.client) == LoadedRecord::Since::gone) {
+      clientGone(kClientGone);
+      return;
+    }
+    reloadClient();
   }
   c_edit_ = c_adding_ = false;
 }

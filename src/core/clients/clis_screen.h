@@ -2,6 +2,7 @@
 
 #include "core/clients/client_data.h"
 #include "core/clients/clis_list.h"
+#include "core/clients/record_lock.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 
@@ -146,6 +147,9 @@ public:
   void clis_i_act(int action); // 1 Add, 2 Edit, 3 Delete, 4 Copy, 5 Save, 6 Cancel
   void clis_i_edit();
   void clis_disable();
+  // Makes a client current, with one of its claims (its first without one), in browse state: for
+  // screens that add clients or claims over this one, such as the import.
+  void goToClient(std::int64_t clientId, std::optional<std::int64_t> listNo = {});
   bool clis_c_valid();
   bool clis_i_valid();
 
@@ -153,7 +157,11 @@ private:
   // client half
   void clis_c_find();
   void clientAdd();
+  void clientEdit();
   void clientDelete();
+  void writeClient(tables::Record &r) const;
+  void reloadClient();
+  void clientGone(const std::string &message);
   bool clis_c_save();
   void clientCancel();
   bool duplicatePolicyAccepted();
@@ -162,7 +170,9 @@ private:
   void showNoClient();
   // claim half
   void claimAdd();
+  void claimEdit();
   void claimDelete();
+  void claimGone(const std::string &message);
   bool claimSave();
   void claimCancel();
   void openClaimList();
@@ -185,6 +195,9 @@ private:
 
   ClisContext ctx_;
   Ui &ui_;
+  // The client and the claim shown, as loaded; each is held locked while it is edited.
+  LoadedRecord clientLoaded_, claimLoaded_;
+  RecordHold clientHold_, claimHold_;
   bool lookup_;
   HelpTopicScope topic_;
   std::vector<std::string> stateNames_, causeTexts_, counties_;

@@ -38,6 +38,10 @@ public:
   // A pop-up list titled `title` over `items`: the index of the item chosen, or -1 when the list was
   // closed without a choice.
   virtual int pickList(const std::string &title, const std::vector<std::string> &items) = 0;
+  // A save-file dialog with `prompt` as its title, proposing `proposed` (a full path) and files
+  // whose names match one of `patterns`. Returns the path typed or chosen, or an empty text.
+  virtual std::string saveFile(const std::string &prompt, const std::string &proposed,
+                               const std::vector<std::string> &patterns) = 0;
 };
 
 // Makes `topic` the help topic for as long as a screen is open and gives the caller's back after.

@@ -1,5 +1,6 @@
 #include "core/transfer/transfer_layout.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace core::transfer {
@@ -14,6 +15,12 @@ Column D(const char *name) { return {name, ColumnType::date, 8}; }
 Column L(const char *name) { return {name, ColumnType::logical, 1}; }
 
 constexpr bool kSub = true;
+
+// The claim's description is read into 55 characters but written with up to 254.
+Column Wide(Column c, std::size_t writeWidth) {
+  c.writeWidth = writeWidth;
+  return c;
+}
 
 } // namespace
 
@@ -34,25 +41,31 @@ Layout::Layout(std::vector<Column> columns) : columns_(std::move(columns)) {
   for (Column &c : columns_) {
     switch (c.type) {
     case ColumnType::character:
-    case ColumnType::date: c.slot = textBytes_, textBytes_ += c.width; break;
+    case ColumnType::date:
+      c.writeWidth = std::max(c.writeWidth, c.width);
+      c.slot = textBytes_, textBytes_ += c.writeWidth;
+      break;
     case ColumnType::numeric: c.slot = numbers_++; break;
     case ColumnType::logical: c.slot = logicals++; break;
     }
   }
   if (logicals > 64) throw std::length_error("too many logical transfer columns");
+  for (std::size_t i = 0; i < columns_.size(); ++i) byName_.emplace_back(columns_[i].name, i);
+  std::sort(byName_.begin(), byName_.end());
 }
 
 std::size_t Layout::indexOf(std::string_view name) const {
-  for (std::size_t i = 0; i < columns_.size(); ++i)
-    if (columns_[i].name == name) return i;
-  throw std::out_of_range("no transfer column " + std::string(name));
+  auto it = std::lower_bound(byName_.begin(), byName_.end(), name,
+                             [](const auto &entry, std::string_view n) { return entry.first < n; });
+  if (it == byName_.end() || it->first != name) throw std::out_of_range("no transfer column " + std::string(name));
+  return it->second;
 }
 
 const Layout &claimLayout() {
   static const Layout layout({
       N("client_id", 8),      C("policy", 14, kSub),   C("c_name", 55, kSub),   C("address1", 55, kSub),
       C("address2", 55, kSub), C("city", 25, kSub),    C("state", 2, kSub),     C("zip", 10, kSub),
-      N("list_no", 4),        N("line_no", 8),         C("zone", 3),            C("descript", 55, kSub),
+      N("list_no", 4),        N("line_no", 8),         C("zone", 3),            Wide(C("descript", 55, kSub), 254),
       C("loc_state", 2),      C("loc_county", 19),     N("fginstype", 1),       N("coninstype", 1),
       C("loss_code", 2),      D("date_loss"),          D("date_work"),          C("cropyear", 4),
       L("inspection"),        N("claim_no", 10),       C("contndsmt", 1),       C("fieldndsmt", 1),

@@ -16,6 +16,7 @@ struct Column {
   std::size_t width;   // as read: bytes of a character column, digits of a number
   int decimals = 0;    // of a number
   bool substituted = false; // a double quote travels as the pound sign
+  std::size_t writeWidth = 0; // when wider than `width`: what a record holds and the writer writes
   // Where a record keeps the value: the byte offset of a text or date, the slot of a number or
   // logical. Set by the layout.
   std::size_t slot = 0;
@@ -41,6 +42,7 @@ public:
 
 private:
   std::vector<Column> columns_;
+  std::vector<std::pair<std::string, std::size_t>> byName_; // sorted, for indexOf
   std::size_t textBytes_ = 0;
   std::size_t numbers_ = 0;
 };

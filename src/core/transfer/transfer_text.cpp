@@ -70,15 +70,15 @@ Record::Record(const Layout &layout)
 
 std::string_view Record::textAt(std::size_t i) const {
   const Column &c = (*layout_)[i];
-  return std::string_view(texts_).substr(c.slot, c.width);
+  return std::string_view(texts_).substr(c.slot, c.writeWidth);
 }
 
 void Record::setTextAt(std::size_t i, std::string_view value) {
   const Column &c = (*layout_)[i];
-  value = value.substr(0, c.width);
+  value = value.substr(0, c.writeWidth);
   char *at = texts_.data() + c.slot;
   std::memcpy(at, value.data(), value.size());
-  std::memset(at + value.size(), ' ', c.width - value.size());
+  std::memset(at + value.size(), ' ', c.writeWidth - value.size());
 }
 
 void Record::setNumberAt(std::size_t i, const Decimal &value) {
@@ -177,7 +177,7 @@ Record readRecord(const Layout &layout, const std::vector<std::string_view> &fie
           std::snprintf(hex, sizeof hex, "0x%02X", b);
           fail(lineNo, i + 1, &c, std::string("byte ") + hex + " is not a character.");
         }
-      record.setTextAt(i, raw);
+      record.setTextAt(i, raw.substr(0, c.width)); // what was read is cut to the column as read
       if (c.substituted) {
         char *at = record.textBuffer(i);
         std::replace(at, at + c.width, kPound, '"');

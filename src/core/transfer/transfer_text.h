@@ -36,7 +36,7 @@ public:
   std::string_view textAt(std::size_t i) const;
   const Decimal &numberAt(std::size_t i) const { return numbers_[(*layout_)[i].slot]; }
   bool logicalAt(std::size_t i) const { return (logicals_ >> (*layout_)[i].slot) & 1u; }
-  void setTextAt(std::size_t i, std::string_view value); // cut and blank-filled to the width
+  void setTextAt(std::size_t i, std::string_view value); // cut and blank-filled to the width written
   void setNumberAt(std::size_t i, const Decimal &value); // written with the column's decimals
   void setLogicalAt(std::size_t i, bool value);
   // The raw text buffer of a column, for readers that fill it in place.

@@ -20,6 +20,7 @@ void run(shell::Globals &g, Ui &ui, shell::ScreenStack &screens, const Worksheet
   // A folder of an older installation may lack the plant tables: they start empty.
   clients::createClientTables(g.g_data2);
   clients::ClientData data(g.g_data2);
+  clients::reportRepairs(data, ui);
   clients::ClientTables stored = data.tables();
   const clients::ClisResult picked = host.pickClaim(stored);
   if (!picked.selected || picked.claimKey.size() != 12) return;

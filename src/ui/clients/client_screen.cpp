@@ -32,6 +32,10 @@ public:
   int pickList(const std::string &title, const std::vector<std::string> &items) override {
     return before(), ui_.pickList(title, items);
   }
+  std::string saveFile(const std::string &prompt, const std::string &proposed,
+                       const std::vector<std::string> &patterns) override {
+    return ui_.saveFile(prompt, proposed, patterns);
+  }
 
 private:
   void before() {
@@ -81,6 +85,7 @@ core::clients::ClisResult runClientScreen(AppContext &app, core::clients::Client
 void runClientMaintenance(AppContext &app) {
   try {
     core::clients::ClientData data(app.globals().g_data2);
+    core::clients::reportRepairs(data, app.ui);
     runClientScreen(app, data.tables(), false);
   } catch (const tables::TableError &e) {
     app.ui.alert(e.what());

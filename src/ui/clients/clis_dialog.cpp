@@ -15,14 +15,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace ui {
 
@@ -44,6 +48,86 @@ bool userMovedFocus(const QEvent *event) {
 
 // Boxes whose text the model holds in a fixed layout (the dates' "  /  /    ").
 bool masked(Control c) { return c == Control::txtCdate_loss || c == Control::txtCdate_work; }
+
+// The distinct characters of `text` that Windows-1252, the tables' code page, cannot hold.
+QString unstorable(QString text) {
+  QString found;
+  for (;;) {
+    try {
+      fromQt(text);
+      return found;
+    } catch (const tables::CodePageError &e) {
+      const char32_t cp = e.character() ? e.character() : U'\uFFFD';
+      const QString one = QString::fromUcs4(&cp, 1);
+      found += one;
+      if (!e.character()) return found; // not even valid text: nothing more can be told
+      text.remove(one);
+    }
+  }
+}
+
+// The refusal names each character as it looks and by its code, which is why it is shown here and
+// not through the program's message texts (those are Windows-1252, which cannot hold it).
+void refuseCharacters(QWidget *parent, const QString &characters) {
+  QStringList named;
+  for (char32_t cp : characters.toUcs4())
+    named << QStringLiteral("\"%1\" (U+%2)")
+                 .arg(QString::fromUcs4(&cp, 1), QString::number(uint(cp), 16).toUpper().rightJustified(4, '0'));
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Attention"),
+                  (named.size() == 1 ? QStringLiteral("The character ") : QStringLiteral("The characters ")) +
+                      named.join(QStringLiteral(", ")) + QStringLiteral(" cannot be stored in the client tables."),
+                  QMessageBox::Ok, parent);
+  box.setObjectName("alert");
+  box.exec();
+}
+
+// Refuses, rather than cuts, what does not fit an entry box: characters the tables cannot hold,
+// text longer than the box's field, and what its pattern (if any) does not admit. A refused edit
+// leaves the box's text and cursor as they were. Characters and pasted text are refused with a
+// word (after the edit, whichever way it came: key, paste or menu); a key typed at the limit only
+// stops there.
+class FittingValidator : public QValidator {
+public:
+  FittingValidator(QLineEdit *box, int maxLength, const char *pattern, std::function<void(const std::string &)> alert)
+      : QValidator(box), box_(box), max_(maxLength), alert_(std::move(alert)),
+        pattern_(pattern ? new QRegularExpressionValidator(QRegularExpression(pattern), this) : nullptr) {
+    connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { current_ = t; });
+  }
+  State validate(QString &input, int &pos) const override {
+    const QString refused = unstorable(input);
+    if (!refused.isEmpty()) {
+      later([this, refused] { refuseCharacters(box_->window(), refused); });
+      return Invalid;
+    }
+    if (input.size() > max_) {
+      if (input.size() - current_.size() > 1)
+        later([this] {
+          alert_("This box holds at most " + std::to_string(max_) + " characters;;the text was not put in.");
+        });
+      else
+        QApplication::beep();
+      return Invalid;
+    }
+    return pattern_ ? pattern_->validate(input, pos) : Acceptable;
+  }
+
+private:
+  // One word per edit, after Qt has put the box back.
+  void later(std::function<void()> say) const {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this, say] {
+      pending_ = false;
+      say();
+    });
+  }
+  QLineEdit *box_;
+  int max_;
+  std::function<void(const std::string &)> alert_;
+  QRegularExpressionValidator *pattern_;
+  QString current_;
+  mutable bool pending_ = false;
+};
 
 } // namespace
 
@@ -151,7 +235,24 @@ ClisDialog::ClisDialog(core::clients::ClisScreen &screen, core::Ui &ui, QWidget 
   descript->setTabChangesFocus(true);
   descript->setFixedHeight(descript->fontMetrics().lineSpacing() * 4 + 12);
   connect(descript, &QPlainTextEdit::textChanged, this, [this, descript] {
-    if (!refreshing_) typed(Control::edtDescript, descript->toPlainText());
+    if (refreshing_) return;
+    const QString refused = unstorable(descript->toPlainText());
+    if (!refused.isEmpty()) {
+      // Out at once, the rest and the cursor kept, so that the box shows exactly what is stored.
+      refreshing_ = true;
+      for (char32_t cp : refused.toUcs4()) {
+        const QString one = QString::fromUcs4(&cp, 1);
+        for (int at; (at = int(descript->toPlainText().lastIndexOf(one))) >= 0;) {
+          QTextCursor cut(descript->document());
+          cut.setPosition(at);
+          cut.setPosition(at + int(one.size()), QTextCursor::KeepAnchor);
+          cut.removeSelectedText();
+        }
+      }
+      refreshing_ = false;
+      refuseCharacters(this, refused);
+    }
+    typed(Control::edtDescript, descript->toPlainText());
   });
 
   const struct {
@@ -242,10 +343,13 @@ void ClisDialog::add(Control c, QWidget *w) {
 QLineEdit *ClisDialog::lineEdit(Control c, int maxLength, const char *pattern) {
   auto *box = new QLineEdit(this);
   add(c, box);
-  box->setMaxLength(maxLength);
   box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('N')) * std::min(maxLength + 2, 40));
   if (maxLength <= 10) box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('N')) * (maxLength + 3));
-  if (pattern) box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));
+  if (masked(c)) {
+    box->setMaxLength(maxLength); // the mask lays the text out; nothing is pasted past it
+  } else {
+    box->setValidator(new FittingValidator(box, maxLength, pattern, [this](const std::string &text) { ui_.alert(text); }));
+  }
   connect(box, &QLineEdit::textEdited, this, [this, c, box](const QString &t) {
     typed(c, masked(c) ? box->displayText() : t);
   });
@@ -296,10 +400,8 @@ void ClisDialog::typed(Control c, const QString &text) {
   std::string bytes;
   try {
     bytes = fromQt(text);
-  } catch (const tables::CodePageError &e) {
-    ui_.alert("The character U+" + QString::number(uint(e.character()), 16).toUpper().rightJustified(4, '0').toStdString() +
-              " cannot be stored in the client tables.");
-    refresh();
+  } catch (const tables::CodePageError &) {
+    // The boxes refuse such characters before they arrive; a box without that check keeps its value.
     if (auto *box = qobject_cast<QLineEdit *>(widgets_.at(c))) box->setText(toQt(screen_.text(c)));
     return;
   }
@@ -333,6 +435,15 @@ void ClisDialog::reject() {
 
 bool ClisDialog::eventFilter(QObject *watched, QEvent *event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    auto *button = qobject_cast<QPushButton *>(watched);
+    if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      // Enter presses the focused button, as Space does.
+      if (button->isEnabled()) button->click();
+      return true;
+    }
+  }
   if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
     bool found = false;
     const Control c = controlOf(watched, &found);

@@ -11,7 +11,9 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/qt_ui.h"
+#include "ui/transfer/export_dialog.h"
 #include "ui/worksheet/worksheet_runner.h"
+#include "ui/transfer/import_view.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -65,6 +67,10 @@ void registerCommands(AppContext &app) {
   });
   menu.setCommand(Command::printClientReport, [&app] { reports::runClientReport(app); });
   menu.setCommand(Command::appraisalWorksheet, [&app] { runAppraisalWorksheet(app); });
+  menu.setCommand(Command::exportClaim, [&app] {
+    if (app.worksheet) runExport(app, *app.worksheet);
+  });
+  menu.setCommand(Command::import, [&app] { runImport(app); });
   // Entries left without a command here show "Not available yet.". A screen joins the menu with one
   // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
 }

@@ -7,6 +7,10 @@
 
 class QDialog;
 
+namespace core::worksheet {
+class BuilScreen;
+}
+
 namespace ui {
 
 class MainWindow;
@@ -20,6 +24,9 @@ struct AppContext {
   QtUi &ui;
   MenuView &menu;
   MainWindow &window;
+  // The worksheet while it is open: the commands that work on the open claim (Export, the
+  // worksheet prints) take it from here.
+  core::worksheet::BuilScreen *worksheet = nullptr;
 
   core::shell::Globals &globals() const { return shell.globals(); }
 };

@@ -59,6 +59,18 @@ std::string QtUi::locateFile(const std::string &prompt, const std::vector<std::s
   return pathFromQt(chosen);
 }
 
+std::string QtUi::saveFile(const std::string &prompt, const std::string &proposed,
+                           const std::vector<std::string> &patterns) {
+  QStringList filters;
+  for (const auto &p : patterns) filters << QString::fromStdString(p);
+  QString filter = QString("Files (%1)").arg(filters.join(' '));
+  // The program asks about an existing file itself, in its own words.
+  QString chosen = QFileDialog::getSaveFileName(dialogParent() ? dialogParent() : window_, toQt(prompt),
+                                                proposed.empty() ? QDir::homePath() : pathToQt(proposed), filter, nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+  return pathFromQt(chosen);
+}
+
 std::string QtUi::chooseFolder(const std::string &prompt) {
   QString chosen =
       QFileDialog::getExistingDirectory(dialogParent() ? dialogParent() : window_, toQt(prompt), QDir::homePath());

@@ -34,6 +34,8 @@ public:
   std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) override;
   std::string chooseFolder(const std::string &prompt) override;
   int pickList(const std::string &title, const std::vector<std::string> &items) override;
+  std::string saveFile(const std::string &prompt, const std::string &proposed,
+                       const std::vector<std::string> &patterns) override;
 
   // The folder of the help pages; empty switches help off.
   void setHelpFolder(const QString &folder);

@@ -28,21 +28,23 @@ void runAppraisalWorksheet(AppContext &app) {
     FilterDialog dialog(model, dialogParent());
     dialog.exec();
   };
-  core::worksheet::BuilScreen *open = nullptr;
-  host.services.writtenAgreement = [&app, &open](const std::string &zone) -> std::int64_t {
-    return open ? runWrittenAgreementPlant(app, open->working(), zone) : 0;
+  host.services.writtenAgreement = [&app](const std::string &zone) -> std::int64_t {
+    return app.worksheet ? runWrittenAgreementPlant(app, app.worksheet->working(), zone) : 0;
   };
   host.services.onFirstFocus = [&app, &shown] {
     if (shown) app.menu.installOn(shown);
   };
-  host.showModal = [&shown, &open](core::worksheet::BuilScreen &screen) {
-    open = &screen;
+  host.showModal = [&shown, &app](core::worksheet::BuilScreen &screen) {
     WorksheetDialog dialog(screen, dialogParent());
     shown = &dialog;
     screen.changed = [&dialog] { dialog.refresh(); };
+    struct Open {
+      AppContext &app;
+      ~Open() { app.worksheet = nullptr; }
+    } open{app};
+    app.worksheet = &screen;
     dialog.exec();
     screen.changed = nullptr;
-    open = nullptr;
   };
   core::worksheet::ap_buili(app.globals(), app.ui, app.shell.screens(), host);
 }

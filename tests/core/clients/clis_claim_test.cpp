@@ -1,4 +1,4 @@
-#include "clis_fixture.h"
+#include "support/clis_fixture.h"
 
 #include "core/clients/client_ops.h"
 
@@ -281,7 +281,7 @@ TEST(ClisClaim, CancelReloadsAndMustEndOnAValidClaim) {
   g.screen->press(C::cmdI_cancel);
   EXPECT_EQ(g.ui.alerts.back(), "You must specify a state and county!");
   EXPECT_TRUE(g.screen->i_adding());
-  EXPECT_FALSE(g.screen->enabled(C::cmdExit));
+  EXPECT_TRUE(g.screen->enabled(C::cmdExit)); // Exit still leaves, whatever the claim holds
   EXPECT_EQ(g.data->ap_listc->count(), 0u);
   g.fillClaim();
   g.screen->press(C::cmdI_save);
@@ -343,7 +343,11 @@ TEST(ClisClaim, ClaimListIsInDateOfLossOrder) {
   EXPECT_EQ(list->current(), 2u); // at the claim shown
   f.screen->listMove(1);
   EXPECT_EQ(f.screen->text(C::txtClaim_no), "30");
-  EXPECT_TRUE(f.screen->listSearch("2007"));
+  // Typing searches the dates as the list shows them.
+  EXPECT_TRUE(f.screen->listSearch("04/15"));
+  EXPECT_EQ(f.screen->text(C::txtList_no), "1");
+  EXPECT_FALSE(f.screen->listSearch("2007"));
+  EXPECT_TRUE(f.screen->listSearch("11/"));
   f.screen->listClose();
   EXPECT_EQ(f.screen->text(C::txtList_no), "3");
 }
@@ -352,6 +356,157 @@ TEST(ClisClaim, CopyIsNotThereYet) {
   ClaimScreen f;
   f.screen->press(C::cmdI_copy);
   EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"Not available yet."});
+}
+
+TEST(ClisClaim, StoredElectionsFollowTheCoverageAndTheState) {
+  // A header written elsewhere may hold elections its coverage does not allow: a save stores "N"
+  // for those and keeps the rest.
+  struct Case {
+    const char *what;
+    int con, fg;
+    bool ndsmt;
+    const char *stored; // contndsmt, fieldndsmt, fieldrehab after the save
+  } cases[] = {
+      {"buy-up, the state allows the endorsement", 3, 4, true, "YYY"},
+      {"catastrophic containers", 2, 3, true, "NYY"},
+      {"field grown not insured", 3, 1, true, "YNN"},
+      {"the state does not allow the endorsement: rehab stays", 4, 3, false, "NNY"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClaimScreen f;
+    ClisFixture::Claim claim;
+    claim.con = c.con, claim.fg = c.fg, claim.ndsmt = c.ndsmt;
+    claim.contndsmt = claim.fieldndsmt = claim.fieldrehab = "Y";
+    f.addClaim(1, 5, claim);
+    f.screen->clis_i_get(1, 5);
+    f.screen->press(C::cmdI_edit);
+    f.screen->press(C::cmdI_save);
+    ASSERT_FALSE(f.screen->editing());
+    EXPECT_EQ(f.stored(5).str("contndsmt") + f.stored(5).str("fieldndsmt") + f.stored(5).str("fieldrehab"), c.stored);
+  }
+}
+
+TEST(ClisClaim, TheRehabBoxFollowsTheFieldGrownType) {
+  struct Case {
+    int con, fg;
+    bool rehab;
+  } cases[] = {{3, 2, false}, {2, 3, true}, {1, 4, true}, {4, 1, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.con) + "/" + std::to_string(c.fg));
+    ClaimScreen f;
+    ClisFixture::Claim claim;
+    claim.con = c.con, claim.fg = c.fg;
+    f.addClaim(1, 5, claim);
+    f.screen->clis_i_get(1, 5);
+    f.screen->press(C::cmdI_edit);
+    EXPECT_EQ(f.screen->enabled(C::txtFieldRehab), c.rehab);
+    // Choosing the container type never opens or closes it.
+    f.pick(C::cmbConINSType, c.con == 3 ? "Catastrophic" : "Buy-Up by Share");
+    EXPECT_EQ(f.screen->enabled(C::txtFieldRehab), c.rehab);
+  }
+}
+
+TEST(ClisClaim, TheZoneIsTheCountyOfTheChosenState) {
+  // Jefferson is a county of several states, each with its own zone.
+  ClisFixture f;
+  f.counties = f.reference("counties", {{"abrev", 'C', 2}, {"county", 'C', 19}, {"county_cd", 'C', 3}, {"zone", 'C', 3}},
+                           {{"FL", "Jefferson", "065", "08B"}, {"CO", "Jefferson", "059", "05B"},
+                            {"GA", "Jefferson", "163", "08A"}, {"GA", "Fulton", "121", "07B"}});
+  f.addClient(1, "Alpha", "P-1");
+  f.open();
+  f.show("Alpha");
+  for (auto [state, zone] : {std::pair{"Georgia", "08A"}, {"Colorado", "05B"}, {"Florida", "08B"}}) {
+    SCOPED_TRACE(state);
+    if (!f.screen->i_adding()) f.screen->press(C::cmdI_add);
+    f.pick(C::cboI_statename, state);
+    f.pick(C::cboLoc_county, "Jefferson");
+    EXPECT_EQ(f.screen->text(C::txtZone), zone);
+  }
+}
+
+TEST(ClisClaim, StatusIsActiveOnlyForTheClaimWithLines) {
+  ClaimScreen f;
+  f.addLine(1, 3, 10); // the other claim of the client has a line
+  EXPECT_EQ(f.screen->clis_i_get(1, 1), 1);
+  EXPECT_EQ(f.screen->text(C::txtInventory_active), "Inactive");
+  f.screen->press(C::cmdI_edit);
+  EXPECT_TRUE(f.screen->enabled(C::cboI_statename)); // an inactive claim keeps its location open
+  f.screen->press(C::cmdI_cancel);
+  f.screen->clis_i_get(1, 3);
+  EXPECT_EQ(f.screen->text(C::txtInventory_active), "Active");
+}
+
+TEST(ClisClaim, InspectionOnlyIsStoredOnlyForY) {
+  for (auto [typed, stored] : {std::pair{"Y", true}, {"y", true}, {"N", false}, {"", false}}) {
+    SCOPED_TRACE(typed);
+    ClaimScreen f;
+    f.screen->press(C::cmdI_edit);
+    EXPECT_TRUE(f.type(C::txtInspection, typed));
+    f.screen->press(C::cmdI_save);
+    ASSERT_FALSE(f.screen->editing()) << (f.ui.alerts.empty() ? "" : f.ui.alerts.back());
+    EXPECT_EQ(f.stored(1).logical("inspection"), stored);
+    EXPECT_EQ(f.screen->text(C::txtInspection), stored ? "Y" : "N");
+  }
+}
+
+TEST(ClisClaim, EveryFieldIsSavedAndLoadedAgain) {
+  ClaimScreen f;
+  f.screen->press(C::cmdI_edit);
+  f.pick(C::cboI_statename, "Georgia");
+  f.pick(C::cboLoc_county, "Fulton");
+  f.type(C::txtClaim_no, "321");
+  f.type(C::txtCropyear, "2009");
+  f.pick(C::cboCause, "Hurricane");
+  f.type(C::txtCdate_loss, "09/01/2008");
+  f.type(C::txtCdate_work, "09/15/08  ");
+  f.pick(C::cmbConINSType, "Buy-Up by Plant Type");
+  f.pick(C::cmbFGinsType, "Buy-Up by Share");
+  f.type(C::txtContNDSMT, "Y");
+  f.type(C::txtFieldNDSMT, "Y");
+  f.type(C::txtFieldRehab, "Y");
+  f.type(C::txtInspection, "N");
+  f.type(C::edtDescript, "Wind;and rain");
+  f.screen->press(C::cmdI_save);
+  ASSERT_FALSE(f.screen->editing());
+
+  const tables::RecordView r = f.stored(1);
+  EXPECT_EQ(r.str("loc_state"), "GA");
+  EXPECT_EQ(r.trimmed("loc_county"), "Fulton");
+  EXPECT_EQ(r.str("zone"), "07B");
+  EXPECT_EQ(r.integer("claim_no"), 321);
+  EXPECT_EQ(r.str("cropyear"), "2009");
+  EXPECT_EQ(r.str("loss_code"), "02");
+  EXPECT_EQ(r.date("date_loss"), (tables::Date{2008, 9, 1}));
+  EXPECT_EQ(r.date("date_work"), (tables::Date{2008, 9, 15}));
+  EXPECT_EQ(r.integer("coninstype"), 4);
+  EXPECT_EQ(r.integer("fginstype"), 3);
+  EXPECT_TRUE(r.logical("loc_ndsmt"));
+  EXPECT_EQ(r.str("contndsmt") + r.str("fieldndsmt") + r.str("fieldrehab"), "YYY");
+  EXPECT_FALSE(r.logical("inspection"));
+  EXPECT_EQ(r.memo("descript"), "Wind;and rain");
+
+  // Another claim shown, then this one again: every box as saved.
+  f.screen->clis_i_get(1, 3);
+  EXPECT_EQ(f.screen->text(C::txtCdate_work), "  /  /    ");
+  f.screen->clis_i_get(1, 1);
+  const std::pair<C, const char *> shown[] = {
+      {C::cboI_statename, "Georgia"}, {C::cboLoc_county, "Fulton"},    {C::txtZone, "07B"},
+      {C::txtLoc_rso, "VA"},          {C::txtClaim_no, "321"},         {C::txtCropyear, "2009"},
+      {C::cboCause, "Hurricane"},     {C::txtCdate_loss, "09/01/2008"}, {C::txtCdate_work, "09/15/2008"},
+      {C::cmbConINSType, "Buy-Up by Plant Type"}, {C::cmbFGinsType, "Buy-Up by Share"},
+      {C::txtContNDSMT, "Y"},         {C::txtFieldNDSMT, "Y"},          {C::txtFieldRehab, "Y"},
+      {C::txtInspection, "N"},        {C::edtDescript, "Wind;and rain"}, {C::txtInventory_active, "Inactive"},
+  };
+  for (auto [c, value] : shown) EXPECT_EQ(f.screen->text(c), value) << core::clients::controlName(c);
+}
+
+TEST(ClisClaim, DeletingAsksWithNoAsItsDefault) {
+  ClaimScreen f;
+  f.screen->press(C::cmdI_delete); // the fake user answers with the default
+  EXPECT_EQ(f.ui.questions, std::vector<std::string>{"Delete this claim?"});
+  EXPECT_EQ(f.ui.questionDefaults, std::vector<bool>{false});
+  EXPECT_EQ(f.data->ap_listc->count(), 2u);
 }
 
 } // namespace

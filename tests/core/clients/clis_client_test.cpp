@@ -1,4 +1,4 @@
-#include "clis_fixture.h"
+#include "support/clis_fixture.h"
 
 #include "core/clients/client_ops.h"
 
@@ -288,9 +288,10 @@ TEST(ClisClient, EnablingByScreenState) {
   EXPECT_EQ(enabledSet(), (std::vector<C>{C::txtName, C::txtZip, C::cmdC_save, C::cmdC_cancel, C::cmdExit}));
   f.screen->press(C::cmdC_cancel);
   f.screen->press(C::cmdI_edit);
-  EXPECT_EQ(enabledSet(), (std::vector<C>{C::cmdI_save, C::cmdI_cancel, C::txtCropyear}));
-  f.screen->press(C::cmdExit); // disabled while a claim is edited
-  EXPECT_FALSE(f.screen->closed());
+  EXPECT_EQ(enabledSet(), (std::vector<C>{C::cmdI_save, C::cmdI_cancel, C::txtCropyear, C::cmdExit}));
+  f.screen->press(C::cmdExit); // leaving discards the edit
+  EXPECT_TRUE(f.screen->closed());
+  EXPECT_FALSE(f.screen->result().selected);
 }
 
 TEST(ClisClient, SelectAndExitInSelectionMode) {
@@ -344,6 +345,153 @@ TEST(ClisClient, SelectAndExitInSelectionMode) {
   EXPECT_TRUE(f.screen->closed());
   EXPECT_FALSE(f.screen->result().selected);
   EXPECT_EQ(f.screen->result().claimKey, "       1   1");
+}
+
+TEST(ClisClient, EveryControlShowsItsHintInTheStatusBar) {
+  const std::pair<C, const char *> hints[] = {
+      {C::txtClient_search, "Enter the client name or a portion of the name."},
+      {C::opgRb_c_order, ""},
+      {C::cmgClientlist, "See list of clients"},
+      {C::txtClient_id, "Inventory ID"},
+      {C::txtName, "Enter the clients name."},
+      {C::txtPolicy, ""},
+      {C::txtAddress1, "Enter the client's address."},
+      {C::txtAddress2, "Enter the client's address."},
+      {C::txtCity, "Edit client information."},
+      {C::txtState, "Edit client information."},
+      {C::txtZip, "Edit client information."},
+      {C::cmdC_add, "Client control buttons."},
+      {C::cmdC_edit, "Client control buttons."},
+      {C::cmdC_delete, "Client control buttons."},
+      {C::cmdC_save, "Client control buttons."},
+      {C::cmdC_cancel, "Client control buttons."},
+      {C::txtList_no, "Inventory ID"},
+      {C::txtLoc_rso, "Inventory ID"},
+      {C::txtInventory_active, "Inventory status Active or Inactive"},
+      {C::cboI_statename, "Select the appropriate state."},
+      {C::cboLoc_county, "Select the appropriate county"},
+      {C::txtZone, "Assigned Hardiness Zone"},
+      {C::txtClaim_no, "Enter the inspection number."},
+      {C::edtDescript, "Use Tab or Shift Tab to exit field."},
+      {C::txtCropyear, "Enter 4 digit crop year."},
+      {C::txtInspection, "Enter \"Y\"or \"N\" for inspection"},
+      {C::cboCause, "Select primary cause of damage."},
+      {C::txtCdate_loss, "Enter date of loss."},
+      {C::txtCdate_work, "Enter date claim was worked."},
+      {C::cmbConINSType, ""},
+      {C::cmbFGinsType, ""},
+      {C::txtContNDSMT, ""},
+      {C::txtFieldNDSMT, ""},
+      {C::txtFieldRehab, ""},
+      {C::cmdI_add, "Inventory control buttons."},
+      {C::cmdI_edit, "Inventory control buttons."},
+      {C::cmdI_delete, "Inventory control buttons."},
+      {C::cmdI_copy, "Inventory control buttons."},
+      {C::cmdI_save, "Inventory control buttons."},
+      {C::cmdI_cancel, "Inventory control buttons."},
+      {C::cmgInv_list, "See list of clients"},
+  };
+  ClisFixture f;
+  f.addClient(1, "Alpha", "P-1");
+  f.addClaim(1, 1);
+  f.open();
+  f.show("Alpha");
+  for (auto [c, hint] : hints) EXPECT_EQ(f.screen->hint(c), hint) << controlName(c);
+
+  // Entering a box puts its hint in the status bar.
+  f.screen->press(C::cmdC_edit);
+  for (C c : {C::txtName, C::txtAddress1, C::txtAddress2, C::txtCity, C::txtState, C::txtZip, C::cmdC_save}) {
+    ASSERT_TRUE(f.screen->enter(c)) << controlName(c);
+    EXPECT_EQ(f.ui.statuses.back(), f.screen->hint(c)) << controlName(c);
+  }
+  f.screen->press(C::cmdC_cancel);
+  f.screen->press(C::cmdI_edit);
+  for (C c : {C::cboI_statename, C::txtClaim_no, C::edtDescript, C::txtCropyear, C::txtInspection, C::cboCause,
+              C::txtCdate_loss, C::txtCdate_work}) {
+    ASSERT_TRUE(f.screen->enter(c)) << controlName(c);
+    EXPECT_EQ(f.ui.statuses.back(), f.screen->hint(c)) << controlName(c);
+  }
+}
+
+TEST(ClisClient, EveryFieldIsSavedAndLoadedAgain) {
+  ClisFixture f;
+  f.open();
+  f.screen->press(C::cmdC_add);
+  const std::pair<C, const char *> typed[] = {
+      {C::txtName, "Green Acres"},    {C::txtPolicy, "FL-100"},   {C::txtAddress1, "1 Main St"},
+      {C::txtAddress2, "Building 7"}, {C::txtCity, "Ocala"},      {C::txtState, "FL"},
+      {C::txtZip, "34470-1234"},
+  };
+  for (auto [c, value] : typed) f.type(c, value);
+  f.ui.answers = {false};
+  f.screen->press(C::cmdC_save);
+  ASSERT_FALSE(f.screen->editing());
+  const tables::RecordView r = f.data->client->view(1);
+  const char *fields[] = {"name", "policy", "address1", "address2", "city", "state", "zip"};
+  for (std::size_t i = 0; i < std::size(typed); ++i) EXPECT_EQ(r.trimmed(fields[i]), typed[i].second) << fields[i];
+
+  // A fresh screen finds it and shows every field again.
+  f.open();
+  f.show("Green Acres");
+  for (auto [c, value] : typed) EXPECT_EQ(f.screen->text(c), value) << controlName(c);
+}
+
+TEST(ClisClient, TheDuplicateTestComparesEveryAddressLine) {
+  // The stored client: name, address lines, city, state and zip. An entry differing in any one of
+  // them is only "may be a duplicate"; equal in all (any case) is "already in the system".
+  struct Case {
+    const char *what;
+    C box;
+    const char *typed;
+    const char *asked;
+  } cases[] = {
+      {"all equal, another case", C::txtCity, "ocala", "This policy is already in the system!;Do you wish to create a duplicate?"},
+      {"address 1", C::txtAddress1, "2 Main St", "This policy may be a duplicate!;; Do you wish to continue?"},
+      {"address 2", C::txtAddress2, "Suite 9", "This policy may be a duplicate!;; Do you wish to continue?"},
+      {"city", C::txtCity, "Gainesville", "This policy may be a duplicate!;; Do you wish to continue?"},
+      {"state", C::txtState, "GA", "This policy may be a duplicate!;; Do you wish to continue?"},
+      {"zip", C::txtZip, "32601", "This policy may be a duplicate!;; Do you wish to continue?"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClisFixture f;
+    Record r = f.data->client->blank();
+    r.setNum("client_id", 1);
+    for (auto [field, value] : {std::pair{"name", "Alpha"}, {"policy", "P-1"}, {"address1", "1 Main St"},
+                                {"address2", "Suite 4"}, {"city", "Ocala"}, {"state", "FL"}, {"zip", "34470"}})
+      r.set(field, value);
+    f.data->client->append(r);
+    f.open();
+    f.screen->press(C::cmdC_add);
+    for (auto [box, value] : {std::pair{C::txtName, "ALPHA"}, {C::txtPolicy, "P-1"}, {C::txtAddress1, "1 Main St"},
+                              {C::txtAddress2, "Suite 4"}, {C::txtCity, "Ocala"}, {C::txtState, "FL"}, {C::txtZip, "34470"}})
+      f.type(box, value);
+    f.type(c.box, c.typed);
+    f.ui.answers = {false};
+    f.screen->press(C::cmdC_save);
+    EXPECT_EQ(f.ui.questions, std::vector<std::string>{c.asked});
+    EXPECT_EQ(f.ui.questionDefaults, std::vector<bool>{false}); // No unless the user says Yes
+    EXPECT_TRUE(f.screen->c_adding());
+  }
+}
+
+TEST(ClisClient, QuestionsDefaultAsTheScreenAsks) {
+  // "Create a claim now?" is the one question whose default is Yes.
+  ClisFixture f;
+  f.addClient(1, "Alpha", "P-1");
+  f.open(true);
+  f.screen->press(C::cmdSelect); // no client shown
+  f.screen->press(C::cmdC_add);
+  f.type(C::txtName, "Beta");
+  f.type(C::txtPolicy, "P-1");
+  f.ui.answers = {true, false};
+  f.screen->press(C::cmdC_save);
+  f.screen->press(C::cmdSelect); // a client without claims
+  EXPECT_EQ(f.ui.questions, (std::vector<std::string>{"No client was selected.; Exit Plant Inventory?",
+                                                      "This policy may be a duplicate!;; Do you wish to continue?",
+                                                      "Create a claim now?",
+                                                      "No Inventory exist for this client!; Create one now?"}));
+  EXPECT_EQ(f.ui.questionDefaults, (std::vector<bool>{false, false, true, false}));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The client screen and a second desktop on the same client data folder.
-#include "clis_fixture.h"
+#include "support/clis_fixture.h"
 
 #include "core/clients/claim_delete.h"
 #include "core/clients/client_ops.h"
@@ -12,11 +12,11 @@ namespace {
 
 using C = Control;
 
-// Another desktop: a process of its own that opens a table and holds a lock on one record until
-// it is let go.
-class OtherDesktop {
+// Another program: a process of its own that opens a table and holds a lock on one record until it
+// is let go, as a worksheet holds its claim.
+class LockHolder {
 public:
-  OtherDesktop(const std::string &path, std::uint32_t recno) {
+  LockHolder(const std::string &path, std::uint32_t recno) {
     int up[2], down[2];
     EXPECT_EQ(::pipe(up), 0);
     EXPECT_EQ(::pipe(down), 0);
@@ -42,7 +42,7 @@ public:
     EXPECT_EQ(c, 'L');
     ::close(up[0]);
   }
-  ~OtherDesktop() { letGo(); }
+  ~LockHolder() { letGo(); }
   void letGo() {
     if (pid_ <= 0) return;
     (void)!::write(release_, "g", 1);
@@ -66,25 +66,13 @@ TEST(ClisSharing, ARecordLockedElsewhereIsReportedAndNothingIsWritten) {
     const char *message;
     bool (*unchanged)(ClisFixture &);
   } cases[] = {
-      {"client save", "client.dbf",
-       [](ClisFixture &f) {
-         f.screen->press(C::cmdC_edit);
-         f.type(C::txtCity, "Ocala");
-         f.screen->press(C::cmdC_save);
-       },
-       "Record in use by another user",
-       [](ClisFixture &f) { return f.screen->c_edit() && f.data->client->view(1).trimmed("city").empty(); }},
+      {"client edit", "client.dbf", [](ClisFixture &f) { f.screen->press(C::cmdC_edit); }, "Record in use by another user",
+       [](ClisFixture &f) { return !f.screen->editing(); }},
       {"client delete", "client.dbf",
        [](ClisFixture &f) { f.screen->press(C::cmdC_delete); },
        "Record in use by another user", [](ClisFixture &f) { return f.data->client->count() == 1; }},
-      {"claim save", "ap_listc.dbf",
-       [](ClisFixture &f) {
-         f.screen->press(C::cmdI_edit);
-         f.type(C::txtClaim_no, "55");
-         f.screen->press(C::cmdI_save);
-       },
-       "This claim in use by another user!",
-       [](ClisFixture &f) { return f.screen->i_edit() && f.data->ap_listc->view(1).integer("claim_no") == 1; }},
+      {"claim edit", "ap_listc.dbf", [](ClisFixture &f) { f.screen->press(C::cmdI_edit); },
+       "This claim in use by another user!", [](ClisFixture &f) { return !f.screen->editing(); }},
       {"claim delete", "ap_listc.dbf",
        [](ClisFixture &f) {
          f.ui.answers = {true};
@@ -110,7 +98,7 @@ TEST(ClisSharing, ARecordLockedElsewhereIsReportedAndNothingIsWritten) {
       f.ui.answers = {true};
       f.screen->press(C::cmdI_delete);
     }
-    OtherDesktop other(f.dir.file(c.table), 1);
+    LockHolder other(f.dir.file(c.table), 1);
     c.act(f);
     EXPECT_EQ(f.ui.notices, std::vector<std::string>{c.message});
     EXPECT_EQ(f.ui.noticeSeconds, std::vector<int>{0}); // until a key is pressed
@@ -144,7 +132,11 @@ TEST(ClisSharing, AClaimDeletionCutShortIsFinishedByTheNextOpen) {
   EXPECT_EQ(f.claimRecords(*f.data->ap_listc, 1, 1), 1u);
 
   ClientData reopened(f.dir.folder());
-  EXPECT_EQ(reopened.recovered().size(), 1u);
+  ASSERT_EQ(reopened.recovered().size(), 1u);
+  // The user is told what was finished.
+  testing_support::FakeUi ui;
+  core::clients::reportRepairs(reopened, ui);
+  EXPECT_EQ(ui.alerts, std::vector<std::string>{"The client data were put right on opening:;" + reopened.recovered()[0]});
   for (Table *t : {reopened.ap_listm.get(), reopened.ap_listc.get(), reopened.ap_lists.get(), reopened.ap_listn.get()})
     EXPECT_EQ(f.claimRecords(*t, 1, 1), 0u) << t->name();
   EXPECT_EQ(f.claimRecords(*reopened.ap_listm, 1, 2), 1u);

@@ -1,4 +1,4 @@
-#include "core/clients/clis_fixture.h"
+#include "support/clis_fixture.h"
 #include "core/reports/client_report.h"
 
 #include <gtest/gtest.h>
