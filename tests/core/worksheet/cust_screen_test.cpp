@@ -109,6 +109,17 @@ TEST(WrittenAgreementScreen, PlantsAreNumberedWithinTheClaimBesideCatalogPlantsO
   EXPECT_TRUE(f.ui.questions.empty());
 }
 
+TEST(WrittenAgreementScreen, TheCodeListsAreTheTablesRecordsInStoredOrder) {
+  testing_support::TempDir dir;
+  testing_support::TableRows sk(dir.file("sk.dbf"), {{"sk", 'C', 2}, {"descr", 'C', 40}});
+  sk.row({"PW", "Poly overwintering structure"}).row({"CF", "Cold frame"});
+  sk.table->remove(sk.table->append(sk.table->blank()));
+  const auto rows = core::worksheet::codeRows(*sk.table, "sk");
+  ASSERT_EQ(rows.size(), 2u) << "a deleted record is not offered";
+  EXPECT_EQ(rows[0].code + "|" + rows[0].descr, "PW|Poly overwintering structure");
+  EXPECT_EQ(rows[1].code + "|" + rows[1].descr, "CF|Cold frame");
+}
+
 TEST(WrittenAgreementScreen, OkWithABlankNameAddsNothing) {
   CustFixture f;
   f.working.addPlant(f.catalogPlant(5));
