@@ -4,6 +4,7 @@
 #include "ui/shell/help_viewer.h"
 #include "ui/shell/message_dialogs.h"
 #include "ui/shell/notice_window.h"
+#include "ui/shell/pick_list.h"
 #include "ui/shell/qt_text.h"
 
 #include <QDir>
@@ -76,6 +77,12 @@ std::string QtUi::chooseFolder(const std::string &prompt) {
   QString chosen =
       QFileDialog::getExistingDirectory(dialogParent() ? dialogParent() : window_, toQt(prompt), QDir::homePath());
   return chosen.isEmpty() ? std::string() : pathFromQt(chosen) + "/";
+}
+
+int QtUi::pickList(const std::string &title, const std::vector<std::string> &items) {
+  QStringList rows;
+  for (const auto &item : items) rows << toQt(item);
+  return showPickList(dialogParent() ? dialogParent() : window_, toQt(title), rows);
 }
 
 } // namespace ui
