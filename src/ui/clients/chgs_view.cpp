@@ -39,12 +39,17 @@ ChgsView::ChgsView(core::clients::ChgsDialog &model, QWidget *parent) : QDialog(
   auto *terms = new QGridLayout;
   terms->addWidget(new QLabel("Set Insurance Type", this), 0, 1);
   terms->addWidget(new QLabel("Nursery Grower's\nPrice Endorsement", this), 0, 2);
-  terms->addWidget(new QLabel("&Container", this), 1, 0);
-  terms->addWidget(combo(C::cmbConINSType), 1, 1);
-  terms->addWidget(combo(C::txtContNDSMT), 1, 2);
-  terms->addWidget(new QLabel("&Field Grown", this), 2, 0);
-  terms->addWidget(combo(C::CmbFGInsType), 2, 1);
-  terms->addWidget(combo(C::txtFieldNDSMT), 2, 2);
+  // Each row's caption is the hot key of its insurance type box.
+  auto row = [&](int at, const char *caption, C type, C endorsement) {
+    auto *label = new QLabel(caption, this);
+    QComboBox *box = combo(type);
+    label->setBuddy(box);
+    terms->addWidget(label, at, 0);
+    terms->addWidget(box, at, 1);
+    terms->addWidget(combo(endorsement), at, 2);
+  };
+  row(1, "&Container", C::cmbConINSType, C::txtContNDSMT);
+  row(2, "&Field Grown", C::CmbFGInsType, C::txtFieldNDSMT);
   layout->addLayout(terms);
 
   auto *buttons = new QHBoxLayout;
