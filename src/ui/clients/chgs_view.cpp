@@ -26,7 +26,7 @@ ChgsView::ChgsView(core::clients::ChgsDialog &model, QWidget *parent) : QDialog(
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(toQt(model.instruction()), this));
   auto *where = new QFormLayout;
-  where->addRow("&State", combo(C::cboInventory_statename));
+  where->addRow("S&tate", combo(C::cboInventory_statename)); // Alt+S is Save
   where->addRow("C&ounty", combo(C::cboLoc_county));
   zone_ = new QLineEdit(this);
   zone_->setObjectName(core::clients::controlName(C::txtZone));
