@@ -454,12 +454,12 @@ bool PlinScreen::enter(Control c) {
 }
 
 bool PlinScreen::leave(Control c, std::string_view typed) {
+  if (!entering()) return true;
   switch (c) {
   case C::opgPlin_stype:
   case C::optContainer:
   case C::optCaliper:
   case C::optHighwide:
-    if (!entering()) return true;
     if (practice_ != practiceOnEntry_ || (v_.price.isZero() && v_.price_cap.isZero())) applyPractice(practice_);
     warnInsurability();
     return true;
