@@ -9,6 +9,7 @@
 #include "ui/shell/message_dialogs.h"
 #include "ui/shell/qt_ui.h"
 #include "ui/worksheet/filter_dialog.h"
+#include "ui/worksheet/plin_dialog.h"
 #include "ui/worksheet/worksheet_dialog.h"
 
 #include <QPointer>
@@ -17,6 +18,7 @@ namespace ui {
 
 void runAppraisalWorksheet(AppContext &app) {
   QPointer<WorksheetDialog> shown;
+  core::worksheet::BuilScreen *worksheet = nullptr;
   core::worksheet::WorksheetHost host;
   host.pickClaim = [&app](core::clients::ClientTables &tables) { return runClientScreen(app, tables, true); };
   host.services.lookup = [&app](std::int64_t start) { return runPlantLookup(app, start); };
@@ -27,15 +29,20 @@ void runAppraisalWorksheet(AppContext &app) {
     FilterDialog dialog(model, dialogParent());
     dialog.exec();
   };
+  host.services.lineScreen = [&app, &worksheet](core::worksheet::PlantId plant) {
+    if (worksheet) runLineScreen(app, *worksheet, plant);
+  };
   host.services.onFirstFocus = [&app, &shown] {
     if (shown) app.menu.installOn(shown);
   };
-  host.showModal = [&shown](core::worksheet::BuilScreen &screen) {
+  host.showModal = [&shown, &worksheet](core::worksheet::BuilScreen &screen) {
+    worksheet = &screen;
     WorksheetDialog dialog(screen, dialogParent());
     shown = &dialog;
     screen.changed = [&dialog] { dialog.refresh(); };
     dialog.exec();
     screen.changed = nullptr;
+    worksheet = nullptr;
   };
   core::worksheet::ap_buili(app.globals(), app.ui, app.shell.screens(), host);
 }
