@@ -401,11 +401,18 @@ bool PlinDialog::keyPress(Control c, QWidget *w, const QKeyEvent *key) {
     edit->setText(edit->text() == QLatin1String("Y") ? QStringLiteral("N") : QStringLiteral("Y"));
     return true;
   }
-  if (enter && (qobject_cast<QLineEdit *>(w) || isPractice(c) || (c == C::cboSizechoice && !sizes_->view()->isVisible()))) {
-    focusNextChild();
-    return true;
-  }
-  return false;
+  const bool tab = key->key() == Qt::Key_Tab && plain, backtab = key->key() == Qt::Key_Backtab;
+  const bool walks = qobject_cast<QLineEdit *>(w) || isPractice(c) || c == C::cboSizechoice;
+  if (!walks || !(tab || backtab || (enter && !(c == C::cboSizechoice && sizes_->view()->isVisible()))))
+    return false;
+  // The box is left before the next one is chosen, so that a box its entry enables (months to
+  // market after a number of months) is not passed over.
+  if (!leaving(c, w, nullptr)) return true;
+  committed_ = w;
+  if (backtab) focusPreviousChild();
+  else if (isPractice(c) && sizes_->isEnabled()) sizes_->setFocus(Qt::TabFocusReason); // the choices are one stop
+  else focusNextChild();
+  return true;
 }
 
 bool PlinDialog::eventFilter(QObject *watched, QEvent *event) {
@@ -431,7 +438,8 @@ bool PlinDialog::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::FocusOut: {
     const auto reason = static_cast<QFocusEvent *>(event)->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
-    if (c != C::lstPlin_list) leaving(c, w, QApplication::focusWidget());
+    if (committed_ == w) committed_ = nullptr;
+    else if (c != C::lstPlin_list) leaving(c, w, QApplication::focusWidget());
     break;
   }
   case QEvent::KeyPress:

@@ -65,6 +65,7 @@ private:
   QComboBox *sizes_ = nullptr;
   QButtonGroup *practices_ = nullptr;
   bool refreshing_ = false;
+  QWidget *committed_ = nullptr; // left by its key already: its focus-out has nothing more to do
   bool busy_ = false; // a box is being left: the focus changes its message causes are not the user's
   bool finished_ = false;
 };
