@@ -123,6 +123,14 @@ TEST(PlinDialog, ContainerAndFieldGrownLinesEnteredByKeyboard) {
   EXPECT_EQ(cal.size(), cont.size()); // the columns line up
   EXPECT_TRUE(ui.alerts.empty());
 
+  // Edit Line puts the cursor on the quantity; Escape drops the entries.
+  ASSERT_TRUE(hotKey(Qt::Key_E, [&] { return screen.mode() == PlinScreen::Mode::editing; }));
+  EXPECT_EQ(focused()->objectName().toStdString(), "txtQty");
+  type("9");
+  QTest::keyClick(focused(), Qt::Key_Escape);
+  EXPECT_EQ(screen.mode(), PlinScreen::Mode::browsing);
+  EXPECT_EQ(rows->index(0, 0).data().toString(), cal);
+
   // Escape closes the screen once nothing is being entered.
   QTest::keyClick(focused(), Qt::Key_Escape);
   EXPECT_TRUE(screen.closed());

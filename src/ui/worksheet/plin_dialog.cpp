@@ -415,6 +415,15 @@ bool PlinDialog::keyPress(Control c, QWidget *w, const QKeyEvent *key) {
   return true;
 }
 
+std::optional<C> PlinDialog::hotKeyButton(const QKeyEvent *key) const {
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+    return std::nullopt;
+  const char letter = char('A' + (key->key() - Qt::Key_A));
+  for (C c : kButtons)
+    if (screen_.hotKey(c) == letter && screen_.enabled(c)) return c;
+  return std::nullopt;
+}
+
 bool PlinDialog::eventFilter(QObject *watched, QEvent *event) {
   auto it = controls_.find(watched);
   if (it == controls_.end() || refreshing_) return QDialog::eventFilter(watched, event);
@@ -442,7 +451,19 @@ bool PlinDialog::eventFilter(QObject *watched, QEvent *event) {
     else if (c != C::lstPlin_list) leaving(c, w, QApplication::focusWidget());
     break;
   }
+  // The screen's own hot keys come before the menu's (Edit Line and OK share their letters with the
+  // Edit and Options menus): the box that has the cursor claims them and presses the button.
+  case QEvent::ShortcutOverride:
+    if (hotKeyButton(static_cast<QKeyEvent *>(event))) {
+      event->accept();
+      return true;
+    }
+    break;
   case QEvent::KeyPress:
+    if (std::optional<C> b = hotKeyButton(static_cast<QKeyEvent *>(event))) {
+      pressed(*b);
+      return true;
+    }
     if (keyPress(c, w, static_cast<QKeyEvent *>(event))) return true;
     break;
   default: break;

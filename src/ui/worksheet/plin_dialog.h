@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <map>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -56,6 +57,7 @@ private:
   void moveFocus();
   void rowChosen(int row);
   bool keyPress(Control c, QWidget *w, const QKeyEvent *key);
+  std::optional<Control> hotKeyButton(const QKeyEvent *key) const;
 
   core::worksheet::PlinScreen &screen_;
   std::map<Control, QWidget *> widgets_;
