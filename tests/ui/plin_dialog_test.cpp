@@ -95,8 +95,9 @@ TEST(PlinDialog, ContainerAndFieldGrownLinesEnteredByKeyboard) {
   ASSERT_TRUE(hotKey(Qt::Key_N, adding));
   auto *caliper = dialog.findChild<QRadioButton *>("optCaliper");
   QTest::keyClick(focused(), Qt::Key_Down);
-  if (!caliper->isChecked()) QTest::keyClick(caliper, Qt::Key_Space);
   ASSERT_TRUE(caliper->isChecked());
+  EXPECT_EQ(focused(), caliper);
+  EXPECT_EQ(screen.practice(), 2);
   ASSERT_TRUE(enterTo("txtQty"));
   type("7");
   QTest::keyClick(focused(), Qt::Key_Tab);

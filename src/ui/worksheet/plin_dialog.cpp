@@ -85,10 +85,14 @@ QLabel *captionLabel(const char *text, QWidget *parent) {
   return l;
 }
 
-// The column headings over the list, aligned with its rows.
+QString right(const char *text, int width) { return QString::fromLatin1(text).rightJustified(width); }
+
+// The column headings over the list, in the columns of its rows.
 QString headings() {
-  return QStringLiteral("ID   Number    Rehab Size        Rec.     PDS  VF%  Before   After   "
-                        "  Before     After Uninsured");
+  return QStringLiteral("ID ") + right("Number", 8) + ' ' + right("Rehab", 8) + ' ' +
+         QStringLiteral("Size").leftJustified(11) + ' ' + right("Rec.", 6) + ' ' + right("PDS", 6) + right("VF%", 4) +
+         ' ' + right("Before", 7) + "   " + right("After", 7) + ' ' + right("Before", 10) + right("After", 10) +
+         right("Uninsured", 10);
 }
 
 } // namespace
@@ -399,6 +403,19 @@ bool PlinDialog::keyPress(Control c, QWidget *w, const QKeyEvent *key) {
   if (c == C::txtUninsured && plain && key->key() == Qt::Key_Space) {
     auto *edit = static_cast<QLineEdit *>(w);
     edit->setText(edit->text() == QLatin1String("Y") ? QStringLiteral("N") : QStringLiteral("Y"));
+    return true;
+  }
+  if (isPractice(c) && plain &&
+      (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+    // Every arrow walks the choices, whichever way they are laid out, passing over those not offered.
+    const int step = key->key() == Qt::Key_Up || key->key() == Qt::Key_Left ? -1 : 1;
+    for (int id = practices_->id(static_cast<QAbstractButton *>(w)) + step; id >= 1 && id <= 3; id += step) {
+      QAbstractButton *b = practices_->button(id);
+      if (!b->isEnabled()) continue;
+      b->click();
+      b->setFocus(Qt::TabFocusReason);
+      break;
+    }
     return true;
   }
   const bool tab = key->key() == Qt::Key_Tab && plain, backtab = key->key() == Qt::Key_Backtab;
