@@ -379,8 +379,13 @@ void PlinDialog::moveFocus() {
   } else {
     w = widgets_.at(*target);
   }
-  if (w && w->isEnabled()) w->setFocus(Qt::TabFocusReason);
-  else focusNextChild();
+  if (!w || !w->isEnabled()) {
+    focusNextChild();
+    return;
+  }
+  w->setFocus(Qt::TabFocusReason);
+  // A box the cursor is sent back to (a refused check) offers its entry to be typed over.
+  if (auto *edit = qobject_cast<QLineEdit *>(w)) edit->selectAll();
 }
 
 bool PlinDialog::keyPress(Control c, QWidget *w, const QKeyEvent *key) {
