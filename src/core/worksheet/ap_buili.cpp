@@ -8,9 +8,10 @@
 namespace core::worksheet {
 
 std::string unlistedMessage(std::size_t plants, const std::string &state) {
-  return std::to_string(plants) + (plants == 1 ? " plant of this claim is" : " plants of this claim are") +
-         " not listed in the catalog of " + state +
-         ".;They are not shown; they and their line items are kept as they were saved.";
+  const bool one = plants == 1;
+  return std::to_string(plants) + (one ? " plant of this claim is" : " plants of this claim are") +
+         " not listed in the catalog of " + state + ".;" + (one ? "It is" : "They are") +
+         " not shown, and kept with " + (one ? "its" : "their") + " line items as saved.";
 }
 
 namespace {

@@ -232,6 +232,9 @@ WorkingTables buil_getplants(clients::ClientTables &stored, const PlantCatalog &
 
 std::size_t buil_save(clients::ClientTables &stored, const std::string &folder, WorkingTables &w,
                       const SaveHooks &hooks) {
+  if (w.saveUnfinished())
+    throw tables::TableError("The last save could not be finished; it will be when the claim is next opened.;"
+                             "Exit the worksheet without saving and open the claim again.");
   const LineFields f(stored.ap_listm);
   tables::UnitOfWork unit(folder);
   LastChange last;
@@ -311,7 +314,12 @@ std::size_t buil_save(clients::ClientTables &stored, const std::string &folder, 
     } catch (const tables::TableError &) {
       // The journal may have been written before the change failed: finish it now if it can be, and
       // count the save as made only when its last change is in place.
-      tables::UnitOfWork::recover(folder);
+      try {
+        tables::UnitOfWork::recover(folder);
+      } catch (const tables::TableError &) {
+        w.setSaveUnfinished();
+        throw;
+      }
       if (!last.made()) throw;
     }
   }

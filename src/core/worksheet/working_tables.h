@@ -165,6 +165,11 @@ public:
   std::size_t unlistedPlants() const { return unlisted_; }
   void setUnlistedPlants(std::size_t n) { unlisted_ = n; }
 
+  // A save whose unit failed halfway and could not be finished at once: its journal finishes it when
+  // the client data is next opened, so no further save may run over it meanwhile.
+  bool saveUnfinished() const { return saveUnfinished_; }
+  void setSaveUnfinished() { saveUnfinished_ = true; }
+
 private:
   template <class T> struct Slot {
     T value;
@@ -185,6 +190,7 @@ private:
   std::optional<PlantId> current_;
   std::int64_t keptMaxLineNo_ = 0;
   std::size_t unlisted_ = 0;
+  bool saveUnfinished_ = false;
 };
 
 // Line numbers for one opening of a plant's line screen: the claim's highest number when it opens,

@@ -71,8 +71,8 @@ TEST(PlantSaveCrash, AKilledSaveLeavesTheOldOrTheNewInventoryNeverAMix) {
   ASSERT_NE(saved, old);
   ASSERT_GT(steps, 6u);
 
-  // Killed before the unit starts (0), at its first change, in the middle, at its last and never.
-  for (std::size_t killAt : {std::size_t(0), std::size_t(1), steps / 2, steps - 1, steps, steps + 1}) {
+  // Killed before the unit starts (0), after each of its changes, and never (steps + 1).
+  for (std::size_t killAt = 0; killAt <= steps + 1; ++killAt) {
     WorksheetFixture f;
     storeOldClaim(f);
     const std::string folder = f.dir.folder();

@@ -2,6 +2,7 @@
 #include "worksheet_fixture.h"
 
 #include "core/shell/lookups.h"
+#include "core/worksheet/ap_buili.h"
 #include "core/worksheet/worksheet_screen.h"
 
 #include <deque>
@@ -285,6 +286,25 @@ TEST(WorksheetScreen, ExitAsksTwiceAndSavesOnlyWhenAskedTo) {
   }
 }
 
+TEST(WorksheetScreen, ASaveThatFailsIsReportedAndKeepsTheScreenAndTheStoredClaim) {
+  ScreenFixture f;
+  f.threePlants();
+  f.services.lineScreen = [&f](core::worksheet::PlantId id) {
+    core::worksheet::LineNumbers numbers(*f.working);
+    f.working->addLine(id, toLine({0, "N", numbers.next(), "C", "8A00", 123456789})); // wider than the field
+  };
+  f.open();
+  const auto before = f.stored(1, 1);
+  f.screen->open(0);
+  f.ui.answers = {true, true};
+  f.screen->press(C::cmgChoice);
+  ASSERT_EQ(f.ui.alerts.size(), 1u);
+  EXPECT_EQ(f.ui.alerts[0].rfind("The plant list was not saved.;", 0), 0u) << f.ui.alerts[0];
+  EXPECT_FALSE(f.screen->closed());
+  EXPECT_EQ(f.stored(1, 1), before);
+  EXPECT_EQ(f.working->lineCount(), 5u);
+}
+
 TEST(WorksheetScreen, SaveKeepsTheCurrentPlantAndHintsGoToTheStatusBar) {
   ScreenFixture f;
   f.threePlants();
@@ -297,6 +317,20 @@ TEST(WorksheetScreen, SaveKeepsTheCurrentPlantAndHintsGoToTheStatusBar) {
   EXPECT_EQ(f.ui.statuses, (std::vector<std::string>{"Edit plants to select sizes for  appraisal lines for this plant",
                                                      "Double click on the plant to edit"}));
   EXPECT_EQ(f.screen->text(C::txtConinstype), "Container:  Buy-Up by Share");
+}
+
+} // namespace
+} // namespace worksheet_test
+
+namespace worksheet_test {
+namespace {
+
+TEST(WorksheetOpening, TheAdjusterIsToldHowManyPlantsTheRegionLeavesOut) {
+  const std::pair<std::size_t, const char *> cases[] = {
+      {1, "1 plant of this claim is not listed in the catalog of Ohio.;It is not shown, and kept with its line items as saved."},
+      {3, "3 plants of this claim are not listed in the catalog of Ohio.;They are not shown, and kept with their line items as saved."},
+  };
+  for (const auto &[plants, text] : cases) EXPECT_EQ(core::worksheet::unlistedMessage(plants, "Ohio"), text);
 }
 
 } // namespace
