@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
 
@@ -68,6 +69,10 @@ TEST(PlinDialog, ContainerAndFieldGrownLinesEnteredByKeyboard) {
   };
   PlinScreen screen(w, plant, header, catalog, ui);
   ui::PlinDialog dialog(screen);
+  // The program's menu sits over the screen with letters of its own: Alt+E is also its Edit menu.
+  auto *menu = new QMenuBar(&dialog);
+  menu->addMenu(QStringLiteral("&Edit"));
+  menu->addMenu(QStringLiteral("&Options"));
   dialog.show();
   QApplication::setActiveWindow(&dialog);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));

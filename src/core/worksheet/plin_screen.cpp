@@ -424,10 +424,6 @@ bool PlinScreen::enter(Control c) {
   ui_.status(hint(c));
   switch (c) {
   case C::lstPlin_list:
-    if (!listFocused_) {
-      listFocused_ = true;
-      if (onFirstListFocus) onFirstListFocus();
-    }
     if (!entering()) plin_scat();
     return true;
   case C::opgPlin_stype:

@@ -105,8 +105,6 @@ public:
   // Escape: Cancel while a line is being entered, otherwise OK.
   void escape();
 
-  // The list takes the focus for the first time: the main menu installs itself over the screen.
-  std::function<void()> onFirstListFocus;
 
 private:
   void plin_scat();
@@ -149,7 +147,6 @@ private:
   std::vector<std::string> rows_;
   std::optional<LineId> current_;
   std::optional<Control> focus_;
-  bool listFocused_ = false;
   bool closed_ = false;
 };
 
