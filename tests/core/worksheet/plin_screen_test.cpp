@@ -1,9 +1,12 @@
 #include "core/worksheet/plin_screen.h"
 
 #include "support/fake_ui.h"
+#include "support/table_rows.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <vector>
 
@@ -413,6 +416,33 @@ TEST(PlinScreen, HintsFollowTheLine) {
   EXPECT_EQ(m.toolTip(C::txtNdsmt), "Type E for price endorse. ");
   m.enter(C::lstPlin_list);
   EXPECT_EQ(f.ui.statuses.back(), "Double click on the line to edit line");
+}
+
+TEST(PlinScreen, PracticesOfACropTypeComeFromItsRecordAndHelpFollowsTheScreen) {
+  testing_support::TempDir dir;
+  {
+    testing_support::TableRows t(dir.file("ap_stype.dbf"),
+                                 {{"ccode", 'C', 2}, {"container", 'L', 1}, {"caliper", 'L', 1}, {"highwide", 'L', 1}});
+    t.row({"AN", "T", "F", "F"}).row({"BE", "F", "T", "T"});
+  }
+  auto table = tables::Table::open(dir.file("ap_stype.dbf"), tables::OpenMode::ReadOnly);
+  const std::vector<std::pair<const char *, std::array<bool, 3>>> cases = {
+      {"AN", {true, false, false}}, {"BE", {false, true, true}}, {"ZZ", {false, false, false}}};
+  for (const auto &[code, want] : cases) {
+    const CropPractices p = practicesOf(*table, code);
+    EXPECT_EQ((std::array<bool, 3>{p.container, p.caliper, p.highwide}), want) << code;
+  }
+
+  Screen f;
+  f.ui.topic = "Plant Name Screen";
+  std::string during;
+  ap_plini(f.w, f.plant, f.header, LineCatalog{}, f.ui, [&](PlinScreen &s) {
+    during = f.ui.topic;
+    s.escape();
+    EXPECT_TRUE(s.closed());
+  });
+  EXPECT_EQ(during, PlinScreen::kHelpTopic);
+  EXPECT_EQ(f.ui.topic, "Plant Name Screen");
 }
 
 } // namespace
