@@ -73,6 +73,9 @@ LineCatalog lineCatalogOf(const catalog::PriceSchedule &schedule, const CropPrac
     return schedule.sizesOf(ccode, sizetype);
   };
   c.find = sizeFinderOf(schedule);
+  c.firstStored = [&schedule](std::string_view ccode, std::string_view sizetype) {
+    return schedule.firstStored(ccode, sizetype);
+  };
   return c;
 }
 
@@ -213,6 +216,10 @@ void PlinScreen::plin_sizes(int choice) {
 std::string PlinScreen::plin_initsize(int choice) const {
   const std::string sizetype = catalog::sizeTypeOfChoice(choice);
   if (catalog_.find && catalog_.find(linePlant_.ccode, sizetype, v_.sizechoice)) return v_.sizechoice;
+  if (catalog_.firstStored) {
+    std::optional<catalog::CropSize> first = catalog_.firstStored(linePlant_.ccode, sizetype);
+    return first ? first->size : std::string();
+  }
   std::vector<catalog::CropSize> all = catalog_.sizes(linePlant_.ccode, sizetype);
   return all.empty() ? std::string() : all.front().size;
 }

@@ -35,6 +35,8 @@ struct LineCatalog {
   // The sizes of a crop type and size type in position order.
   std::function<std::vector<catalog::CropSize>(std::string_view ccode, std::string_view sizetype)> sizes;
   SizeFinder find;
+  // The one stored first in the table, which a change of practice falls back on.
+  std::function<std::optional<catalog::CropSize>(std::string_view ccode, std::string_view sizetype)> firstStored;
 };
 // The same over the open price schedule.
 LineCatalog lineCatalogOf(const catalog::PriceSchedule &schedule, const CropPractices &practices,

@@ -63,6 +63,12 @@ struct Screen {
         if (z.ccode == ccode && z.sizetype == st && z.size == size) return z;
       return std::nullopt;
     };
+    // Stored last to first, so that the stored order and the positions' differ.
+    c.firstStored = [](std::string_view ccode, std::string_view st) -> std::optional<catalog::CropSize> {
+      for (auto z = kSizes.rbegin(); z != kSizes.rend(); ++z)
+        if (z->ccode == ccode && z->sizetype == st) return *z;
+      return std::nullopt;
+    };
     s = std::make_unique<PlinScreen>(w, plant, header, c, ui);
     return *s;
   }
@@ -369,6 +375,8 @@ TEST(PlinScreen, PracticeChangeResetsSizePriceAndRehabAndWarnsWithoutBlocking) {
   EXPECT_EQ(m.values().rehab, 0);
   EXPECT_FALSE(m.enabled(C::txtRehab));
   EXPECT_EQ(m.sizes(), (std::vector<std::string>{"#1", "#3"}));
+  EXPECT_EQ(m.values().sizechoice, "#3"); // "1 in" has no container size: the size stored first
+  EXPECT_EQ(m.values().price, dec("23.00"));
   m.choosePractice(2);
   m.leave(C::txtMos_recovr, "D");
   m.leave(C::txtField_id, "F1");
