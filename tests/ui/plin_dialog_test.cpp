@@ -137,6 +137,20 @@ TEST(PlinDialog, ContainerAndFieldGrownLinesEnteredByKeyboard) {
   EXPECT_EQ(screen.mode(), PlinScreen::Mode::browsing);
   EXPECT_EQ(rows->index(0, 0).data().toString(), cal);
 
+  // A refused entry keeps the cursor, but never traps it: Escape still cancels the line.
+  ASSERT_TRUE(hotKey(Qt::Key_N, adding));
+  ASSERT_TRUE(enterTo("txtMos_recovr"));
+  type("1000");
+  QTest::keyClick(focused(), Qt::Key_Return);
+  QTest::qWait(20);
+  ASSERT_EQ(ui.alerts.size(), 1u);
+  EXPECT_EQ(ui.alerts.back(), kMosRecovrMessage);
+  EXPECT_EQ(focused()->objectName().toStdString(), "txtMos_recovr");
+  QTest::keyClick(focused(), Qt::Key_Escape);
+  EXPECT_EQ(screen.mode(), PlinScreen::Mode::browsing);
+  EXPECT_EQ(rows->rowCount(), 2);
+  ui.alerts.clear();
+
   // Escape closes the screen once nothing is being entered.
   QTest::keyClick(focused(), Qt::Key_Escape);
   EXPECT_TRUE(screen.closed());
