@@ -548,6 +548,9 @@ void PlinScreen::press(Control c) {
   case C::cmgLb_newline:
     mode_ = Mode::adding;
     plin_newln();
+    // The cursor goes to the practice choice, which fills in a practice on a line that has none; so
+    // does New Line itself, so that no line is stored without one when the mouse goes elsewhere.
+    if (text::trim(v_.sizetype).empty()) applyPractice(practice_ != 0 ? practice_ : 1);
     plin_shwln();
     focus_ = C::opgPlin_stype;
     break;

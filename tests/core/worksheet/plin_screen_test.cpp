@@ -188,6 +188,8 @@ TEST(PlinScreen, EachBoxRefusesTheCursorByItsOwnRule) {
   Screen f;
   PlinScreen &m = f.open();
   m.press(C::cmgLb_newline);
+  EXPECT_EQ(m.values().sizetype, "C"); // a first line has its practice before any box is reached
+  EXPECT_EQ(m.values().sizechoice, "#1");
   EXPECT_FALSE(m.enterable(C::txtMos_market)); // nothing typed yet
   EXPECT_FALSE(m.enterable(C::txtPrice_a));
   EXPECT_FALSE(m.enterable(C::txtAmt_unins));
