@@ -10,6 +10,7 @@
 #include "ui/shell/qt_ui.h"
 #include "ui/worksheet/cust_dialog.h"
 #include "ui/worksheet/filter_dialog.h"
+#include "ui/worksheet/plin_dialog.h"
 #include "ui/worksheet/worksheet_dialog.h"
 
 #include <QPointer>
@@ -30,6 +31,9 @@ void runAppraisalWorksheet(AppContext &app) {
   };
   host.services.writtenAgreement = [&app](const std::string &zone) -> std::int64_t {
     return app.worksheet ? runWrittenAgreementPlant(app, app.worksheet->working(), zone) : 0;
+  };
+  host.services.lineScreen = [&app](core::worksheet::PlantId plant) {
+    if (app.worksheet) runLineScreen(app, *app.worksheet, plant);
   };
   host.services.onFirstFocus = [&app, &shown] {
     if (shown) app.menu.installOn(shown);
