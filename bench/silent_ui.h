@@ -19,5 +19,6 @@ public:
   void showHelp(const std::string &) override {}
   std::string locateFile(const std::string &, const std::vector<std::string> &) override { return {}; }
   std::string chooseFolder(const std::string &) override { return {}; }
+  int pickList(const std::string &, const std::vector<std::string> &) override { return -1; }
   std::string saveFile(const std::string &, const std::string &, const std::vector<std::string> &) override { return {}; }
 };

@@ -6,8 +6,8 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   python3 python3-dbfread python3-dbf
-  xvfb xauth
-  librsvg2-bin lintian desktop-file-utils appstream xdotool
+  xvfb xauth openbox x11-utils xdotool
+  librsvg2-bin lintian desktop-file-utils appstream
   fonts-liberation2 poppler-utils
 )
 missing=()

@@ -1,6 +1,8 @@
 #include "ui/application.h"
 
 #include "build_info.h"
+#include "ui/shell/accessible_names.h"
+#include "ui/shell/modal_screens.h"
 #include "ui/shell/pictures.h"
 #include "ui/shell/program.h"
 
@@ -15,6 +17,8 @@ AppraisalApplication::AppraisalApplication(int &argc, char **argv) : QApplicatio
   setApplicationName("nursery-appraisal");
   setDesktopFileName(appraisal::kDesktopEntry);
   setWindowIcon(treeIcon());
+  nameControlsOfEveryWindow();
+  keepModalScreensShown();
 }
 
 bool AppraisalApplication::notify(QObject *receiver, QEvent *event) {

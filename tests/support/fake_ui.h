@@ -18,6 +18,9 @@ public:
   std::deque<std::string> located;  // answers to locateFile in order; an empty queue chooses nothing
   std::deque<std::string> folders;  // answers to chooseFolder in order; an empty queue chooses nothing
   std::vector<std::string> folderPrompts;
+  std::deque<int> picks;                       // answers to pickList in order; an empty queue closes it
+  std::vector<std::string> pickTitles;         // the title of each list shown
+  std::vector<std::vector<std::string>> pickItems; // and its items
   std::deque<std::string> saved;    // answers to saveFile in order; an empty queue cancels
   std::vector<std::string> saveProposals; // what each saveFile proposed
   std::string topic = "OVERVIEW";
@@ -65,6 +68,14 @@ public:
     std::string folder = folders.front();
     folders.pop_front();
     return folder;
+  }
+  int pickList(const std::string &title, const std::vector<std::string> &items) override {
+    pickTitles.push_back(title);
+    pickItems.push_back(items);
+    if (picks.empty()) return -1;
+    int i = picks.front();
+    picks.pop_front();
+    return i;
   }
 };
 

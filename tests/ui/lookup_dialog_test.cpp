@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -111,6 +112,105 @@ TEST(LookupDialog, FindsAGenusPicksAPlantFromTheBrowseListAndShowsIt) {
   QTest::keyClick(&dialog, Qt::Key_Escape);
   EXPECT_TRUE(screen.closed());
   EXPECT_FALSE(dialog.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+struct OhioLookup {
+  core::shell::Globals g;
+  testing_support::FakeUi ui;
+  std::unique_ptr<core::catalog::VxLook> screen;
+
+  OhioLookup() {
+    g.catalog = std::make_unique<core::catalog::Catalog>(APPRAISAL_BINARY_DIR "/catalog/");
+    g.g_rso = "SG";
+    g.g_state = "Ohio";
+    g.region.rso_bot = core::shell::build_rso_bot(*g.catalog, "SG");
+    g.region.rso_com = core::shell::build_rso_com(*g.catalog, "SG");
+    g.region.open = true;
+    g.gakeyword = core::shell::build_keywords(*g.catalog, g.region.rso_bot);
+    screen = std::make_unique<core::catalog::VxLook>(g, ui);
+  }
+};
+
+TEST(LookupDialog, FindNameIsSelectedWhenEnteredAndTheListsTakeTheRoomOfALargerScreen) {
+  OhioLookup f;
+  ui::LookupDialog dialog(*f.screen);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(waitFor([&] { return f.screen->listBuilt(); }));
+  auto *search = static_cast<QLineEdit *>(dialog.widget(Control::txtTxtsearch37));
+  EXPECT_GE(search->width(), search->fontMetrics().averageCharWidth() * 55) << "room for a 55-character name";
+  ASSERT_TRUE(waitFor([&] { return search->hasFocus() && !search->text().isEmpty() && search->selectedText() == search->text(); }))
+      << "the screen opens with the name selected";
+
+  // Tab away and back: the name is selected again, so that typing replaces it.
+  QTest::keyClick(search, Qt::Key_Tab);
+  ASSERT_TRUE(waitFor([&] { return !search->hasFocus() && !dialog.browse(); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_TRUE(waitFor([&] { return search->hasFocus() && search->selectedText() == search->text(); }))
+      << search->selectedText().toStdString();
+
+  auto *common = dialog.findChild<QListWidget *>("lst_common");
+  auto *zones = dialog.findChild<QWidget *>("Container1");
+  const int commonBefore = common->height(), zonesBefore = zones->height();
+  dialog.resize(dialog.width(), dialog.height() + 200);
+  QCoreApplication::processEvents();
+  EXPECT_GT(common->height(), commonBefore + 100);
+  EXPECT_EQ(zones->height(), zonesBefore);
+
+  // A close box, where the window manager draws one, does what Escape does.
+  EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  dialog.close();
+  EXPECT_TRUE(f.screen->closed());
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(LookupDialog, TheBrowseListStaysOnTheLastNameWhenTypingGoesPastItAndPricingTakesHomeAndEnd) {
+  OhioLookup f;
+  ui::LookupDialog dialog(*f.screen);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(waitFor([&] { return f.screen->listBuilt(); }));
+  auto *search = static_cast<QLineEdit *>(dialog.widget(Control::txtTxtsearch37));
+  search->setFocus();
+
+  int lastRow = -1, rowAfter = -2;
+  QTimer::singleShot(0, [&] {
+    ui::LookupBrowse *browse = dialog.browse();
+    if (!browse) return;
+    QListView *list = browse->list();
+    lastRow = list->model()->rowCount() - 1;
+    QTest::keyClicks(list, "zzzz");
+    rowAfter = list->currentIndex().row();
+    QTest::keyClick(list, Qt::Key_Return);
+  });
+  QTest::mouseClick(dialog.widget(Control::cmgSeelist38), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return lastRow >= 0 && !dialog.browse(); }));
+  EXPECT_EQ(rowAfter, lastRow);
+
+  std::vector<int> rows;
+  QTimer::singleShot(0, [&] {
+    ui::LookupPricing *pricing = dialog.pricing();
+    if (!pricing) return;
+    QTableWidget *table = pricing->table();
+    for (Qt::Key k : {Qt::Key_End, Qt::Key_Home}) {
+      QTest::keyClick(table, k);
+      rows.push_back(table->currentRow());
+    }
+    rows.push_back(table->rowCount());
+    QTest::keyClick(table, Qt::Key_Escape);
+  });
+  ASSERT_TRUE(dialog.widget(Control::cmgSeeprice39)->isEnabled());
+  QTest::mouseClick(dialog.widget(Control::cmgSeeprice39), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return !rows.empty() && !dialog.pricing(); }));
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_GT(rows[2], 1) << "a plant with several sizes";
+  EXPECT_EQ(rows[0], rows[2] - 1);
+  EXPECT_EQ(rows[1], 0);
+  dialog.reject();
 }
 
 } // namespace

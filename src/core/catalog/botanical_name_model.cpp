@@ -77,7 +77,7 @@ BotanicalNameModel::place(const std::array<int, kLabels> &textWidths) const {
     const bool empty = texts_[std::size_t(i)].empty();
     const int width = empty ? 0 : textWidths[std::size_t(i)] + (italic(i) ? kSlant : 0);
     out[std::size_t(i)] = {x, width};
-    x += width - kOverlap;
+    x += width;
   }
   return out;
 }

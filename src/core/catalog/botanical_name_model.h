@@ -25,11 +25,11 @@ public:
       "x", "genus", "x", "species", "ssp.", "subspecies", "var.", "variety", "f", "forma", "cultivar", "patno"};
   static bool italic(int label);
 
-  // Placement in pixels: the first label this far from the left edge, each next one overlapping the
-  // one before by kOverlap, and non-empty italic labels kSlant wider than their text so that the
-  // slant of the last letter is not cut.
+  // Placement in pixels: the first label this far from the left edge, each next one right after the
+  // one before, and non-empty italic labels kSlant wider than their text so that the slant of the
+  // last letter is not cut. Labels never overlap: the blanks the texts carry are the gaps between
+  // the parts, and an empty label takes no room at all.
   static constexpr int kLeft = 4;
-  static constexpr int kOverlap = 2;
   static constexpr int kSlant = 2;
   struct Placement {
     int x = 0;

@@ -113,6 +113,16 @@ std::vector<CropSize> PriceSchedule::sizesOf(std::string_view ccode, std::string
   return out;
 }
 
+std::optional<CropSize> PriceSchedule::firstStored(std::string_view ccode, std::string_view sizetype) const {
+  const std::string prefix = sizeKey(ccode, sizetype);
+  tables::Cursor c(cropp_, "position");
+  std::uint32_t first = 0;
+  for (bool ok = c.seek(prefix); ok && text::prefixEquals(c.key(), prefix); ok = c.next())
+    if (first == 0 || c.recno() < first) first = c.recno();
+  if (first == 0) return std::nullopt;
+  return cropSizeOf(cropp_.view(first));
+}
+
 std::vector<std::string> PriceSchedule::sizes(std::string_view ccode, std::string_view sizetype) const {
   std::vector<std::string> out;
   for (auto &s : sizesOf(ccode, sizetype)) out.push_back(std::move(s.size));

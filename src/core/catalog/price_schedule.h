@@ -84,6 +84,8 @@ public:
 
   // Every size of a crop type and size type, in position order.
   std::vector<CropSize> sizesOf(std::string_view ccode, std::string_view sizetype) const;
+  // The one of them stored first in the table, whatever its position.
+  std::optional<CropSize> firstStored(std::string_view ccode, std::string_view sizetype) const;
   // Their shown texts, for the size choice of line entry.
   std::vector<std::string> sizes(std::string_view ccode, std::string_view sizetype) const;
   // A size found again by its key, or by its shown text as line entry does (trailing blanks aside).

@@ -507,6 +507,17 @@ void ClisScreen::clis_c_get() {
   clis_i_get(client_.client_id);
 }
 
+void ClisScreen::goToClient(std::int64_t clientId, std::optional<std::int64_t> listNo) {
+  ctx_.tables.client.refresh();
+  ctx_.tables.ap_listc.refresh();
+  tables::Cursor byId(ctx_.tables.client, "client_id");
+  if (!byId.seek(text::key8(clientId))) return;
+  client_cursor_.go(byId.recno());
+  clis_c_get();
+  if (listNo) clis_i_get(clientId, listNo);
+  clis_disable();
+}
+
 void ClisScreen::clis_c_act(int action) {
   switch (action) {
   case 1: clientAdd(); break;

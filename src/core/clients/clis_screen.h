@@ -147,6 +147,9 @@ public:
   void clis_i_act(int action); // 1 Add, 2 Edit, 3 Delete, 4 Copy, 5 Save, 6 Cancel
   void clis_i_edit();
   void clis_disable();
+  // Makes a client current, with one of its claims (its first without one), in browse state: for
+  // screens that add clients or claims over this one, such as the import.
+  void goToClient(std::int64_t clientId, std::optional<std::int64_t> listNo = {});
   bool clis_c_valid();
   bool clis_i_valid();
 

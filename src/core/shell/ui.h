@@ -35,6 +35,9 @@ public:
   virtual std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) = 0;
   // A folder dialog with `prompt` as its title. Returns the chosen folder, or an empty text.
   virtual std::string chooseFolder(const std::string &prompt) = 0;
+  // A pop-up list titled `title` over `items`: the index of the item chosen, or -1 when the list was
+  // closed without a choice.
+  virtual int pickList(const std::string &title, const std::vector<std::string> &items) = 0;
   // A save-file dialog with `prompt` as its title, proposing `proposed` (a full path) and files
   // whose names match one of `patterns`. Returns the path typed or chosen, or an empty text.
   virtual std::string saveFile(const std::string &prompt, const std::string &proposed,

@@ -89,9 +89,10 @@ void LineValuation::plin_calc() {
   }
   l.pct_damage = 100 - l.pct_value;
 
+  // Only the schedule sets a cap: a size it doesn't price keeps a cap of 0, so that whatever is typed
+  // on it counts as above the maximum (endorsed, or refused) instead of becoming the maximum itself.
   if (!writtenAgreement() && l.price_cap.isZero()) {
-    plin_price();
-    l.price_cap = l.price;
+    if (std::optional<Decimal> schedule = plin_price(); schedule && !schedule->isZero()) l.price_cap = l.price;
   }
   if (monthsCode(l) != 'S') l.price_a = (l.price * Decimal(l.pct_value)).divide(kHundred, 2);
 
@@ -106,15 +107,16 @@ void LineValuation::plin_calc() {
   }
 }
 
-void LineValuation::plin_price() {
-  if (!sizes_) return;
+std::optional<Decimal> LineValuation::plin_price() {
+  if (!sizes_) return std::nullopt;
   auto found = sizes_(plant_.ccode, line_.sizetype, line_.sizechoice);
-  if (!found) return;
+  if (!found) return std::nullopt;
   line_.size = found->size;
   line_.position = found->position;
-  if (writtenAgreement()) return;
+  if (writtenAgreement()) return std::nullopt;
   Decimal schedule = catalog::maxPrice(found->price, catalog::factorFor(plant_.factors, found->sizetype));
   if (schedule != line_.price_cap) line_.price = schedule;
+  return schedule;
 }
 
 EndorsementBox LineValuation::plin_endorsABLe() {

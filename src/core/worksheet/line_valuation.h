@@ -103,8 +103,9 @@ public:
 
   // Recomputes value factor, damage, cap (when still 0), price after loss and subtotals.
   void plin_calc();
-  // Takes the chosen size's record and, for a catalog plant, its schedule price.
-  void plin_price();
+  // Takes the chosen size's record and, for a catalog plant, its schedule price, which it returns
+  // (nothing for a written agreement plant or a size the schedule lacks).
+  std::optional<Decimal> plin_price();
   // Settles the endorsement flag against the price and the claim's terms; run while adding or editing.
   EndorsementBox plin_endorsABLe();
   // The first check the line fails, or nothing (and then it has been recomputed).

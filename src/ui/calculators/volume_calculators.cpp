@@ -39,6 +39,7 @@ void runPotCalculator(QWidget *parent, core::Ui &ui, std::function<void()> onFir
       ui,
       [parent](core::calculators::VxPot &screen) {
         VolumeDialog dialog(screen, potLayout(), parent);
+        dialog.setObjectName("VX_POT");
         dialog.exec();
       },
       std::move(onFirstFocus));
@@ -49,6 +50,7 @@ void runRectCalculator(QWidget *parent, core::Ui &ui, std::function<void()> onFi
       ui,
       [parent](core::calculators::VxRect &screen) {
         VolumeDialog dialog(screen, rectLayout(), parent);
+        dialog.setObjectName("VX_RECT");
         dialog.exec();
       },
       std::move(onFirstFocus));

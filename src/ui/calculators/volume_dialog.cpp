@@ -1,4 +1,5 @@
 #include "ui/calculators/volume_dialog.h"
+#include "ui/shell/focus_reasons.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -22,11 +23,6 @@ QLabel *plainLabel(const char *caption, QWidget *parent) {
   auto *l = new QLabel(QString::fromLatin1(caption), parent);
   l->setTextFormat(Qt::PlainText);
   return l;
-}
-
-bool userMovedFocus(const QEvent *event) {
-  const auto reason = static_cast<const QFocusEvent *>(event)->reason();
-  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 } // namespace
@@ -139,10 +135,10 @@ int VolumeDialog::fieldOf(QObject *widget) const {
 }
 
 bool VolumeDialog::eventFilter(QObject *watched, QEvent *event) {
-  const bool in = event->type() == QEvent::FocusIn;
+  const bool in = event->type() == QEvent::FocusIn && userEnteredControl(event);
   // Coming back from another window still counts as entering (the hint returns), but losing the focus
   // to one is not leaving the box.
-  const bool out = event->type() == QEvent::FocusOut && userMovedFocus(event);
+  const bool out = event->type() == QEvent::FocusOut && userLeftControl(event);
   if (in || out) {
     if (const int field = fieldOf(watched); field >= 0) {
       if (in) {

@@ -15,7 +15,7 @@ class Table;
 namespace ui {
 
 // The `botanicalname` display: twelve labels in a row, italic and upright by the model, each sized to
-// its text and placed over the end of the one before.
+// its text and placed right after the one before.
 class BotanicalNameWidget : public QWidget {
   Q_OBJECT
 public:

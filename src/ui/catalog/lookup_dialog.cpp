@@ -10,6 +10,8 @@
 
 #include "tables/code_page.h"
 #include "tables/text.h"
+#include "ui/shell/focus_reasons.h"
+#include "ui/shell/focus_return.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -49,13 +52,6 @@ QLineEdit *display(const char *objectName, QWidget *parent) {
   return box;
 }
 
-// Coming back from another window still counts as entering, but losing the focus to one (a message,
-// the browse list) is not leaving the control.
-bool userMovedFocus(const QEvent *event) {
-  const auto reason = static_cast<const QFocusEvent *>(event)->reason();
-  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
 bool takesTab(const QWidget *w, const QWidget *dialog) {
   if (w->window() != dialog || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return false;
   if (const auto *radio = qobject_cast<const QRadioButton *>(w)) return radio->isChecked();
@@ -67,12 +63,14 @@ bool takesTab(const QWidget *w, const QWidget *dialog) {
 LookupDialog::LookupDialog(VxLook &screen, QWidget *parent) : QDialog(parent), screen_(screen) {
   setObjectName("VX_LOOK");
   setModal(true);
-  // No close, minimise or maximise box: the screen is left only through its exit button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // No minimise or maximise box. A window manager that keeps a close box anyway gets one that does
+  // what Escape does (the exit button); asking for no box at all would get every box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   buildLayout();
 
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-    if (redrawing_ || finished_ || !old || !now || now->window() != this) return;
+    // The menu bar takes the focus only while a menu is open: that is not leaving the panel.
+    if (redrawing_ || finished_ || !old || !now || now->window() != this || qobject_cast<QMenuBar *>(now)) return;
     if (filterPanel_->isAncestorOf(old) && !filterPanel_->isAncestorOf(now)) {
       pendingFilter_ = true;
       QTimer::singleShot(0, this, &LookupDialog::flushLeaves);
@@ -113,6 +111,8 @@ void LookupDialog::buildLayout() {
   // Search line: the entry, the search kind, List, Prices and the exit button.
   search_ = add(Control::txtTxtsearch37, new QLineEdit(this));
   search_->setObjectName("txtTxtsearch37");
+  // Room for the longest name the catalog holds (55 characters).
+  search_->setMinimumWidth(search_->fontMetrics().averageCharWidth() * 55 + 12);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString &t) { typed(Control::txtTxtsearch37, t); });
   connect(search_, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 
@@ -167,11 +167,11 @@ void LookupDialog::buildLayout() {
   common_->setObjectName("lst_common");
   common_->setFocusPolicy(Qt::NoFocus);
   common_->setSelectionMode(QAbstractItemView::NoSelection);
-  common_->setFixedHeight(common_->fontMetrics().height() * 5 + 8);
+  // Five names at least; a larger screen gives the list its room.
+  common_->setMinimumHeight(common_->fontMetrics().height() * 5 + 8);
   auto *commonCol = new QVBoxLayout;
   commonCol->addWidget(caption("Common Name(s)", this));
-  commonCol->addWidget(common_);
-  commonCol->addStretch();
+  commonCol->addWidget(common_, 1);
 
   keywordName_ = display("txt_Keyword", this);
   ccode_ = display("txtCcode54", this);
@@ -195,6 +195,7 @@ void LookupDialog::buildLayout() {
   facts->addWidget(caption("Plant Type Code ", this), 1, 0);
   facts->addWidget(ccode_, 1, 1, Qt::AlignLeft);
   facts->addWidget(methods, 2, 0, 1, 2);
+  facts->setRowStretch(3, 1);
   auto *middle = new QHBoxLayout;
   middle->addLayout(commonCol, 1);
   middle->addLayout(facts, 1);
@@ -310,7 +311,8 @@ void LookupDialog::buildLayout() {
   auto *outer = new QVBoxLayout(this);
   outer->addLayout(top);
   outer->addLayout(namesGrid);
-  outer->addLayout(middle);
+  outer->addLayout(middle, 1);
+  zones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   outer->addWidget(zones);
   outer->addLayout(bottom);
 
@@ -343,19 +345,20 @@ void LookupDialog::showEvent(QShowEvent *event) {
     if (finished_ || screen_.listBuilt()) return;
     screen_.enter(Control::txtTxtsearch37);
     redraw();
+    if (search_->hasFocus()) search_->selectAll(); // typing replaces the first name
   });
 }
 
 bool LookupDialog::eventFilter(QObject *watched, QEvent *event) {
   if (redrawing_ || finished_) return QDialog::eventFilter(watched, event);
   Control c;
-  if (event->type() == QEvent::FocusIn && controlOf(watched, &c)) {
+  if (event->type() == QEvent::FocusIn && userEnteredControl(event) && controlOf(watched, &c)) {
     screen_.enter(c);
     redraw();
     // After the click that brought the focus, so that typing replaces the text.
     if (c == Control::txtTxtsearch37) QTimer::singleShot(0, search_, &QLineEdit::selectAll);
     if (c == Control::Txt_Containing) QTimer::singleShot(0, containing_, &QLineEdit::selectAll);
-  } else if (event->type() == QEvent::FocusOut && watched == search_ && userMovedFocus(event)) {
+  } else if (event->type() == QEvent::FocusOut && watched == search_ && userLeftControl(event)) {
     // After the focus has settled, so that the browse list does not open inside a focus change.
     pendingSearch_ = true;
     QTimer::singleShot(0, this, &LookupDialog::flushLeaves);
@@ -496,7 +499,9 @@ void LookupDialog::redraw() {
     w->setVisible(screen_.visible(c));
     w->setEnabled(screen_.enabled(c));
   }
-  widget(Control::cmgSeeprice39)->setStatusTip(toQt(screen_.hint(Control::cmgSeeprice39)));
+  QWidget *prices = widget(Control::cmgSeeprice39);
+  prices->setStatusTip(toQt(screen_.hint(Control::cmgSeeprice39)));
+  prices->setAccessibleDescription(prices->statusTip()); // the hint names the plant
   exit_->setText(menuText(screen_.exitCaption(), screen_.exitHotKey()));
 
   static_cast<QRadioButton *>(widget(Control::optBotanical))->setChecked(screen_.pcsearch() == SearchKind::botanical);
@@ -544,6 +549,7 @@ std::int64_t runPlantLookup(AppContext &app, std::optional<std::int64_t> start) 
   };
   host.showModal = [&shown](VxLook &screen) {
     QWidget *parent = dialogParent();
+    FocusReturn back(parent);
     LookupDialog dialog(screen, parent);
     shown = &dialog;
     dialog.exec();

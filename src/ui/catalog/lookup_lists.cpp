@@ -1,5 +1,7 @@
 #include "ui/catalog/lookup_lists.h"
 
+#include <algorithm>
+
 #include "ui/shell/qt_text.h"
 
 #include <QApplication>
@@ -105,10 +107,12 @@ bool LookupBrowse::eventFilter(QObject *watched, QEvent *event) {
     }
     if (isTyping(key)) {
       const std::string text = typing_.add(key->text());
-      const std::size_t at = text.empty() ? LookupNameList::npos : screen_.browseSearch(text);
-      if (at == LookupNameList::npos) {
+      std::size_t at = text.empty() ? LookupNameList::npos : screen_.browseSearch(text);
+      if (at == LookupNameList::npos || model_->rowCount() == 0) {
         QApplication::beep();
       } else {
+        // Past the last name the highlight stays on the last one.
+        at = std::min(at, std::size_t(model_->rowCount() - 1));
         list_->setCurrentIndex(model_->index(int(at)));
         list_->scrollTo(model_->index(int(at)));
       }
@@ -180,6 +184,11 @@ bool LookupPricing::eventFilter(QObject *watched, QEvent *event) {
       const std::size_t at = text.empty() ? LookupNameList::npos : screen_.priceSearch(text);
       if (at == LookupNameList::npos) QApplication::beep();
       else table_->setCurrentCell(int(at), 0);
+      return true;
+    }
+    // Rows are chosen whole: Home and End go to the first and the last size.
+    if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && table_->rowCount() > 0) {
+      table_->setCurrentCell(key->key() == Qt::Key_Home ? 0 : table_->rowCount() - 1, 0);
       return true;
     }
   }

@@ -29,6 +29,9 @@ public:
     return ui_.locateFile(prompt, patterns);
   }
   std::string chooseFolder(const std::string &prompt) override { return ui_.chooseFolder(prompt); }
+  int pickList(const std::string &title, const std::vector<std::string> &items) override {
+    return before(), ui_.pickList(title, items);
+  }
   std::string saveFile(const std::string &prompt, const std::string &proposed,
                        const std::vector<std::string> &patterns) override {
     return ui_.saveFile(prompt, proposed, patterns);

@@ -3,6 +3,7 @@
 #include "tables/code_page.h"
 #include "ui/clients/browse_window.h"
 #include "ui/shell/qt_text.h"
+#include "ui/shell/focus_reasons.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -39,11 +40,6 @@ QLabel *caption(const char *text, QWidget *parent) {
   auto *l = new QLabel(QString::fromLatin1(text), parent);
   l->setTextFormat(Qt::PlainText);
   return l;
-}
-
-bool userMovedFocus(const QEvent *event) {
-  const auto reason = static_cast<const QFocusEvent *>(event)->reason();
-  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 // Boxes whose text the model holds in a fixed layout (the dates' "  /  /    ").
@@ -448,7 +444,7 @@ bool ClisDialog::eventFilter(QObject *watched, QEvent *event) {
     bool found = false;
     const Control c = controlOf(watched, &found);
     if (found && type == QEvent::FocusIn) {
-      if (!userMovedFocus(event)) {
+      if (!userLeftControl(event)) {
         ui_.status(screen_.hint(c)); // back from another window: the hint returns, nothing else
       } else if (refreshing_) {
         // Qt moved the focus because the focused control was just disabled: the control it
@@ -457,7 +453,7 @@ bool ClisDialog::eventFilter(QObject *watched, QEvent *event) {
       } else {
         enter(c);
       }
-    } else if (found && !refreshing_ && userMovedFocus(event)) {
+    } else if (found && !refreshing_ && userLeftControl(event)) {
       entered_.reset();
       screen_.leave(c);
       refresh();
@@ -493,7 +489,14 @@ void ClisDialog::refresh() {
       if (!box->isReadOnly()) box->setEnabled(screen_.enabled(c));
       const QString value = toQt(screen_.text(c));
       const QString shown = masked(c) ? box->displayText() : box->text();
-      if (!box->hasFocus() && shown != value) box->setText(value);
+      if (!box->hasFocus() && shown != value) {
+        // What is stored is shown as it is; the box's limits are for what the user puts in (a claim
+        // imported from elsewhere may carry a longer inspection number).
+        const QValidator *limits = box->validator();
+        box->setValidator(nullptr);
+        box->setText(value);
+        box->setValidator(limits);
+      }
     } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
       combo->setEnabled(screen_.enabled(c));
       std::vector<std::string> items = screen_.choices(c);

@@ -31,6 +31,8 @@ public:
   void reject() override;
   // Redraws every control from the model.
   void refresh();
+  // The model shown, for commands of the menu that act on the open client screen.
+  core::clients::ClisScreen &screen() { return screen_; }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -9,11 +9,15 @@
 #include "ui/reports/repc_dialog.h"
 #include "ui/reports/worksheet_reports.h"
 #include "ui/shell/edit_commands.h"
+#include "ui/shell/focus_return.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
+#include "ui/shell/message_dialogs.h"
+#include "ui/shell/qt_text.h"
 #include "ui/shell/qt_ui.h"
 #include "ui/transfer/export_dialog.h"
 #include "ui/worksheet/worksheet_runner.h"
+#include "ui/transfer/import_view.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -36,6 +40,7 @@ void escapeActiveScreen() {
 
 int execScreen(AppContext &app, std::string_view name, QDialog &dialog, bool withMenu) {
   ScreenStack::Scope registered(app.shell.screens(), {std::string(name), escapeActiveScreen, {}});
+  FocusReturn back(&app.window);
   if (withMenu) QTimer::singleShot(0, &dialog, [&app, &dialog] { app.menu.installOn(&dialog); });
   return dialog.exec();
 }
@@ -46,13 +51,19 @@ namespace {
 template <class Run>
 void runCalculator(AppContext &app, const char *name, Run run) {
   ScreenStack::Scope registered(app.shell.screens(), {name, escapeActiveScreen, {}});
-  run(&app.window, app.ui, [&app] { app.menu.installOnActiveScreen(); });
+  FocusReturn back(&app.window);
+  // Over another screen, that screen's hint comes back when the calculator closes.
+  const QString status = app.ui.statusText();
+  QWidget *over = dialogParent() ? dialogParent() : &app.window;
+  run(over, app.ui, [&app] { app.menu.installOnActiveScreen(); });
+  app.ui.status(fromQt(status));
 }
 
 } // namespace
 
 void registerCommands(AppContext &app) {
   core::shell::MainMenu &menu = app.shell.menu();
+  keepSelectionsAcrossMenus();
   menu.setCommand(Command::copy, copyFromFocus);
   menu.setCommand(Command::paste, pasteIntoFocus);
   menu.setCommand(Command::volumeRound, [&app] { runCalculator(app, "VX_POT", runPotCalculator); });
@@ -82,6 +93,7 @@ void registerCommands(AppContext &app) {
   menu.setCommand(Command::printRehabValue, [&app] {
     if (app.worksheet) reports::printRehabValue(app, *app.worksheet);
   });
+  menu.setCommand(Command::import, [&app] { runImport(app); });
   // Entries left without a command here show "Not available yet.". A screen joins the menu with one
   // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
 }

@@ -10,7 +10,9 @@
 namespace ui {
 
 CatalogNotice::CatalogNotice(core::shell::VxCat &screen, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+    // No minimise or maximise box; a close box, where the window manager keeps one, presses OK.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint),
       screen_(screen) {
   setObjectName("VX_CAT");
   setWindowTitle(" ");
@@ -20,12 +22,20 @@ CatalogNotice::CatalogNotice(core::shell::VxCat &screen, QWidget *parent)
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 16);
   layout->setSpacing(10);
+  // A line that does not end its sentence runs on in the same paragraph.
+  QLabel *paragraph = nullptr;
   int n = 0;
   for (const char *line : core::shell::VxCat::lines()) {
-    auto *label = new QLabel(QString::fromLatin1(line), this);
-    label->setObjectName(QString("lblCat%1").arg(++n));
-    label->setWordWrap(true);
-    layout->addWidget(label);
+    const QString text = QString::fromLatin1(line);
+    if (paragraph && !paragraph->text().endsWith('.')) {
+      paragraph->setText(paragraph->text() + ' ' + text);
+      continue;
+    }
+    paragraph = new QLabel(text, this);
+    paragraph->setObjectName(QString("lblCat%1").arg(++n));
+    paragraph->setTextFormat(Qt::PlainText);
+    paragraph->setWordWrap(true);
+    layout->addWidget(paragraph);
   }
   auto *ok = new QPushButton("&OK", this);
   ok->setObjectName("cmdOK");
@@ -39,7 +49,9 @@ CatalogNotice::CatalogNotice(core::shell::VxCat &screen, QWidget *parent)
   row->addStretch();
   layout->addSpacing(6);
   layout->addLayout(row);
-  setFixedWidth(560);
+  // As tall as its text, and of a fixed size, so that no window manager offers to maximise it.
+  for (QLabel *l : findChildren<QLabel *>()) l->setFixedWidth(560 - 48);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   ok->setFocus();
 }
 

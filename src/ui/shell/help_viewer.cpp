@@ -8,9 +8,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace ui {
 
@@ -23,8 +26,7 @@ HelpViewer::HelpViewer(QString folder, QWidget *parent)
   setObjectName("helpViewer");
   setWindowTitle("Help");
   setWindowIcon(treeIcon());
-  // Help opened over a modal screen must take input while the screen waits.
-  setWindowModality(Qt::ApplicationModal);
+  setWindowModality(Qt::NonModal);
   browser_->setObjectName("helpBrowser");
   browser_->setSearchPaths({folder_});
   browser_->setOpenExternalLinks(true);
@@ -56,15 +58,44 @@ void HelpViewer::showTopic(const QString &topic) {
   QString page = folder_ + QString::fromStdString(core::shell::helpPage(fromQt(topic)));
   if (!QFileInfo::exists(page)) page = folder_ + kContents;
   browser_->setSource(QUrl::fromLocalFile(page));
+  browser_->clearHistory();
   if (!isVisible()) {
-    if (QWidget *over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parentWidget())
-      move(over->frameGeometry().center() - rect().center());
+    QWidget *over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parentWidget();
+    const QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (over && screen) {
+      // Beside the screen the user is in where there is room, else at the screen's right edge.
+      const QRect area = screen->availableGeometry(), at = over->frameGeometry();
+      const int x = at.right() + width() < area.right() ? at.right() + 1 : area.right() - width();
+      move(qMax(area.left(), x), qMax(area.top(), at.top()));
+    }
     show();
   }
+  followModalScreen();
   raise();
   activateWindow();
 }
 
+bool HelpViewer::event(QEvent *event) {
+  // A screen opened while help is up would block it: help follows that screen.
+  if (event->type() == QEvent::WindowBlocked) QTimer::singleShot(0, this, &HelpViewer::followModalScreen);
+  return QDialog::event(event);
+}
+
+void HelpViewer::followModalScreen() {
+  QWidget *modal = QApplication::activeModalWidget();
+  if (!windowHandle() || !modal || modal == this || !modal->windowHandle()) return;
+  if (windowHandle()->transientParent() == modal->windowHandle()) return;
+  windowHandle()->setTransientParent(modal->windowHandle());
+  // When that screen closes, help belongs to its own window again (or to the screen below, which
+  // blocks it and so takes it over).
+  connect(modal, &QObject::destroyed, this, [this] {
+    if (windowHandle() && parentWidget() && parentWidget()->window()->windowHandle())
+      windowHandle()->setTransientParent(parentWidget()->window()->windowHandle());
+  });
+}
+
 QString HelpViewer::currentPage() const { return QFileInfo(browser_->source().toLocalFile()).fileName(); }
+
+bool HelpViewer::canGoBack() const { return browser_->isBackwardAvailable(); }
 
 } // namespace ui

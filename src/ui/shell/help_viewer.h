@@ -7,8 +7,9 @@ class QTextBrowser;
 
 namespace ui {
 
-// The help window over the HTML pages of the catalog folder, opened at a topic. It stays open beside
-// the screens and is brought forward at each new topic.
+// The help window over the HTML pages of the catalog folder, opened at a topic with a fresh
+// history. It is not modal: it stays open beside the screens, takes input while a modal screen is
+// open, and is brought forward at each new topic.
 class HelpViewer : public QDialog {
   Q_OBJECT
 
@@ -17,8 +18,15 @@ public:
 
   void showTopic(const QString &topic);
   QString currentPage() const;
+  bool canGoBack() const;
+
+protected:
+  bool event(QEvent *event) override;
 
 private:
+  // Belongs to the innermost modal screen, so that the screen's modality does not block it.
+  void followModalScreen();
+
   QString folder_;
   QTextBrowser *browser_;
 };

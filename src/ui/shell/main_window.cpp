@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 namespace ui {
 
@@ -66,11 +67,17 @@ MainWindow::MainWindow() : panel_(new StartupPanel(this)) {
   setObjectName("mainWindow");
   setWindowTitle("Loamwise Software for TALMA 2008 Insurance Program");
   setWindowIcon(treeIcon());
-  setWindowFlag(Qt::WindowCloseButtonHint, false);
-  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  // Without CustomizeWindowHint a window manager is asked for every button whatever the other flags say.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
   setCentralWidget(panel_);
   panel_->hide(); // painted once the data folders are found
   statusBar()->setSizeGripEnabled(true);
+}
+
+QMargins MainWindow::frame() const {
+  if (!isVisible() || !windowHandle()) return {};
+  return windowHandle()->frameMargins();
 }
 
 void MainWindow::applySizingRules() {
@@ -78,23 +85,34 @@ void MainWindow::applySizingRules() {
   if (!screen) return;
   // The maximised client area: the available screen less the frame the window manager adds.
   const QRect avail = screen->availableGeometry();
-  const QMargins frame = frameGeometry().isValid() && isVisible()
-                             ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                                        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom())
-                             : QMargins();
-  const int maxW = avail.width() - frame.left() - frame.right();
-  const int maxH = avail.height() - frame.top() - frame.bottom();
+  const QMargins f = frame();
+  const int maxW = avail.width() - f.left() - f.right();
+  const int maxH = avail.height() - f.top() - f.bottom();
   const core::shell::MainWindowSize s = core::shell::mainWindowSize(maxW, maxH);
+  sized_ = true;
+  sizedFor_ = f;
   setMinimumSize(qMin(s.minWidth, maxW), s.minHeight);
-  resize(s.width, s.height);
+  resize(qMin(s.width, maxW), s.height);
   move(avail.topLeft());
-  // The window manager adds its frame only after the window is shown; measure again with it.
-  if (!frameKnown_ && isVisible()) {
-    frameKnown_ = true;
-    QTimer::singleShot(0, this, &MainWindow::applySizingRules);
-  }
 }
 
-void MainWindow::closeEvent(QCloseEvent *event) { event->ignore(); }
+bool MainWindow::event(QEvent *event) {
+  const bool handled = QMainWindow::event(event);
+  // The frame arrives from the window manager some time after the window is shown.
+  const auto type = event->type();
+  if (sized_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
+      windowState() == Qt::WindowNoState && frame() != sizedFor_)
+    QTimer::singleShot(0, this, [this] {
+      if (windowState() == Qt::WindowNoState && frame() != sizedFor_) applySizingRules();
+    });
+  return handled;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+  event->ignore();
+  if (onClose) QTimer::singleShot(0, this, [this] {
+      if (onClose) onClose();
+    });
+}
 
 } // namespace ui

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPixmap>
 
+#include <functional>
+
 namespace ui {
 
 // The start-up panel that stays on the main window's background while the program runs.
@@ -22,24 +24,32 @@ private:
 };
 
 // The program's main window: caption, icon, sizing rules, the start-up panel and the status bar.
-// Its close box does nothing; the program ends only through File, Exit.
+// It asks the window manager for no close box; where one is drawn all the same, it does what
+// File, Exit does (`onClose`).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
 public:
   MainWindow();
 
-  // The window first fills the screen; that width becomes its minimum, and the height follows the
-  // rule for short and tall screens.
+  // The window first fills the available screen, frame included; that width becomes its minimum,
+  // and the height follows the rule for short and tall screens. Applied again when the window
+  // manager makes its frame known.
   void applySizingRules();
   StartupPanel *panel() const { return panel_; }
 
+  std::function<void()> onClose;
+
 protected:
   void closeEvent(QCloseEvent *event) override;
+  bool event(QEvent *event) override;
 
 private:
+  QMargins frame() const;
+
   StartupPanel *panel_;
-  bool frameKnown_ = false;
+  bool sized_ = false;
+  QMargins sizedFor_;
 };
 
 } // namespace ui

@@ -141,8 +141,12 @@ void MenuView::popupVolumeCalculator() {
     QMenu *sub = i.submenus[Command::volumeCalculator];
     if (!sub) return;
     refresh();
-    sub->popup(i.bar ? i.bar->mapToGlobal(QPoint(0, i.bar->height())) : QCursor::pos(),
-               sub->actions().value(0));
+    // Opened on its first entry that can be chosen, so that Enter chooses it.
+    QAction *first = nullptr;
+    for (QAction *a : sub->actions())
+      if (!first && a->isEnabled() && !a->isSeparator()) first = a;
+    sub->popup(i.bar ? i.bar->mapToGlobal(QPoint(0, i.bar->height())) : QCursor::pos(), first);
+    if (first) sub->setActiveAction(first);
     return;
   }
 }

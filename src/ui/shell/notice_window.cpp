@@ -1,5 +1,7 @@
 #include "ui/shell/notice_window.h"
 
+#include "ui/shell/focus_return.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -11,9 +13,11 @@
 namespace ui {
 
 NoticeWindow::NoticeWindow(QWidget *anchor)
-    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), anchor_(anchor),
-      label_(new QLabel(this)) {
+    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      anchor_(anchor), label_(new QLabel(this)) {
   setObjectName("notice");
+  // The keyboard stays with the window the user is in; the key that ends a wait is caught on its way there.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setFrameStyle(QFrame::Box | QFrame::Raised);
   setLineWidth(2);
   setAutoFillBackground(true);
@@ -39,6 +43,7 @@ void NoticeWindow::present(const QString &text) {
 }
 
 void NoticeWindow::wait(const QString &text, int seconds) {
+  FocusReturn back(anchor_);
   present(text);
   QEventLoop loop;
   QTimer timer;
@@ -57,7 +62,10 @@ void NoticeWindow::wait(const QString &text, int seconds) {
 
 void NoticeWindow::stand(const QString &text) { present(text); }
 
-void NoticeWindow::dismiss() { hide(); }
+void NoticeWindow::dismiss() {
+  FocusReturn back(anchor_);
+  hide();
+}
 
 bool NoticeWindow::eventFilter(QObject *, QEvent *event) {
   if (!waiting_) return false;

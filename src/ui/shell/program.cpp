@@ -3,6 +3,7 @@
 #include "build_info.h"
 #include "core/shell/files.h"
 #include "ui/shell/catalog_notice.h"
+#include "ui/shell/focus_return.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/qt_text.h"
@@ -30,6 +31,7 @@ Program::Program(core::shell::StartPaths paths)
     QCoreApplication::exit(0);
   };
   shell_->screens().changed = [this] { menu_->refresh(); };
+  window_->onClose = [this] { shell_->menu().choose(core::shell::Command::exit); };
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
     if (now && !now->statusTip().isEmpty()) ui_->status(fromQt(now->statusTip()));
   });
@@ -66,11 +68,13 @@ void Program::setHelpFolder(const std::string &folder) { ui_->setHelpFolder(path
 void Program::paintStartupPanel() { window_->panel()->show(); }
 
 void Program::showCatalogNotice(core::shell::VxCat &screen) {
+  FocusReturn back(window_.get());
   CatalogNotice dialog(screen, window_.get());
   dialog.exec();
 }
 
 void Program::showStateSelection(core::shell::VxRso &screen) {
+  FocusReturn back(window_.get());
   StateDialog dialog(screen, window_.get());
   dialog.exec();
 }

@@ -1,8 +1,10 @@
 #include "ui/shell/qt_ui.h"
 
+#include "ui/shell/focus_return.h"
 #include "ui/shell/help_viewer.h"
 #include "ui/shell/message_dialogs.h"
 #include "ui/shell/notice_window.h"
+#include "ui/shell/pick_list.h"
 #include "ui/shell/qt_text.h"
 
 #include <QDir>
@@ -54,6 +56,7 @@ std::string QtUi::locateFile(const std::string &prompt, const std::vector<std::s
   QStringList filters;
   for (const auto &p : patterns) filters << QString::fromStdString(p);
   QString filter = QString("Tables (%1)").arg(filters.join(' '));
+  FocusReturn back(window_);
   QString chosen = QFileDialog::getOpenFileName(dialogParent() ? dialogParent() : window_, toQt(prompt), QString(), filter);
   return pathFromQt(chosen);
 }
@@ -74,6 +77,12 @@ std::string QtUi::chooseFolder(const std::string &prompt) {
   QString chosen =
       QFileDialog::getExistingDirectory(dialogParent() ? dialogParent() : window_, toQt(prompt), QDir::homePath());
   return chosen.isEmpty() ? std::string() : pathFromQt(chosen) + "/";
+}
+
+int QtUi::pickList(const std::string &title, const std::vector<std::string> &items) {
+  QStringList rows;
+  for (const auto &item : items) rows << toQt(item);
+  return showPickList(dialogParent() ? dialogParent() : window_, toQt(title), rows);
 }
 
 } // namespace ui

@@ -33,6 +33,7 @@ public:
   void showHelp(const std::string &topic) override;
   std::string locateFile(const std::string &prompt, const std::vector<std::string> &patterns) override;
   std::string chooseFolder(const std::string &prompt) override;
+  int pickList(const std::string &title, const std::vector<std::string> &items) override;
   std::string saveFile(const std::string &prompt, const std::string &proposed,
                        const std::vector<std::string> &patterns) override;
 

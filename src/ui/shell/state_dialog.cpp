@@ -24,8 +24,10 @@ StateDialog::StateDialog(core::shell::VxRso &screen, QWidget *parent)
   list_->setObjectName("lstState");
   list_->setStatusTip(screen.stateHint);
   for (const auto &state : screen.la_state()) list_->addItem(toQt(state));
-  const auto current = list_->findItems(toQt(screen.lc_state()), Qt::MatchExactly);
-  list_->setCurrentRow(current.isEmpty() || screen.lc_state().empty() ? 0 : list_->row(current.front()));
+  // The state of the last session is offered again; on a first start none is, so that Enter picks
+  // nothing the user did not choose.
+  const auto current = screen.lc_state().empty() ? QList<QListWidgetItem *>{} : list_->findItems(toQt(screen.lc_state()), Qt::MatchExactly);
+  if (!current.isEmpty()) list_->setCurrentItem(current.front());
   connect(list_, &QListWidget::itemActivated, this, &StateDialog::accept);
 
   auto *buttons = new QDialogButtonBox(this);
@@ -48,7 +50,8 @@ StateDialog::StateDialog(core::shell::VxRso &screen, QWidget *parent)
 }
 
 void StateDialog::accept() {
-  if (!list_->currentItem()) return;
+  // The list may hold a current row that nothing selected (the focus puts one there).
+  if (!list_->currentItem() || !list_->currentItem()->isSelected()) return;
   screen_.choose(fromQt(list_->currentItem()->text()));
   if (screen_.closed()) QDialog::accept();
 }

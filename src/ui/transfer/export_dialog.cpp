@@ -69,6 +69,7 @@ public:
     for (QWidget *w : std::initializer_list<QWidget *>{folder, path, exportButton_, exit})
       if (w->accessibleName().isEmpty()) w->setAccessibleName(w->objectName());
     refresh();
+    exportButton_->setFocus(); // Enter exports, as the dialog is there for
   }
 
 private:

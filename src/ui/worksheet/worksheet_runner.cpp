@@ -8,7 +8,9 @@
 #include "ui/shell/menu_view.h"
 #include "ui/shell/message_dialogs.h"
 #include "ui/shell/qt_ui.h"
+#include "ui/worksheet/cust_dialog.h"
 #include "ui/worksheet/filter_dialog.h"
+#include "ui/worksheet/plin_dialog.h"
 #include "ui/worksheet/worksheet_dialog.h"
 
 #include <QPointer>
@@ -26,6 +28,12 @@ void runAppraisalWorksheet(AppContext &app) {
     core::worksheet::BuilfDialog model(settings, app.globals().ga_croptype);
     FilterDialog dialog(model, dialogParent());
     dialog.exec();
+  };
+  host.services.writtenAgreement = [&app](const std::string &zone) -> std::int64_t {
+    return app.worksheet ? runWrittenAgreementPlant(app, app.worksheet->working(), zone) : 0;
+  };
+  host.services.lineScreen = [&app](core::worksheet::PlantId plant) {
+    if (app.worksheet) runLineScreen(app, *app.worksheet, plant);
   };
   host.services.onFirstFocus = [&app, &shown] {
     if (shown) app.menu.installOn(shown);

@@ -80,27 +80,23 @@ TEST_F(BotanicalNameModelTest, LabelTextsOfEachPart) {
   }
 }
 
-TEST_F(BotanicalNameModelTest, LabelsOverlapAndItalicOnesAreWidenedForTheSlant) {
+TEST_F(BotanicalNameModelTest, LabelsFollowOneAnotherAndItalicOnesAreWidenedForTheSlant) {
   show(2, "B"); // "", "Ilex", " ", then empty labels up to the cultivar
   std::array<int, Model::kLabels> widths{};
-  widths.fill(0);
+  widths.fill(7); // an empty label has no width whatever is measured
   widths[Model::Genus] = 20;
   widths[Model::Hybrid] = 4;
   widths[Model::Cultivar] = 50;
-  widths[Model::Species] = 99; // an empty label has no width whatever is measured
   const auto placed = model.place(widths);
-  EXPECT_EQ(placed[Model::Crbrid].x, 4);
-  EXPECT_EQ(placed[Model::Crbrid].width, 0);
-  EXPECT_EQ(placed[Model::Genus].x, 2);
-  EXPECT_EQ(placed[Model::Genus].width, 22);
-  EXPECT_EQ(placed[Model::Hybrid].x, 22);
-  EXPECT_EQ(placed[Model::Hybrid].width, 4);
-  EXPECT_EQ(placed[Model::Species].x, 24);
-  EXPECT_EQ(placed[Model::Species].width, 0);
-  // Species, ssp., subspecies, var., variety, f and forma are empty: each pulls the row 2 further left.
-  EXPECT_EQ(placed[Model::Cultivar].x, 24 - 7 * 2);
-  EXPECT_EQ(placed[Model::Cultivar].width, 50);
-  EXPECT_EQ(placed[Model::Patno].x, 10 + 50 - 2);
+  const struct {
+    Model::Label label;
+    int x, width;
+  } want[] = {{Model::Crbrid, 4, 0},   {Model::Genus, 4, 22},    {Model::Hybrid, 26, 4},
+              {Model::Species, 30, 0}, {Model::Cultivar, 30, 50}, {Model::Patno, 80, 0}};
+  for (const auto &w : want) {
+    EXPECT_EQ(placed[w.label].x, w.x) << Model::kLabelNames[w.label];
+    EXPECT_EQ(placed[w.label].width, w.width) << Model::kLabelNames[w.label];
+  }
 }
 
 } // namespace

@@ -108,6 +108,12 @@ TEST_F(PriceScheduleTest, SizesOfAPracticeComeInPositionOrder) {
   EXPECT_TRUE(schedule.sizes("HP", "C").empty());
 }
 
+TEST_F(PriceScheduleTest, FirstStoredSizeIsTheTablesNotThePositions) {
+  EXPECT_EQ(schedule.firstStored("AN", "C")->size, "#5");
+  EXPECT_EQ(schedule.firstStored("AN", "D")->position, "2A00");
+  EXPECT_FALSE(schedule.firstStored("HP", "C"));
+}
+
 TEST_F(PriceScheduleTest, PriceListOrdersBySizeTypeThenPosition) {
   const auto rows = schedule.priceList(100, "AN");
   ASSERT_EQ(rows.size(), 5u);

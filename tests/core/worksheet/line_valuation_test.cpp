@@ -125,14 +125,38 @@ TEST(LineValuation, ScheduleSetsTheCapOfACatalogLineAndOnlyTheSizeOfAWrittenAgre
   f.v.plin_calc();
   EXPECT_EQ(f.line.price, dec("11.50"));
 
-  // A size whose schedule price is 0 keeps the price and makes it the cap.
-  Fixture g;
-  g.line.sizetype = "D";
-  g.line.sizechoice = "1 in";
-  g.line.price = dec("7.25");
-  g.v.plin_calc();
-  EXPECT_EQ(g.line.price_cap, dec("7.25"));
-  EXPECT_EQ(g.line.size, "1 in");
+  // A size the schedule prices at 0, or doesn't list, keeps the price typed but no cap of the
+  // adjuster's making: the price stays above a maximum of 0, to be endorsed or refused.
+  for (const char *size : {"1 in", "2 in"}) {
+    SCOPED_TRACE(size);
+    Fixture g;
+    g.line.sizetype = "D";
+    g.line.sizechoice = size;
+    g.line.mos_recovr = "U     ";
+    g.line.price = dec("7.25");
+    g.v.plin_calc();
+    EXPECT_EQ(g.line.price, dec("7.25"));
+    EXPECT_EQ(g.line.price_cap, Decimal());
+    g.line.price = dec("9.00"); // a second entry is no more a cap than the first
+    g.v.plin_calc();
+    EXPECT_EQ(g.line.price_cap, Decimal());
+    auto refused = g.v.plin_verify();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, "The price for this plant is limited to $ 0.00!");
+    g.claim.fieldndsmt = "Y";
+    EXPECT_TRUE(g.v.plin_endorsABLe().enabled);
+    g.v.setEndorsement('e');
+    EXPECT_EQ(g.line.ndsmt, "E");
+    EXPECT_FALSE(g.v.plin_verify());
+  }
+  {
+    Fixture g;
+    g.line.sizetype = "D";
+    g.line.sizechoice = "1 in";
+    g.v.plin_calc();
+    EXPECT_EQ(g.line.size, "1 in");
+    EXPECT_EQ(g.line.position, "2A10");
+  }
 
   Fixture w;
   w.plant.w_a = "Y";

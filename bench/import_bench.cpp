@@ -1,0 +1,137 @@
+// Importing a 20,000-line claim file: reading, converting against the catalog (the exception text
+// included) and storing it as one unit of work in an empty client folder. Run on the sample catalog
+// beside the build (or the one named by IMPORT_BENCH_CATALOG).
+#include "core/catalog/catalog.h"
+#include "core/catalog/price_schedule.h"
+#include "core/catalog/zones.h"
+#include "core/clients/client_tables.h"
+#include "core/shell/lookups.h"
+#include "core/transfer/import_screen.h"
+#include "core/transfer/transfer_file.h"
+#include "silent_ui.h"
+#include "tables/text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace core::transfer;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string catalogFolder() {
+  if (const char *env = std::getenv("IMPORT_BENCH_CATALOG")) return env;
+  return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "catalog").string() + "/";
+}
+
+// Container lines of every plant of office DA insurable in containers in zone 09B, round and round until
+// `lines` are written; every tenth priced above its maximum and every hundredth under an old name.
+std::string claimFile(const core::catalog::Catalog &catalog, int lines) {
+  core::catalog::PriceSchedule schedule(catalog.vx_cropp(), catalog.vx_pricf());
+  struct Item {
+    std::int64_t serial;
+    std::string ccode, position, name;
+    Decimal cap;
+  };
+  std::vector<Item> items;
+  catalog.rsozone().scan([&](const tables::RecordView &r) {
+    if (r.trimmed("rso") != "DA") return true;
+    if (!core::catalog::insure("Container", "09B", r.raw("store_code"), r.raw("cont_req"), r.raw("cont_nreq"), r.raw("grnd_req")))
+      return true;
+    const std::int64_t serial = r.integer("serial");
+    for (const auto &size : schedule.sizesOf(r.str("ccode"), "C")) {
+      items.push_back({serial, r.str("ccode"), size.position, core::shell::bcom_name(catalog.botnical(), serial),
+                       schedule.priceCap(serial, size)});
+      if (items.size() % 3 == 0) break;
+    }
+    return true;
+  });
+  std::string bytes;
+  for (int n = 1; n <= lines; ++n) {
+    const Item &it = items[std::size_t(n) % items.size()];
+    Record r(claimLayout());
+    r.setNumber("client_id", 77);
+    r.setText("policy", "CA-77");
+    r.setText("c_name", "Green Acres");
+    r.setText("loc_state", "CA");
+    r.setText("loc_county", "Alameda");
+    r.setText("zone", "09B");
+    r.setNumber("coninstype", 3);
+    r.setNumber("fginstype", 3);
+    r.setText("contndsmt", "N");
+    r.setText("fieldndsmt", "N");
+    r.setNumber("list_no", 1);
+    r.setNumber("line_no", n);
+    r.setNumber("serial", it.serial);
+    r.setText("cust_name", "N");
+    r.setText("ccode", it.ccode);
+    r.setText("name", n % 100 == 0 ? "An old name" : it.name);
+    r.setText("position", it.position);
+    r.setText("sizetype", "C");
+    r.setText("pkg", "Container");
+    r.setText("w_a", "N");
+    r.setText("mos_recovr", "D");
+    r.setNumber("pct_damage", 100);
+    r.setNumber("price", n % 10 == 0 ? it.cap + Decimal(1) : it.cap);
+    r.setNumber("qty", 25);
+    r.setText("field_id", "A1");
+    r.setText("version", "xc4");
+    bytes += writeLine(r);
+  }
+  return bytes;
+}
+
+void BM_ImportXc4(benchmark::State &state) {
+  core::catalog::Catalog catalog(catalogFolder());
+  auto vx_nstat = catalog.openReference("vx_nstat");
+  const fs::path work = fs::temp_directory_path() / ("import_bench_" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  const std::string file = (work / "claim.xc4").string();
+  std::ofstream(file, std::ios::binary) << claimFile(catalog, int(state.range(0)));
+  SilentUi ui;
+  ConvertContext convert{catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
+                         [](core::clients::ChgsDialog &d) { d.press(core::clients::ChgsControl::CmdClose); }};
+  std::size_t stored = 0, reportLines = 0;
+  double readMs = 0, convertMs = 0, storeMs = 0; // summed over the iterations
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string folder = (work / ("data" + std::to_string(round++))).string() + "/";
+    core::clients::createClientTables(folder);
+    core::clients::ClientData data(folder);
+    state.ResumeTiming();
+
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    std::vector<Record> staging;
+    if (!verify_claimstext(ui, file, Kind::xc4, staging)) state.SkipWithError("the file was refused");
+    const auto t1 = Clock::now();
+    Conversion k = imp_convert(convert, ui, Kind::xc4, 2, staging);
+    reportLines = exceptionReportLines(file, k.errorrpt).size();
+    const auto t2 = Clock::now();
+    auto t = data.tables();
+    Stored s = storeImport(t, folder, k, {Kind::xc4, 2, true, 0, "CA-77"});
+    const auto t3 = Clock::now();
+    auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    readMs += ms(t1 - t0), convertMs += ms(t2 - t1), storeMs += ms(t3 - t2);
+    if (!s) state.SkipWithError(s.refusal.c_str());
+    stored = s.lines;
+  }
+  state.counters["lines_stored"] = double(stored);
+  state.counters["report_lines"] = double(reportLines);
+  const double n = double(state.iterations());
+  state.counters["read_ms"] = readMs / n;
+  state.counters["convert_ms"] = convertMs / n;
+  state.counters["store_ms"] = storeMs / n;
+  fs::remove_all(work);
+}
+BENCHMARK(BM_ImportXc4)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

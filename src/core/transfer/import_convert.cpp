@@ -1,0 +1,520 @@
+#include "core/transfer/import_convert.h"
+
+#include "core/catalog/catalog.h"
+#include "core/catalog/price_schedule.h"
+#include "core/catalog/zones.h"
+#include "core/clients/client_ops.h"
+#include "core/shell/lookups.h"
+#include "tables/text.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+namespace core::transfer {
+namespace text = tables::text;
+using clients::ChgsValues;
+
+namespace {
+
+const std::string CR = "\r";
+const std::string kFive(5, ' ');
+const Decimal kOneAndHalf = Decimal::fromParts(15, 1);
+const Decimal kHundred(100);
+
+const char *const kReduced = "These plant size prices were reduced due to insurance price and/or endorsement changes.";
+const char *const kFlagsReset = "Catalog-Endorsement flags were invalid and reset to defaults.";
+
+std::string str(const Record &r, std::string_view column) { return std::string(r.text(column)); }
+std::string trimmed(const Record &r, std::string_view column) { return std::string(text::trim(r.text(column))); }
+bool isFlag(std::string_view flag) { return flag == "e" || flag == "E"; }
+
+// The catalog's answers for one office, asked once per plant and per size.
+class CatalogView {
+public:
+  struct Plant {
+    bool eligible = false; // an `rsozone` record and price factors
+    std::string ccode, store_code, cont_req, cont_nreq, grnd_req, grnd_nreq, name;
+  };
+
+  CatalogView(const catalog::Catalog &catalog, std::string rso)
+      : catalog_(catalog), schedule_(catalog.vx_cropp(), catalog.vx_pricf()), rso_(text::pad(rso, 2)),
+        zone_(catalog.rsozone(), "store_code") {}
+
+  const Plant &plant(std::int64_t serial) {
+    auto [it, fresh] = plants_.try_emplace(serial);
+    if (!fresh) return it->second;
+    Plant &p = it->second;
+    if (!schedule_.hasFactors(serial) || !zone_.seek(rso_ + text::key8(serial))) return p;
+    const tables::RecordView z = zone_.view();
+    p.eligible = true;
+    p.ccode = z.str("ccode");
+    p.store_code = z.str("store_code");
+    p.cont_req = z.str("cont_req");
+    p.cont_nreq = z.str("cont_nreq");
+    p.grnd_req = z.str("grnd_req");
+    p.grnd_nreq = z.str("grnd_nreq");
+    p.name = shell::bcom_name(catalog_.botnical(), serial);
+    return p;
+  }
+
+  // The size of the plant's crop type, and its maximum price for the plant.
+  struct Size {
+    std::string size;
+    Decimal cap;
+  };
+  std::optional<Size> size(std::int64_t serial, const Plant &p, std::string_view sizetype, std::string_view position) {
+    auto found = schedule_.findSize(p.ccode, sizetype, position);
+    if (!found) return std::nullopt;
+    return Size{found->size, schedule_.priceCap(serial, *found)};
+  }
+
+private:
+  const catalog::Catalog &catalog_;
+  catalog::PriceSchedule schedule_;
+  std::string rso_;
+  tables::Cursor zone_;
+  std::unordered_map<std::int64_t, Plant> plants_;
+};
+
+// Distinct texts in byte order, each written as a finding's list line.
+std::string nameList(std::set<std::string> names, const std::string &indent = kFive) {
+  std::string out;
+  for (const std::string &n : names) out += indent + n + CR;
+  return out;
+}
+
+class Converter {
+public:
+  Converter(const ConvertContext &ctx, Ui &ui, Kind source, int detail, const std::vector<Record> &staging)
+      : ctx_(ctx), ui_(ui), source_(source), detail_(detail), staging_(staging) {}
+
+  Conversion run() {
+    if (staging_.empty()) return std::move(out_);
+    listTerms();
+    CatalogView view(ctx_.catalog, out_.rso);
+    switch (source_) {
+    case Kind::xc4: claimFile(view, true); break;
+    case Kind::xc3: claimFile(view, false); break;
+    case Kind::xp4:
+    case Kind::xp3: plantList(view); break;
+    }
+    common();
+    return std::move(out_);
+  }
+
+private:
+  bool claim() const { return isClaimFile(source_); }
+  std::string &info() { return out_.errorrpt; }
+  template <class F> void eachKept(F &&f) {
+    for (ConvRow &row : out_.rows)
+      if (!row.dropped) f(row);
+  }
+
+  // --- step 1: the list's terms --------------------------------------------------------------------
+  void listTerms() {
+    const Record &f = staging_.front();
+    const tables::Table &counties = ctx_.catalog.counties();
+    const std::string fileState = str(f, "loc_state"), fileCounty = str(f, "loc_county"), fileZone = str(f, "zone");
+    std::string countyZone = text::trim(fileState) == "FL" && text::trim(fileCounty) == "Dade"
+                                 ? clients::chg_zone(counties, "FL", "Miami-Dade")
+                                 : clients::chg_zone(counties, fileState, fileCounty);
+    ChgsValues &t = out_.terms;
+    t.loc_state = fileState, t.loc_county = fileCounty, t.l_zone = fileZone;
+    const bool xc4 = source_ == Kind::xc4;
+    t.impconinstype = xc4 ? int(f.number("coninstype").wholePart()) : 0;
+    t.impfginstype = xc4 ? int(f.number("fginstype").wholePart()) : 0;
+    const bool fileEndorsements = source_ == Kind::xc4 || source_ == Kind::xp4;
+    t.impcontndsmt = fileEndorsements ? trimmed(f, "contndsmt") : "N";
+    t.impfieldndsmt = fileEndorsements ? trimmed(f, "fieldndsmt") : "N";
+    if (t.impcontndsmt != "Y") t.impcontndsmt = "N";
+    if (t.impfieldndsmt != "Y") t.impfieldndsmt = "N";
+    t.impfieldrehab = xc4 ? trimmed(f, "fieldrehab") : "N";
+    const ChgsValues before = t;
+    clients::ChgsContext cc{ctx_.vx_nstat, counties, ctx_.stateNames};
+    const bool changed = clients::ap_chgsi(cc, t, ui_, ctx_.showChgs);
+
+    if (changed) {
+      info() += "User changed list location from " + std::string(text::trim(fileCounty)) + ", " + fileState + " to " +
+                std::string(text::trim(t.loc_county)) + ", " + t.loc_state + CR + CR;
+      zone_ = t.l_zone;
+    } else {
+      zone_ = text::pad(countyZone, 3);
+    }
+    if (!xc4 || t.impconinstype != before.impconinstype)
+      info() += "User specified Container insurance type as " + shell::DecodeInsType(t.impconinstype) + CR;
+    if (!xc4 || t.impfginstype != before.impfginstype)
+      info() += "User specified Field Grown insurance type as " + shell::DecodeInsType(t.impfginstype) + CR;
+    if (fileEndorsements) {
+      if (t.impcontndsmt != before.impcontndsmt)
+        info() += "User changed Container insurance Price Endorsement to " + t.impcontndsmt + CR;
+      if (t.impfieldndsmt != before.impfieldndsmt)
+        info() += "User changed Field Grown insurance Price Endorsement to " + t.impfieldndsmt + CR;
+    } else {
+      info() += "User specified Container insurance Price Endorsement to " + t.impcontndsmt + CR;
+      info() += "User specified Field Grown insurance Price Endorsement to " + t.impfieldndsmt + CR;
+    }
+    if (zone_ != text::pad(fileZone, 3)) info() += "The hardiness zone for this list was changed." + CR + CR;
+    out_.rso = clients::chg_rso(ctx_.vx_nstat, t.loc_state);
+  }
+
+  // The terms and catalog columns every converted row carries.
+  void applyTerms(Record &r) const {
+    const ChgsValues &t = out_.terms;
+    r.setText("zone", zone_);
+    r.setText("loc_state", t.loc_state);
+    r.setText("loc_county", t.loc_county);
+    r.setNumber("coninstype", t.impconinstype);
+    r.setNumber("fginstype", t.impfginstype);
+    r.setText("contndsmt", t.impcontndsmt);
+    r.setText("fieldndsmt", t.impfieldndsmt);
+    r.setLogical("loc_ndsmt", t.imploc_ndsmt);
+    r.setText("fieldrehab", source_ == Kind::xp4 ? t.impfieldrehab : "N");
+  }
+  static void applyCatalog(Record &r, const CatalogView::Plant &p, const CatalogView::Size &s) {
+    r.setText("ccode", p.ccode);
+    r.setText("store_code", p.store_code);
+    r.setText("cont_req", p.cont_req);
+    r.setText("cont_nreq", p.cont_nreq);
+    r.setText("grnd_req", p.grnd_req);
+    r.setText("grnd_nreq", p.grnd_nreq);
+    r.setText("name", p.name);
+    r.setText("size", s.size);
+    r.setNumber("price_cap", s.cap);
+  }
+
+  // --- claim files ---------------------------------------------------------------------------------
+  // A staging record as a claim row: the file's values, the list's terms, no rehabilitation.
+  Record claimRow(const Record &s) const {
+    Record r = s;
+    applyTerms(r);
+    r.setNumber("pct_value", kHundred - s.number("pct_damage"));
+    r.setNumber("subtotal_u", 0);
+    r.setNumber("rehab", 0);
+    return r;
+  }
+
+  void claimFile(CatalogView &view, bool xc4) {
+    std::vector<Record> staging = staging_;
+    for (Record &s : staging) // older files leave the size type to be read from the practice
+      if (!s.number("line_no").isZero() && text::trim(s.text("sizetype")).empty())
+        s.setText("sizetype", catalog::sizeTypeOfPkg(s.text("pkg")));
+
+    for (const Record &s : staging) {
+      if (text::trim(s.text("cust_name")) == "Y" || s.number("line_no").isZero()) continue;
+      const std::int64_t serial = s.number("serial").wholePart();
+      const CatalogView::Plant &p = view.plant(serial);
+      if (!p.eligible) continue;
+      auto size = view.size(serial, p, s.text("sizetype"), s.text("position"));
+      if (!size) continue;
+      Record r = claimRow(s);
+      applyCatalog(r, p, *size);
+      if (!xc4) r.setText("ndsmt", "");
+      pushRow(std::move(r), "CLAIM");
+    }
+    const std::size_t catalogRows = out_.rows.size();
+    if (xc4) {
+      for (const Record &s : staging)
+        if (text::trim(s.text("cust_name")) == "Y") pushRow(claimRow(s), "CLAIM");
+    }
+    numberRows();
+
+    if (xc4) {
+      bool invalid = false;
+      for (std::size_t i = 0; i < catalogRows; ++i) {
+        const Record &r = out_.rows[i].r;
+        const std::string_view flag = text::trim(r.text("ndsmt"));
+        const Decimal price = r.number("price"), cap = r.number("price_cap");
+        if ((flag == "e" && price < cap) || (flag == "E" && price < cap * kOneAndHalf) || (flag.empty() && price > cap))
+          invalid = true;
+      }
+      if (invalid) {
+        info() += CR + kFlagsReset + CR + CR;
+        for (std::size_t i = 0; i < catalogRows; ++i) {
+          Record &r = out_.rows[i].r;
+          const Decimal price = r.number("price"), cap = r.number("price_cap");
+          r.setText("ndsmt", price < cap ? "" : price < cap * kOneAndHalf ? "e" : "E");
+        }
+      }
+      std::set<std::string> reduced;
+      for (ConvRow &row : out_.rows) {
+        Record &r = row.r;
+        if (!isFlag(text::trim(r.text("ndsmt"))) || endorsementOf(r) != "N") continue;
+        reduced.insert(str(r, "name") + " " + str(r, "size"));
+        lowerPrice(r, true);
+        r.setText("ndsmt", "");
+      }
+      if (!reduced.empty()) info() += CR + kReduced + CR + nameList(reduced);
+    }
+
+    std::set<std::string> above;
+    for (std::size_t i = 0; i < catalogRows; ++i) {
+      Record &r = out_.rows[i].r;
+      if (r.number("price") <= r.number("price_cap") || isFlag(text::trim(r.text("ndsmt")))) continue;
+      above.insert(str(r, "name") + " " + str(r, "size"));
+      lowerPrice(r, false);
+    }
+    if (!above.empty()) info() += CR + kReduced + CR + nameList(above);
+
+    if (!xc4) {
+      std::set<std::string> custom;
+      for (const Record &s : staging)
+        if (text::trim(s.text("cust_name")) == "Y") custom.insert(str(s, "name"));
+      if (!custom.empty()) info() += CR + "These custom plant names could not be imported." + CR + nameList(custom);
+    }
+
+    std::set<std::int64_t> withRow;
+    for (const ConvRow &row : out_.rows)
+      if (text::trim(row.r.text("cust_name")) != "Y") withRow.insert(row.r.number("serial").wholePart());
+    std::map<std::int64_t, std::string> missing;
+    for (const Record &s : staging) {
+      if (text::trim(s.text("cust_name")) == "Y") continue;
+      const std::int64_t serial = s.number("serial").wholePart();
+      if (!withRow.count(serial)) missing.try_emplace(serial, str(s, "name"));
+    }
+    if (!missing.empty()) {
+      std::multiset<std::string> names;
+      for (auto &[serial, name] : missing) names.insert(name);
+      info() += CR + "No detail exists for these plants and they may not import." + CR;
+      for (const std::string &n : names) info() += kFive + n + CR;
+    }
+  }
+
+  // The list's endorsement for the row's practice.
+  std::string endorsementOf(const Record &r) const {
+    return text::trim(r.text("sizetype")) == "C" ? out_.terms.impcontndsmt : out_.terms.impfieldndsmt;
+  }
+
+  // The price lowered to the maximum and the values after loss made again from it.
+  static void lowerPrice(Record &r, bool capUninsured) {
+    const Decimal cap = r.number("price_cap"), qty = r.number("qty");
+    r.setNumber("price", cap);
+    r.setNumber("price_a", (cap * r.number("pct_value")).divide(kHundred, 6));
+    if (capUninsured) {
+      const Decimal most = r.number("price") - r.number("price_a");
+      if (most < r.number("amt_unins")) r.setNumber("amt_unins", most);
+      // Kept in step with the uninsured amount it is made of.
+      r.setNumber("subtotal_u", r.number("amt_unins") * qty);
+    }
+    r.setNumber("subtotal_a", r.number("price_a") * qty);
+    r.setNumber("subtotal", r.number("price") * qty);
+  }
+
+  void pushRow(Record r, std::string reference) {
+    ConvRow row(std::move(r));
+    row.reference = std::move(reference);
+    out_.rows.push_back(std::move(row));
+  }
+
+  void numberRows() {
+    for (std::size_t i = 0; i < out_.rows.size(); ++i) {
+      Record &r = out_.rows[i].r;
+      r.setNumber("subtotal_u", r.number("amt_unins") * r.number("qty"));
+      r.setNumber("line_no", Decimal(std::int64_t(i + 1)));
+    }
+  }
+
+  // --- plant list files ----------------------------------------------------------------------------
+  void plantList(CatalogView &view) {
+    const bool xp4 = source_ == Kind::xp4;
+    std::map<std::int64_t, std::string> unmatched;
+    for (const Record &s : staging_) {
+      const std::int64_t serial = s.number("serial").wholePart();
+      const CatalogView::Plant &p = view.plant(serial);
+      std::optional<CatalogView::Size> size;
+      if (p.eligible) size = view.size(serial, p, s.text("sizetype"), s.text("position"));
+      if (!size) {
+        unmatched.try_emplace(serial, str(s, "name"));
+        continue;
+      }
+      Record r(claimLayout());
+      for (const char *c : {"policy", "c_name", "address1", "address2", "city", "state", "zip", "descript",
+                            "position", "pkg", "sizetype"})
+        r.setText(c, s.text(c));
+      for (const char *c : {"client_id", "list_no", "serial", "qty"}) r.setNumber(c, s.number(c));
+      r.setText("ndsmt", xp4 ? s.text("ndsmt") : "");
+      r.setNumber("line_no", 0);
+      r.setText("w_a", "N");
+      r.setText("cust_name", "N");
+      r.setText("field_id", "");
+      r.setNumber("subtotal", 0);
+      r.setNumber("pct_value", kHundred);
+      applyTerms(r);
+      applyCatalog(r, p, *size);
+      r.setNumber("price", size->cap);
+      pushRow(std::move(r), str(s, "reference"));
+      out_.rows.back().catprice = s.number("catprice");
+    }
+    if (!unmatched.empty()) {
+      std::multiset<std::string> names;
+      for (auto &[serial, name] : unmatched) names.insert(name);
+      info() += CR + "Unable to import these plants." + CR;
+      for (const std::string &n : names) info() += kFive + n + CR;
+    }
+    if (!xp4) return;
+
+    bool invalid = false;
+    for (const ConvRow &row : out_.rows) {
+      const std::string_view flag = text::trim(row.r.text("ndsmt"));
+      const Decimal price = row.r.number("price"), grower = row.catprice;
+      if ((flag == "e" && grower < price) || (flag == "E" && grower < price * kOneAndHalf) ||
+          (flag == "C" && grower > price) || (flag == "e" && grower >= price * kOneAndHalf))
+        invalid = true;
+    }
+    if (invalid) {
+      info() += CR + kFlagsReset + CR + CR;
+      for (ConvRow &row : out_.rows)
+        row.r.setText("ndsmt", row.catprice > Decimal(0) && row.catprice < row.r.number("price") ? "C" : "");
+    }
+    for (ConvRow &row : out_.rows)
+      if (text::trim(row.r.text("ndsmt")) == "C") row.r.setText("ndsmt", "");
+    std::set<std::string> reduced;
+    for (ConvRow &row : out_.rows) {
+      if (!isFlag(text::trim(row.r.text("ndsmt"))) || endorsementOf(row.r) != "N") continue;
+      reduced.insert(str(row.r, "name") + " " + str(row.r, "size"));
+      row.r.setText("ndsmt", "");
+    }
+    if (!reduced.empty()) info() += CR + kReduced + CR + nameList(reduced);
+  }
+
+  // --- the steps every source shares -----------------------------------------------------------------
+  void locationWarnings() {
+    const ConvRow *first = out_.first();
+    if (!first) return;
+    const std::string state(text::trim(first->r.text("loc_state"))), county(text::trim(first->r.text("loc_county")));
+    if (state == "CO" && (county == "Adams" || county == "Boulder" || county == "Jefferson" || county == "Weld")) {
+      const std::string message = "Part of " + county + " County has been changed to Broomfield County. ";
+      info() += CR + message + CR;
+      ui_.alert(message);
+    } else if (state == "MT" && county == "Yellowstone Nat'l P") {
+      info() += CR + "This county " + county + " is no longer eligible. " + CR;
+      ui_.alert("This " + county + " county is no longer eligible.");
+    }
+  }
+
+  // The staging record a row is compared with: the first of the same serial (and, in claim files,
+  // of a catalog plant).
+  const Record *stagingOf(const Record &row) {
+    if (stagingBySerial_.empty())
+      for (const Record &s : staging_)
+        if (!claim() || text::trim(s.text("cust_name")) != "Y")
+          stagingBySerial_.try_emplace(s.number("serial").wholePart(), &s);
+    auto it = stagingBySerial_.find(row.number("serial").wholePart());
+    return it == stagingBySerial_.end() ? nullptr : it->second;
+  }
+
+  void common() {
+    if (source_ == Kind::xc3 || source_ == Kind::xp3) locationWarnings();
+
+    bool fieldIdMissing = false;
+    eachKept([&](ConvRow &row) {
+      if (text::trim(row.r.text("field_id")).empty() && !text::trim(row.r.text("position")).empty()) fieldIdMissing = true;
+    });
+    if (fieldIdMissing) info() += CR + "Field ID is required for all plants." + CR;
+
+    plantChanges();
+
+    const ConvRow *first = out_.first();
+    if (first && text::trim(first->r.text("loc_state")) == "FL" && first->r.text("loc_county").substr(0, 4) == "Dade")
+      for (ConvRow &row : out_.rows) row.r.setText("loc_county", "Miami-Dade");
+
+    std::set<std::string> zoneProblems;
+    eachKept([&](ConvRow &row) {
+      if (!row.insure) return;
+      const Record &r = row.r;
+      row.insure = catalog::insure(r.text("pkg"), zone_, r.text("store_code"), r.text("cont_req"), r.text("cont_nreq"),
+                                   r.text("grnd_req"));
+      if (row.insure) return;
+      zoneProblems.insert(str(r, "name"));
+      row.dropped = true;
+    });
+    if (!zoneProblems.empty()) info() += CR + "These plants have hardiness zone problems." + CR + nameList(zoneProblems);
+
+    std::set<std::string> lists[4];
+    eachKept([&](ConvRow &row) {
+      const std::string sizetype(text::trim(row.r.text("sizetype")));
+      const std::string_view w_a = row.r.text("w_a");
+      if (sizetype == "C") row.allowcon = shell::CropAllowed(w_a, out_.terms.impconinstype);
+      else if (sizetype == "S" || sizetype == "D") row.allowfg = shell::CropAllowed(w_a, out_.terms.impfginstype);
+      const bool wa = text::trim(w_a) == "Y";
+      if (!row.allowcon) lists[wa ? 2 : 0].insert(str(row.r, "name"));
+      if (!row.allowfg) lists[wa ? 3 : 1].insert(str(row.r, "name"));
+    });
+    static const char *const headings[4] = {
+        "The following plants are not insured in containers due to insurance type selected. ",
+        "The following plants are not insured as field grown due to insurance type selected. ",
+        "The following written agreement plants are not insured in containers due to insurance type selected. ",
+        "The following written agreement plants are not insured as field grown due to insurance type selected. ",
+    };
+    for (int i = 0; i < 4; ++i)
+      if (!lists[i].empty()) info() += CR + headings[i] + CR + nameList(lists[i]);
+    if (detail_ == 2)
+      eachKept([&](ConvRow &row) {
+        if (!row.allowcon || !row.allowfg) row.dropped = true;
+      });
+  }
+
+  void plantChanges() {
+    struct Change {
+      std::string oldValue, newValue, name;
+    };
+    std::map<std::int64_t, Change> types, names;
+    eachKept([&](ConvRow &row) {
+      const Record &r = row.r;
+      if (claim() && text::trim(r.text("cust_name")) == "Y") return;
+      const Record *s = stagingOf(r);
+      if (!s) return;
+      const std::int64_t serial = r.number("serial").wholePart();
+      if (s->text("ccode") != r.text("ccode"))
+        types.try_emplace(serial, Change{str(*s, "ccode"), str(r, "ccode"), str(r, "name")});
+      if (s->text("name") != r.text("name")) names.try_emplace(serial, Change{str(*s, "name"), str(r, "name"), str(r, "name")});
+    });
+    auto byName = [](const std::map<std::int64_t, Change> &m) {
+      std::vector<Change> v;
+      for (auto &[serial, c] : m) v.push_back(c);
+      std::stable_sort(v.begin(), v.end(), [](const Change &a, const Change &b) { return a.name < b.name; });
+      return v;
+    };
+    if (!types.empty()) {
+      info() += CR + "The plant type has changed for these plants." + CR;
+      for (const Change &c : byName(types))
+        info() += kFive + std::string(text::trim(c.name)) + CR + std::string(11, ' ') + "was " + c.oldValue + " is now " +
+                  c.newValue + CR + CR;
+    }
+    if (!names.empty()) {
+      info() += CR + "These plant names have been changed." + CR;
+      for (const Change &c : byName(names))
+        info() += std::string(10, ' ') + c.oldValue + CR + "   is now " + c.newValue + CR + CR;
+    }
+  }
+
+  const ConvertContext &ctx_;
+  Ui &ui_;
+  Kind source_;
+  int detail_;
+  const std::vector<Record> &staging_;
+  Conversion out_;
+  std::string zone_;
+  std::unordered_map<std::int64_t, const Record *> stagingBySerial_;
+};
+
+} // namespace
+
+std::size_t Conversion::kept() const {
+  return std::size_t(std::count_if(rows.begin(), rows.end(), [](const ConvRow &r) { return !r.dropped; }));
+}
+
+const ConvRow *Conversion::first() const {
+  for (const ConvRow &r : rows)
+    if (!r.dropped) return &r;
+  return nullptr;
+}
+
+Conversion imp_convert(const ConvertContext &context, Ui &ui, Kind source, int lb_detail,
+                       const std::vector<Record> &textimpo) {
+  return Converter(context, ui, source, lb_detail, textimpo).run();
+}
+
+} // namespace core::transfer

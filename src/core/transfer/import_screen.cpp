@@ -1,0 +1,360 @@
+#include "core/transfer/import_screen.h"
+
+#include "core/clients/record_lock.h"
+#include "core/transfer/transfer_file.h"
+#include "tables/text.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace core::transfer {
+namespace text = tables::text;
+
+namespace {
+
+bool fileExists(const std::string &path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return text::upper(text::trim(a)) == text::upper(text::trim(b));
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+
+} // namespace
+
+const char *controlName(ImportControl c) {
+  switch (c) {
+  case ImportControl::opgLb_impsrc8: return "opgLb_impsrc8";
+  case ImportControl::opgLb_imptype: return "opgLb_imptype";
+  case ImportControl::opgLb_detail: return "opgLb_detail";
+  case ImportControl::txtSourcfile: return "txtSourcfile";
+  case ImportControl::cmgLb_source: return "cmgLb_source";
+  case ImportControl::txtCurclient: return "txtCurclient";
+  case ImportControl::txtImpclient: return "txtImpclient";
+  case ImportControl::cmdImport: return "cmdImport";
+  case ImportControl::cmdCancel: return "cmdCancel";
+  }
+  return "";
+}
+
+const std::vector<ImportSource> &importSources() {
+  static const std::vector<ImportSource> sources{
+      {Kind::xc4, "Claim file of this release, 2008 [XC4]", "Claim file of this release", "2008", "XC4"},
+      {Kind::xp4, "Grower's plant list, 2008 [XP4]", "Grower's plant list program", "2008", "XP4"},
+      {Kind::xc3, "Claim file of the previous release, 2007 [XC3]", "Claim file of the previous release", "2007", "XC3"},
+      {Kind::xp3, "Grower's plant list, 2007 [XP3]", "Grower's plant list program", "2007", "XP3"},
+  };
+  return sources;
+}
+
+ImportScreen::ImportScreen(const ImportContext &context, Ui &ui) : ctx_(context), ui_(ui) {
+  curclient = std::string(text::trimRight(ctx_.host.clientName));
+}
+
+bool ImportScreen::enabled(ImportControl c) const {
+  if (c == ImportControl::txtCurclient || c == ImportControl::txtImpclient) return false;
+  return !closed_;
+}
+
+std::string ImportScreen::text(ImportControl c) const {
+  switch (c) {
+  case ImportControl::txtSourcfile: return sourcfile;
+  case ImportControl::txtCurclient: return curclient;
+  case ImportControl::txtImpclient: return impclient;
+  case ImportControl::cmgLb_source: return "Locate File";
+  case ImportControl::cmdImport: return "Import";
+  case ImportControl::cmdCancel: return "Cancel";
+  default: return {};
+  }
+}
+
+std::string ImportScreen::hint(ImportControl c) const {
+  return c == ImportControl::cmdImport || c == ImportControl::cmdCancel ? "Exit this screen." : std::string();
+}
+
+std::vector<std::string> ImportScreen::choices(ImportControl c) const {
+  switch (c) {
+  case ImportControl::opgLb_impsrc8: {
+    std::vector<std::string> out;
+    for (const ImportSource &s : importSources()) out.push_back(s.caption);
+    return out;
+  }
+  case ImportControl::opgLb_imptype: return {"Create a new client and claim", "Create a new claim for current client"};
+  case ImportControl::opgLb_detail: return {"Plant Names Only", "Plant Names and Detail"};
+  default: return {};
+  }
+}
+
+int ImportScreen::chosen(ImportControl c) const {
+  switch (c) {
+  case ImportControl::opgLb_impsrc8: return lb_impsrc - 1;
+  case ImportControl::opgLb_imptype: return lb_imptype - 1;
+  case ImportControl::opgLb_detail: return lb_detail - 1;
+  default: return -1;
+  }
+}
+
+// Whether the second import type may be chosen.
+static bool currentClientOptionOpen(const ImportScreen &s) { return !text::trim(s.curclient).empty(); }
+
+void ImportScreen::choose(ImportControl c, int index) {
+  switch (c) {
+  case ImportControl::opgLb_impsrc8: {
+    if (index < 0 || index > 3) return;
+    lb_impsrc = index + 1;
+    const std::string ext = "." + importSources()[std::size_t(index)].ext;
+    if (!endsWith(text::upper(sourcfile), ext)) sourcfile.clear(), impclient.clear();
+    break;
+  }
+  case ImportControl::opgLb_imptype:
+    if (index == 1 && !currentClientOptionOpen(*this)) return;
+    if (index == 0 || index == 1) lb_imptype = index + 1;
+    break;
+  case ImportControl::opgLb_detail:
+    if (index == 0 || index == 1) lb_detail = index + 1;
+    break;
+  default: break;
+  }
+}
+
+void ImportScreen::press(ImportControl c) {
+  if (c == ImportControl::cmgLb_source) return locate();
+  if (c == ImportControl::cmdCancel) {
+    canceled = true;
+    closed_ = true;
+    return;
+  }
+  if (c != ImportControl::cmdImport) return;
+  if (sourcfile.empty()) {
+    ui_.notice("NO FILE HAS BEEN SELECTED", 0);
+    return;
+  }
+  if (lb_imptype == 1 || sameIgnoringCase(curclient, impclient) ||
+      ui_.yesno("Do you really want to create a list for;" + trimmed(curclient) + ";from;" + trimmed(impclient) + "?")) {
+    lb_choice = 1;
+    closed_ = true;
+  }
+}
+
+void ImportScreen::locate() {
+  const ImportSource &source = importSources()[std::size_t(lb_impsrc - 1)];
+  const std::string chosen = ui_.locateFile("Locate file. ", {"*." + source.ext, "*." + tagOf(source.kind)});
+  if (chosen.empty()) return;
+  // The checks read the name in capitals; the file itself is opened by the name it has, since the
+  // file system may tell capitals apart.
+  const std::string upper = text::upper(chosen);
+  std::string alert;
+  for (std::size_t i = 0; i < importSources().size() && alert.empty(); ++i) {
+    const ImportSource &s = importSources()[i];
+    if (upper.find("." + s.ext) != std::string::npos && int(i) + 1 != lb_impsrc)
+      alert = "Wrong source, choose ;" + s.program + ";" + s.year;
+  }
+  if (alert.empty() && upper.find("." + source.ext) == std::string::npos) alert = "Unrecognized file type.";
+  if (!alert.empty()) {
+    ui_.alert(alert);
+    sourcfile.clear();
+    impclient.clear();
+    return;
+  }
+  if (!fileExists(chosen)) {
+    ui_.alert("File " + upper + "not found!");
+    sourcfile.clear();
+    impclient.clear();
+    return;
+  }
+  sourcfile = chosen;
+  readClientName();
+}
+
+void ImportScreen::readClientName() {
+  impclient.clear();
+  std::ifstream in(sourcfile, std::ios::binary);
+  std::string first;
+  std::getline(in, first);
+  try {
+    std::vector<Line> lines = splitLines(first);
+    if (!lines.empty() && lines.front().fields.size() > 2) {
+      impclient = std::string(text::trimRight(lines.front().fields[2].substr(0, 55)));
+      // The name travels with its double quotes as pound signs, in every kind of file.
+      std::replace(impclient.begin(), impclient.end(), '\xA3', '"');
+    }
+  } catch (const FormatError &) {
+    // The name stays blank; reading the whole file tells the user what is wrong with it.
+  }
+}
+
+namespace {
+
+class ImportRun {
+public:
+  ImportRun(ImportContext &ctx, Ui &ui, int style, const std::string &filename, Kind source, int detail)
+      : ctx_(ctx), ui_(ui), style_(style), filename_(filename), source_(source), detail_(detail) {}
+
+  bool run() {
+    imppolicy_ = style_ == 1 ? std::string() : std::string(text::trimRight(ctx_.host.clientPolicy));
+    std::vector<Record> staging;
+    const bool claim = isClaimFile(source_);
+    const bool read = claim ? verify_claimstext(ui_, filename_, source_, staging)
+                            : verify_eplppstext(ui_, filename_, source_, staging);
+    if (!read) return true;
+    if (style_ == 1 && claim) imppolicy_ = std::string(text::trimRight(staging.front().text("policy")));
+    Conversion conversion;
+    {
+      WorkNoticeScope notice(ui_);
+      notice.show("CONVERSION IN PROGRESS");
+      // The notice steps aside while the adjuster confirms the terms, and stays for the work after.
+      ConvertContext convert = ctx_.convert;
+      convert.showChgs = [&](clients::ChgsDialog &dialog) {
+        ui_.workDone();
+        ctx_.convert.showChgs(dialog);
+        notice.show("CONVERSION IN PROGRESS");
+      };
+      conversion = imp_convert(convert, ui_, source_, detail_, staging);
+    }
+    if (ctx_.showReport) ctx_.showReport("Import Exception Report", filename_, conversion.errorrpt);
+    if (conversion.kept() == 0) {
+      ui_.alert("No plants qualified for import.");
+      return false;
+    }
+    return style_ == 1 ? newClient(conversion) : listOnly(conversion);
+  }
+
+private:
+  void askPolicy() {
+    clients::ap_pol(imppolicy_, ui_, ctx_.showPol);
+    imppolicy_ = std::string(text::trimRight(imppolicy_));
+  }
+
+  bool store(const Conversion &k, bool newClient, Stored &stored) {
+    StoreRequest q{source_, detail_, newClient, ctx_.host.clientId, imppolicy_};
+    stored = storeImport(ctx_.tables, ctx_.g_data2, k, q);
+    if (!stored) ui_.alert(stored.refusal);
+    return bool(stored);
+  }
+
+  void fillIn() {
+    ui_.alert("You must fill in the Claim information!");
+    if (ctx_.host.editClaim) ctx_.host.editClaim();
+  }
+
+  bool newClient(const Conversion &k) {
+    const std::string name = trimmed(k.first()->r.text("c_name"));
+    {
+      tables::Cursor c(ctx_.tables.client, "name");
+      if (!name.empty() && c.seek(text::upper(text::pad(name, 55))))
+        ui_.alert("WARNING;;You already have another;" + std::string(text::trim(c.view().raw("name"))) + ";in your database!");
+    }
+    if (!ui_.yesno("This option creates a new client and claim.;;Create a new client for " + name + "?")) return true;
+    // The policy is asked before anything is written, so the client is stored whole with it.
+    const bool claim = isClaimFile(source_);
+    if (!claim) {
+      askPolicy();
+    } else if (text::trim(imppolicy_).empty()) {
+      ui_.alert("Please supply missing information");
+      askPolicy();
+    }
+    Stored stored;
+    if (!store(k, true, stored)) return false;
+    if (ctx_.host.showClaim) ctx_.host.showClaim(stored.clientId, stored.listNo);
+    if (!claim || source_ == Kind::xc3) fillIn();
+    return false;
+  }
+
+  bool listOnly(const Conversion &k) {
+    if (text::trim(imppolicy_).empty()) {
+      ui_.alert("Please supply missing information");
+      askPolicy();
+      storeClientPolicy();
+    }
+    const std::string fileName = trimmed(k.first()->r.text("c_name"));
+    const std::string current = trimmed(ctx_.host.clientName);
+    if (!sameIgnoringCase(fileName, current))
+      ui_.alert("WARNING;;You are going to add a list from client;;" + fileName + ";;to client;;" + current);
+    if (!ui_.yesno("Create a new claim for;;" + current + "?")) return true;
+    Stored stored;
+    if (!store(k, false, stored)) return false;
+    if (ctx_.host.showClaim) ctx_.host.showClaim(stored.clientId, stored.listNo);
+    if (source_ != Kind::xc4) fillIn();
+    return false;
+  }
+
+  // The current client's missing policy, stored at once as the user gave it.
+  void storeClientPolicy() {
+    tables::Table &client = ctx_.tables.client;
+    try {
+      tables::Cursor c(client, "client_id");
+      if (!c.seek(text::key8(ctx_.host.clientId))) return;
+      clients::RecordLock lock(client, c.recno());
+      if (!lock.held()) {
+        ui_.alert("This client is being edited at another desktop;;the policy was not stored.");
+        return;
+      }
+      client.refresh();
+      tables::Record r = client.read(c.recno());
+      r.set("policy", imppolicy_);
+      client.update(r);
+      ctx_.host.clientPolicy = text::pad(imppolicy_, 14);
+      if (ctx_.host.showClaim) ctx_.host.showClaim(ctx_.host.clientId, 0);
+    } catch (const tables::TableError &e) {
+      ui_.alert(std::string("The policy was not stored:;") + e.what());
+    }
+  }
+
+  ImportContext &ctx_;
+  Ui &ui_;
+  int style_;
+  std::string filename_;
+  Kind source_;
+  int detail_;
+  std::string imppolicy_;
+};
+
+} // namespace
+
+bool import_start(ImportContext &context, Ui &ui, int style, const std::string &filename, Kind source, int lb_detail) {
+  return ImportRun(context, ui, style, filename, source, lb_detail).run();
+}
+
+bool importi(ImportContext &context, Ui &ui, const std::function<void(ImportScreen &)> &show) {
+  HelpTopicScope topic(ui, "IMPORT");
+  ImportScreen screen(context, ui);
+  show(screen);
+  if (screen.lb_choice != 1) return screen.canceled;
+  return import_start(context, ui, screen.lb_imptype, screen.sourcfile, importSources()[std::size_t(screen.lb_impsrc - 1)].kind,
+                      screen.lb_detail);
+}
+
+void import_menu(clients::ClisScreen &screen, Ui &ui, const std::function<bool()> &run) {
+  screen.clis_c_get();
+  if (screen.editing()) {
+    ui.alert("You must finish editing;the current record before you can import!");
+    return;
+  }
+  if (run()) ui.notice("Import canceled by user", 2);
+}
+
+std::vector<std::string> exceptionReportLines(const std::string &file, const std::string &info) {
+  std::vector<std::string> lines{"Import Exception Report", "File: " + file, ""};
+  std::string current;
+  for (char ch : info) {
+    if (ch == '\r') {
+      lines.push_back(current);
+      current.clear();
+    } else if (ch != '\n') {
+      current += ch;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  if (info.empty()) lines.push_back("No exceptions were found.");
+  return lines;
+}
+
+} // namespace core::transfer
