@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -48,8 +49,12 @@ struct Script {
   QStringList messages;
   QWidget *lastBox = nullptr;
   QTimer timer;
+  QElapsedTimer still;
+  std::size_t lastNext = 0;
+  bool stuck = false;
 
   Script() {
+    still.start();
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [this] { step(); });
     timer.start();
@@ -62,6 +67,15 @@ struct Script {
   void step() {
     QWidget *w = QApplication::activeModalWidget();
     if (!w) return;
+    // A script that waits for a window that never comes fails instead of hanging: after a long
+    // stillness the open windows are closed one by one until the program is back at its menu.
+    if (next != lastNext) lastNext = next, still.restart();
+    if (still.elapsed() > 30000) {
+      stuck = true;
+      if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
+      else w->close();
+      return;
+    }
     auto *box = qobject_cast<QMessageBox *>(w);
     if (box && box != lastBox) messages << box->text(), lastBox = box;
     if (next < steps.size() && steps[next].window == kind(w)) {
@@ -178,6 +192,7 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   script.steps.push_back({"message", [](QWidget *box) { static_cast<QMessageBox *>(box)->button(QMessageBox::No)->click(); }});
 
   menu.action(Command::appraisalWorksheet)->trigger();
+  EXPECT_FALSE(script.stuck) << "the script waited in vain at step " << script.next;
   EXPECT_EQ(script.next, script.steps.size()) << "the script stopped at step " << script.next;
   EXPECT_TRUE(printsOn);
   EXPECT_EQ(title, "Appraisal Worksheet");
