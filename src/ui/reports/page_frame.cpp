@@ -27,8 +27,6 @@ constexpr int kMaxNoteLines = 12;
 constexpr double kTitleSize = 14, kSmallSize = 7.5, kCriteriaSize = 8, kHeadingSize = 7.5, kBodySize = 8.5;
 constexpr double kGroupSize = 9.5, kNoteSize = 7.5, kGrandSize = 9;
 
-const QString kSelectionLabel = QStringLiteral("Selection: ");
-
 // Text is measured for cutting into lines on one fixed fine device, so that every output cuts alike.
 const QPaintDevice &measuringDevice() {
   static const QImage device = [] {
@@ -190,7 +188,7 @@ PageFrame::PageFrame(const ReportDocument &doc) : doc_(doc) {
   pageHeight_ = doc.landscape ? 612 : 792;
   const double width = pageWidth_ - 2 * kMargin;
   const QFont criteria = reportFont(kCriteriaSize, false, false);
-  criteriaLines_ = wrap(doc.criteria.trimmed(), criteria, width - measuredWidth(kSelectionLabel, reportFont(kCriteriaSize, true)), 4);
+  criteriaLines_ = wrap(doc.criteria.trimmed(), criteria, width - measuredWidth(doc.criteriaLabel, reportFont(kCriteriaSize, true)), 4);
 
   // Column positions: the declared shares scaled to the line.
   double shares = 0;
@@ -279,11 +277,11 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
   pen.font(fTitle);
   pen.text(left + width / 6, y, width * 2 / 3, kTitleLine, doc_.title, Qt::AlignHCenter);
   y += kTitleLine;
-  const double labelWidth = measuredWidth(kSelectionLabel, reportFont(kCriteriaSize, true));
+  const double labelWidth = measuredWidth(doc_.criteriaLabel, reportFont(kCriteriaSize, true));
   for (qsizetype i = 0; i < criteriaLines_.size(); ++i) {
     if (i == 0) {
       pen.font(fCriteriaLabel);
-      pen.text(left, y, labelWidth, kCriteriaLine, kSelectionLabel);
+      pen.text(left, y, labelWidth, kCriteriaLine, doc_.criteriaLabel);
     }
     pen.font(fCriteria);
     pen.text(left + labelWidth, y, width - labelWidth, kCriteriaLine, criteriaLines_[i]);

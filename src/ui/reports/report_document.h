@@ -36,6 +36,7 @@ struct ReportDocument {
   bool landscape = true;
   std::vector<Column> columns;
   std::vector<Band> bands;
+  QString criteriaLabel = QStringLiteral("Selection: "); // in bold before the criteria
 };
 
 } // namespace ui::reports
