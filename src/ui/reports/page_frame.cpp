@@ -281,7 +281,9 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
   for (qsizetype i = 0; i < criteriaLines_.size(); ++i) {
     if (i == 0) {
       pen.font(fCriteriaLabel);
-      pen.text(left, y, labelWidth, kCriteriaLine, doc_.criteriaLabel);
+      // Screen faces run a little wider than the fine measure: the label may reach into the gap
+      // after it rather than be cut.
+      pen.text(left, y, labelWidth + kCellPad * 2, kCriteriaLine, doc_.criteriaLabel);
     }
     pen.font(fCriteria);
     pen.text(left + labelWidth, y, width - labelWidth, kCriteriaLine, criteriaLines_[i]);
