@@ -93,6 +93,7 @@ public:
       }
     }
     const std::int64_t listNo = store();
+    hold_.reset(); // the old claim is free again while the report is read
     if (listNo && ctx_.showReport)
       ctx_.showReport(kExceptionTitle,
                       "Claim " + std::to_string(old_.list_no) + " of " + trimmed(client_.name) + " copied to claim " +
