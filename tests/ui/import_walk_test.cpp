@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -87,8 +86,8 @@ TEST(ImportWalk, AClaimFileBecomesANewClientOnTheClientScreen) {
       user.stop(), QTimer::singleShot(200, &user, qOverload<>(&QTimer::start));
     } else if (name == "VX_CHGS") {
       w->findChild<QPushButton *>("CmdClose")->click();
-    } else if (name == "IMP_XCPT") {
-      report = w->findChild<QPlainTextEdit *>("edtReport")->toPlainText();
+    } else if (name == "REPORT") {
+      report = w->findChild<QLineEdit *>("txtTitle1")->text();
       w->findChild<QPushButton *>("cmdExit")->click();
     }
   });
@@ -104,9 +103,9 @@ TEST(ImportWalk, AClaimFileBecomesANewClientOnTheClientScreen) {
   menu.action(Command::clientMaintenance)->trigger();
   user.stop();
 
-  EXPECT_TRUE(seen.contains("IMPORT") && seen.contains("VX_CHGS") && seen.contains("IMP_XCPT")) << seen.join(",").toStdString();
+  EXPECT_TRUE(seen.contains("IMPORT") && seen.contains("VX_CHGS") && seen.contains("REPORT")) << seen.join(",").toStdString();
   EXPECT_EQ(messages, QStringList{"This option creates a new client and claim.\n\nCreate a new client for Green Acres?"});
-  EXPECT_TRUE(report.startsWith("Import Exception Report\nFile: " + QString::fromStdString(file)));
+  EXPECT_EQ(report, "Import Exception Report"); // through the report runner
   EXPECT_EQ(shownClient, "Green Acres");
   core::clients::ClientData data(dir.folder() + "clients/");
   EXPECT_EQ(data.client->count(), 1u);

@@ -103,7 +103,12 @@ void ClisScreen::clis_i_act(int action) {
       ui_.alert("Not available yet.");
       break;
     }
-    ctx_.copyList();
+    // The copy starts from the claim as stored now, which another desktop may have changed.
+    if (clis_i_get(client_.client_id, claim_.list_no) == 0) {
+      claimGone(kClaimGone);
+      break;
+    }
+    if (const std::int64_t made = ctx_.copyList(client_, claim_)) claim_.list_no = made;
     clis_i_get(client_.client_id, claim_.list_no);
     clis_disable();
     break;

@@ -39,6 +39,9 @@ inline constexpr int kControlCount = int(Control::cmdExit) + 1;
 // The name a control is known by (its widget's object name).
 const char *controlName(Control c);
 
+struct ClientValues;
+struct ClaimValues;
+
 // What the screen needs from its caller: the five client tables open shared, the reference tables
 // for its look-ups, and the program-wide values it reads or changes.
 struct ClisContext {
@@ -50,7 +53,8 @@ struct ClisContext {
   std::function<std::string()> g_state_ab;       // the current state, preset for a new claim
   std::function<void(const std::string &)> rso_scope; // makes a state current (selection mode)
   std::function<void()> onFirstFocus;            // the main menu installs itself again over the screen
-  std::function<void()> copyList;                // the copy list; unset until it exists
+  // The copy list over the client and claim shown: the new claim's number, 0 when none was made.
+  std::function<std::int64_t(const ClientValues &, const ClaimValues &)> copyList;
 };
 
 // The screen values of the client shown.

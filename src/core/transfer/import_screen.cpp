@@ -1,6 +1,7 @@
 #include "core/transfer/import_screen.h"
 
 #include "core/clients/record_lock.h"
+#include "core/reports/exception_report.h"
 #include "core/transfer/transfer_file.h"
 #include "tables/text.h"
 
@@ -343,17 +344,7 @@ void import_menu(clients::ClisScreen &screen, Ui &ui, const std::function<bool()
 
 std::vector<std::string> exceptionReportLines(const std::string &file, const std::string &info) {
   std::vector<std::string> lines{"Import Exception Report", "File: " + file, ""};
-  std::string current;
-  for (char ch : info) {
-    if (ch == '\r') {
-      lines.push_back(current);
-      current.clear();
-    } else if (ch != '\n') {
-      current += ch;
-    }
-  }
-  if (!current.empty()) lines.push_back(current);
-  if (info.empty()) lines.push_back("No exceptions were found.");
+  for (std::string &line : reports::exceptionFindings(info)) lines.push_back(std::move(line));
   return lines;
 }
 

@@ -1,13 +1,11 @@
 #include "core/transfer/import_store.h"
 
 #include "core/clients/client_ops.h"
-#include "tables/journal.h"
+#include "core/clients/whole_write.h"
 #include "tables/text.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
-#include <thread>
 
 namespace core::transfer {
 namespace text = tables::text;
@@ -18,48 +16,7 @@ namespace {
 
 const char *const kBusy = "Another user is adding a record;;Please try again.";
 
-// The header locks of every table the import writes, taken in one fixed order (so two desktops
-// never wait on each other) and given back together.
-class HeaderLocks {
-public:
-  explicit HeaderLocks(std::vector<Table *> tables) {
-    for (Table *t : tables) {
-      bool held = t->headerLocked();
-      for (int attempt = 0; attempt < 300 && !held; ++attempt) {
-        held = t->tryLockHeader();
-        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      if (!held) return;
-      held_.push_back(t);
-    }
-    ok_ = true;
-  }
-  ~HeaderLocks() {
-    for (auto it = held_.rbegin(); it != held_.rend(); ++it) (*it)->unlockHeader();
-  }
-  bool ok() const { return ok_; }
-
-private:
-  std::vector<Table *> held_;
-  bool ok_ = false;
-};
-
-// The highest value of `field` over every stored record, deleted ones included, of those `keep` takes.
-template <class F> std::int64_t highestStored(Table &t, std::string_view field, F &&keep) {
-  const int f = t.fieldIndex(field);
-  std::int64_t highest = 0;
-  for (std::uint32_t recno = 1; recno <= t.physicalCount(); ++recno) {
-    const tables::RecordView r = t.view(recno);
-    if (keep(r)) highest = std::max(highest, r.integer(f));
-  }
-  return highest;
-}
-
-// A record to be stored and the table it goes to.
-struct Pending {
-  Table *table;
-  tables::Record record;
-};
+using Pending = clients::NewRecord;
 
 void copyTexts(tables::Record &to, const Record &from, std::initializer_list<const char *> columns) {
   for (const char *c : columns) to.set(c, from.text(c));
@@ -77,7 +34,8 @@ public:
     const Record &first = k_.first()->r;
     const bool claim = isClaimFile(q_.source);
     if (q_.newClient) out.push_back({&t_.client, clientRecord(first, clientId)});
-    out.push_back({&t_.ap_listc, header(first, clientId, listNo, claim)});
+    out.push_back({&t_.ap_listc, header(first, clientId, listNo, claim),
+                   {{"descript", std::string(text::trimRight(first.text("descript")))}}});
     plants(out, clientId, listNo, claim);
     if (q_.lb_detail == 2) lines(out, clientId, listNo, claim);
     return out;
@@ -99,7 +57,6 @@ private:
     tables::Record r = t_.ap_listc.blank();
     r.setNum("client_id", clientId);
     r.setNum("list_no", listNo);
-    r.setMemo("descript", std::string(text::trimRight(first.text("descript"))));
     copyTexts(r, first, {"loc_state", "loc_county", "fieldndsmt", "contndsmt", "fieldrehab", "zone"});
     copyNumbers(r, first, {"coninstype", "fginstype"});
     r.setLogical("loc_ndsmt", first.logical("loc_ndsmt"));
@@ -194,22 +151,6 @@ private:
 
 } // namespace
 
-std::size_t hidePlaceholders(clients::ClientTables &t) {
-  std::size_t hidden = 0;
-  for (Table *table : {&t.client, &t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn}) {
-    table->refresh();
-    const int f = table->fieldIndex("client_id");
-    std::vector<std::uint32_t> found;
-    table->scan([&](const tables::RecordView &r) {
-      if (r.integer(f) == 0) found.push_back(r.recno());
-      return true;
-    });
-    for (std::uint32_t recno : found) table->remove(recno);
-    hidden += found.size();
-  }
-  return hidden;
-}
-
 Stored storeImport(clients::ClientTables &t, const std::string &folder, const Conversion &conversion,
                    const StoreRequest &request, const StoreHook &hook) {
   Stored stored;
@@ -218,13 +159,13 @@ Stored storeImport(clients::ClientTables &t, const std::string &folder, const Co
     std::vector<Table *> order;
     if (request.newClient) order.push_back(&t.client);
     for (Table *x : {&t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn}) order.push_back(x);
-    HeaderLocks locks(order);
+    clients::HeaderLocks locks(order);
     if (!locks.ok()) return stored.refusal = kBusy, stored;
     for (Table *x : {&t.client, &t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn}) x->refresh();
-    hidePlaceholders(t);
+    clients::hidePlaceholders(t);
 
     if (request.newClient) {
-      stored.clientId = highestStored(t.client, "client_id", [](const tables::RecordView &) { return true; }) + 1;
+      stored.clientId = clients::highestStored(t.client, "client_id", [](const tables::RecordView &) { return true; }) + 1;
       if (stored.clientId > clients::kMaxClientId)
         return stored.refusal = "The client table is full:;no client number above 99999999 can be given.", stored;
     } else {
@@ -235,40 +176,15 @@ Stored storeImport(clients::ClientTables &t, const std::string &folder, const Co
     }
     const int fClient = t.ap_listc.fieldIndex("client_id");
     const std::int64_t id = stored.clientId;
-    stored.listNo = highestStored(t.ap_listc, "list_no", [&](const tables::RecordView &r) { return r.integer(fClient) == id; }) + 1;
+    stored.listNo = clients::highestStored(t.ap_listc, "list_no", [&](const tables::RecordView &r) { return r.integer(fClient) == id; }) + 1;
     if (stored.listNo > clients::kMaxListNo)
       return stored.refusal = "This client has 9999 claims;;no further claim can be added.", stored;
 
     Store store(t, conversion, request);
     std::vector<Pending> pending = store.build(stored.clientId, stored.listNo);
 
-    // Every record is first set aside as a hidden blank of client id 0, which the unit then fills
-    // and shows, all together.
-    std::vector<std::uint32_t> recnos;
-    recnos.reserve(pending.size());
-    for (Pending &p : pending) {
-      const std::uint32_t recno = p.table->append(p.table->blank());
-      if (hook) hook("placeholder", recnos.size());
-      p.table->remove(recno);
-      recnos.push_back(recno);
-      if (hook) hook("reserved", recnos.size());
-    }
-    tables::UnitOfWork unit(folder);
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-      tables::Record r = pending[i].table->read(recnos[i]);
-      const tables::Record &want = pending[i].record;
-      for (std::size_t f = 0; f < pending[i].table->fields().size(); ++f) {
-        const tables::Field &fd = pending[i].table->fields()[f];
-        if (fd.type == 'M') continue;
-        r.set(int(f), want.raw(int(f)));
-      }
-      if (pending[i].table == &t.ap_listc) r.setMemo("descript", std::string(text::trimRight(conversion.first()->r.text("descript"))));
-      unit.update(*pending[i].table, r);
-    }
     // The plants first, then the header, the client last: a reader sees the claim once it is whole.
-    for (std::size_t i = pending.size(); i-- > 0;) unit.recall(*pending[i].table, recnos[i]);
-    if (hook) unit.onStep([&](std::size_t made) { hook("step", made); });
-    unit.commit();
+    clients::addWhole(folder, pending, hook);
     stored.lines = store.lineCount();
   } catch (const tables::TableError &e) {
     Stored failed;

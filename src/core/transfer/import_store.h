@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clients/client_data.h"
+#include "core/clients/whole_write.h"
 #include "core/transfer/import_convert.h"
 
 #include <cstdint>
@@ -27,9 +28,8 @@ struct Stored {
   explicit operator bool() const { return refusal.empty(); }
 };
 
-// Where a test may stop the store: "reserved" after each record set aside (n counts them),
-// "placeholder" between a record's reservation and its hiding, "step" after each change of the unit.
-using StoreHook = std::function<void(const char *point, std::size_t n)>;
+// Where a test may stop the store (see WholeWriteHook).
+using StoreHook = clients::WholeWriteHook;
 
 // `impo_client`, `impo_list`, `impo_plants` and `impo_detail` over the kept rows of `conversion`.
 // The client id and claim number are allocated under the tables' header locks, above every record
@@ -39,8 +39,6 @@ using StoreHook = std::function<void(const char *point, std::size_t n)>;
 Stored storeImport(clients::ClientTables &tables, const std::string &folder, const Conversion &conversion,
                    const StoreRequest &request, const StoreHook &hook = {});
 
-// Hides what a desktop killed in the middle of reserving left behind: visible records of client id
-// 0, which no client or claim ever has. Returns how many were hidden.
-std::size_t hidePlaceholders(clients::ClientTables &tables);
+using clients::hidePlaceholders;
 
 } // namespace core::transfer

@@ -2,6 +2,7 @@
 
 #include "core/shell/region.h"
 #include "ui/clients/clis_dialog.h"
+#include "ui/clients/copy_view.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/qt_ui.h"
@@ -72,7 +73,9 @@ core::clients::ClisResult runClientScreen(AppContext &app, core::clients::Client
                                        [&g] { return g.g_state_ab; },
                                        [&g, &app](const std::string &ab) { core::shell::rso_scope(g, app.ui, ab); },
                                        {}, // the menu is installed by execScreen
-                                       {}};
+                                       [&app, tables](const core::clients::ClientValues &client, const core::clients::ClaimValues &claim) {
+                                         return runCopyList(app, tables, client, claim);
+                                       }};
     result = showClientScreen(&app.window, std::move(context), app.ui, lookup, [&app](QDialog &dialog) {
       return execScreen(app, core::shell::AP_CLIS, dialog, true);
     });

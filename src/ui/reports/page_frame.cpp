@@ -31,8 +31,6 @@ constexpr double kGroupSize = 9.5, kNoteSize = 7.5, kGrandSize = 9;
 // Names are printed in a size the calibration measures, so that their two lines align.
 constexpr double kNameSize = 9, kPageHeaderLine = 11, kLegendLine = 12, kPageTotalLine = 14;
 
-const QString kSelectionLabel = QStringLiteral("Selection: ");
-
 // Text is measured for cutting into lines on one fixed fine device, so that every output cuts alike.
 const QPaintDevice &measuringDevice() {
   static const QImage device = [] {
@@ -221,7 +219,7 @@ PageFrame::PageFrame(const ReportDocument &doc) : doc_(doc) {
   pageHeight_ = doc.landscape ? 612 : 792;
   const double width = pageWidth_ - 2 * kMargin;
   const QFont criteria = reportFont(kCriteriaSize, false, false);
-  criteriaLines_ = wrap(doc.criteria.trimmed(), criteria, width - measuredWidth(kSelectionLabel, reportFont(kCriteriaSize, true)) - 4, 4);
+  criteriaLines_ = wrap(doc.criteria.trimmed(), criteria, width - measuredWidth(doc.criteriaLabel, reportFont(kCriteriaSize, true)) - 4, 4);
 
   // Column positions: the declared shares scaled to the line.
   double shares = 0;
@@ -367,11 +365,13 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     pen.text(left, pageHeight_ - kMargin - kLegendLine + 1, width, kLegendLine, doc_.legend);
   }
   // A little room over the label's measure: a screen's hinting draws it wider than the fine device.
-  const double labelWidth = measuredWidth(kSelectionLabel, reportFont(kCriteriaSize, true)) + 4;
+  const double labelWidth = measuredWidth(doc_.criteriaLabel, reportFont(kCriteriaSize, true)) + 4;
   for (qsizetype i = 0; i < criteriaLines_.size(); ++i) {
     if (i == 0) {
       pen.font(fCriteriaLabel);
-      pen.text(left, y, labelWidth, kCriteriaLine, kSelectionLabel);
+      // Screen faces run a little wider than the fine measure: the label may reach into the gap
+      // after it rather than be cut.
+      pen.text(left, y, labelWidth + kCellPad * 2, kCriteriaLine, doc_.criteriaLabel);
     }
     pen.font(fCriteria);
     pen.text(left + labelWidth, y, width - labelWidth, kCriteriaLine, criteriaLines_[i]);

@@ -51,6 +51,7 @@ struct ReportDocument {
   QString legend = {};
   // With a label, each page ends with it and the sums of the page-total columns over its rows.
   QString pageTotalLabel = {};
+  QString criteriaLabel = QStringLiteral("Selection: "); // in bold before the criteria
 };
 
 } // namespace ui::reports

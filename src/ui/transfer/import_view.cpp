@@ -4,6 +4,7 @@
 #include "ui/clients/chgs_view.h"
 #include "ui/clients/clis_dialog.h"
 #include "ui/clients/pol_view.h"
+#include "ui/reports/exception_report_layout.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/qt_text.h"
@@ -11,13 +12,11 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -115,28 +114,6 @@ void ImportView::refresh() {
   imported_->setText(toQt(model_.impclient));
 }
 
-void showExceptionReport(QWidget *parent, const std::string &title, const std::string &file, const std::string &info) {
-  QDialog window(parent);
-  window.setObjectName("IMP_XCPT");
-  window.setWindowTitle(toQt(title));
-  auto *layout = new QVBoxLayout(&window);
-  auto *text = new QPlainTextEdit(&window);
-  text->setObjectName("edtReport");
-  text->setReadOnly(true);
-  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  QString shown;
-  for (const std::string &line : core::transfer::exceptionReportLines(file, info)) shown += toQt(line) + "\n";
-  text->setPlainText(shown);
-  layout->addWidget(text);
-  auto *exit = new QPushButton("E&xit", &window);
-  exit->setObjectName("cmdExit");
-  exit->setDefault(true);
-  QObject::connect(exit, &QPushButton::clicked, &window, &QDialog::accept);
-  layout->addWidget(exit, 0, Qt::AlignRight);
-  window.resize(720, 520);
-  window.exec();
-}
-
 void runImport(AppContext &app) {
   auto *screenView = dynamic_cast<ClisDialog *>(QApplication::activeModalWidget());
   if (!screenView) return;
@@ -164,8 +141,8 @@ void runImport(AppContext &app) {
           {*g.catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
            [parent](core::clients::ChgsDialog &d) { showChgsDialog(parent, d); }},
           [parent](core::clients::PolDialog &d) { showPolDialog(parent, d); },
-          [parent](const std::string &title, const std::string &file, const std::string &info) {
-            showExceptionReport(parent, title, file, info);
+          [&app](const std::string &title, const std::string &file, const std::string &info) {
+            reports::runExceptionReport(app, title, QStringLiteral("File: "), pathToQt(file), info);
           },
           host};
       return core::transfer::importi(context, app.ui, [&](core::transfer::ImportScreen &model) {

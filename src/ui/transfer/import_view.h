@@ -31,9 +31,6 @@ private:
   QLineEdit *file_, *current_, *imported_;
 };
 
-// The exception report on the screen, read-only, until the user leaves it with Exit.
-void showExceptionReport(QWidget *parent, const std::string &title, const std::string &file, const std::string &info);
-
 // File, Import over the open client screen.
 void runImport(AppContext &app);
 

@@ -1,0 +1,135 @@
+// A claim copied in the real program from the client screen's Copy button, with a scripted user
+// answering each window as it comes up: the copy dialog, the terms, the exception report through the
+// report runner, and the new claim shown on the screen afterwards.
+#include "core/clients/client_data.h"
+#include "core/clients/client_tables.h"
+#include "core/shell/menu.h"
+#include "core/transfer/conversion_fixture.h"
+#include "support/temp_dir.h"
+#include "ui/shell/menu_view.h"
+#include "ui/shell/notice_window.h"
+#include "ui/shell/program.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+using core::shell::Command;
+
+TEST(CopyWalk, AClaimCopiedWithItsLinesUnderAnotherInsuranceTypeIsShownAfterwards) {
+  ui::NoticeWindow::timeScale = 0.01;
+  testing_support::TempDir dir;
+  const std::string clients = dir.folder() + "clients/";
+  {
+    core::clients::createClientTables(clients);
+    core::clients::ClientData data(clients);
+    tables::Record c = data.client->blank();
+    c.setNum("client_id", 1), c.set("name", "Carter Nursery"), c.set("policy", "CA-1");
+    data.client->append(c);
+    tables::Record h = data.ap_listc->blank();
+    h.setNum("client_id", 1), h.setNum("list_no", 1), h.setNum("claim_no", 12), h.set("loc_state", "CA");
+    h.set("loc_county", "Alameda"), h.set("zone", "09B"), h.setNum("coninstype", 3), h.setNum("fginstype", 3);
+    h.set("contndsmt", "Y"), h.set("fieldndsmt", "N"), h.set("fieldrehab", "N"), h.setLogical("loc_ndsmt", true);
+    h.set("loss_code", "01"), h.set("cropyear", "2008"), h.setDate("date_loss", {2008, 1, 15});
+    data.ap_listc->append(h);
+    tables::Record n = data.ap_listn->blank();
+    n.setNum("client_id", 1), n.setNum("list_no", 1), n.setNum("serial", 10530);
+    data.ap_listn->append(n);
+    tables::Record l = data.ap_listm->blank();
+    l.setNum("client_id", 1), l.setNum("list_no", 1), l.setNum("line_no", 1), l.setNum("serial", 10530);
+    l.set("cust_name", "N"), l.set("w_a", "N"), l.set("sizetype", "C"), l.set("pkg", "Container"), l.set("position", "2100");
+    l.setNum("qty", 40), l.set("mos_recovr", "D"), l.setNum("price", 2), l.setNum("price_cap", 2), l.set("field_id", "A1");
+    data.ap_listm->append(l);
+  }
+  ui::Program program({dir.folder() + "home/", conversion_fixture::kCatalog, clients});
+  ui::MenuView &menu = program.menu();
+  QStringList seen;
+  QString report, shownClaim;
+  bool searched = false, copied = false;
+  auto later = [](std::function<void()> f) { QTimer::singleShot(0, f); };
+
+  QTimer user;
+  user.setInterval(20);
+  auto pause = [&] { user.stop(), QTimer::singleShot(200, &user, qOverload<>(&QTimer::start)); };
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible()) return;
+    const QString name = w->objectName();
+    if (seen.isEmpty() || seen.back() != name) seen << name;
+    if (name == "VX_CAT") {
+      w->findChild<QPushButton *>("cmdOK")->click();
+    } else if (name == "VX_RSO") {
+      auto *list = w->findChild<QListWidget *>("lstState");
+      list->setCurrentItem(list->findItems("Florida", Qt::MatchExactly).value(0));
+      w->findChild<QPushButton *>("cmdOK")->click();
+    } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
+      box->defaultButton()->click();
+    } else if (name == "AP_CLIS") {
+      if (!searched) {
+        searched = true;
+        auto *search = w->findChild<QLineEdit *>("txtClient_search");
+        later([search] {
+          QTest::keyClicks(search, "Carter");
+          QTest::keyClick(search, Qt::Key_Return);
+        });
+      } else if (!copied) {
+        copied = true;
+        later([w] { w->findChild<QPushButton *>("cmdI_copy")->click(); });
+      } else {
+        shownClaim = w->findChild<QLineEdit *>("txtList_no")->text().trimmed();
+        later([w] { w->findChild<QPushButton *>("cmdExit")->click(); });
+      }
+      pause();
+    } else if (name == "brwClientList") {
+      auto *grid = w->findChild<QWidget *>("grdList");
+      later([grid] { QTest::keyClick(grid, Qt::Key_Return); });
+      pause();
+    } else if (name == "AP_COPY") {
+      w->findChild<QRadioButton *>("opgLb_detail32")->click();
+      w->findChild<QPushButton *>("cmdOK")->click();
+    } else if (name == "VX_CHGS") {
+      auto *type = w->findChild<QComboBox *>("cmbConINSType");
+      type->setCurrentIndex(1);
+      emit type->activated(1); // "Catastrophic"
+      w->findChild<QPushButton *>("CmdClose")->click();
+    } else if (name == "REPORT") {
+      report = w->findChild<QLineEdit *>("txtTitle1")->text();
+      w->findChild<QPushButton *>("cmdExit")->click();
+    }
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    while (QWidget *w = QApplication::activeModalWidget()) w->hide();
+  });
+  watchdog.start(60000);
+  user.start();
+
+  ASSERT_EQ(program.start(), core::shell::StartResult::running);
+  menu.action(Command::clientMaintenance)->trigger();
+  user.stop();
+
+  EXPECT_TRUE(seen.contains("AP_COPY") && seen.contains("VX_CHGS") && seen.contains("REPORT")) << seen.join(",").toStdString();
+  EXPECT_EQ(report, "Import Exception Report");
+  EXPECT_EQ(shownClaim, "2");
+  core::clients::ClientData data(clients);
+  ASSERT_EQ(data.ap_listc->count(), 2u);
+  const tables::RecordView h = data.ap_listc->view(2);
+  EXPECT_EQ(h.integer("list_no"), 2);
+  EXPECT_EQ(h.integer("coninstype"), 2);
+  EXPECT_EQ(h.trimmed("contndsmt"), "N");
+  EXPECT_EQ(data.ap_listm->count(), 2u); // the line went along: catastrophic containers insure catalog plants
+  EXPECT_EQ(data.ap_listn->count(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// The exception report as printed: its PDF read back as text.
+#include "support/fake_ui.h"
+#include "support/temp_dir.h"
+#include "ui/reports/exception_report_layout.h"
+#include "ui/reports/report_output.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The PDF as poppler reads it back, page for page.
+std::string pdfText(const QString &pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed: scripts/install-deps.sh installs it";
+  return p.readAllStandardOutput().toStdString();
+}
+
+std::string render(const QString &label, const QString &about, const std::string &info, int *pages = nullptr) {
+  testing_support::TempDir dir;
+  testing_support::FakeUi ui;
+  // The run's date and time are fixed so that the text can be compared.
+  const auto doc = ui::reports::imp_xcpt(QStringLiteral("Import Exception Report"), label, about, info,
+                                         QStringLiteral("Printed 12/22/2026 08:00"));
+  ui::reports::QtReportDevice device(nullptr, ui, doc, {});
+  if (pages) *pages = device.countPages();
+  const QString path = QString::fromStdString(dir.file("report.pdf"));
+  EXPECT_TRUE(device.writePdf(path));
+  return pdfText(path);
+}
+
+TEST(ExceptionReportPdf, TextAsPrintedMatchesTheCheckedInPage) {
+  const std::string info =
+      "User changed list location from Dade, FL to Adams, CO\r\rThis hardiness zone for this list was changed.\r\r"
+      "User changed Container insurance Price Endorsement to N\r"
+      "These plants are not insurable in this state.\r\r     Buxus sempervirens\r     Camellia japonica\r\r\r"
+      "\rThese plant size prices were adjusted because of endorsement changes.\r     Acer rubrum #1\r"
+      "\rThese custom plants have insurability problems.\r\r     Agreed Rose\r\r\r";
+  const std::string text = render(QStringLiteral("Copy: "), QStringLiteral("Claim 1 of Carter Nursery copied to claim 2"), info);
+
+  const std::string golden = std::string(APPRAISAL_SOURCE_DIR) + "/tests/data/reports/exception_report.txt";
+  std::ifstream in(golden);
+  std::stringstream expected;
+  expected << in.rdbuf();
+  if (expected.str() != text) {
+    std::ofstream(std::string(APPRAISAL_BINARY_DIR) + "/exception_report.actual.txt") << text;
+    ADD_FAILURE() << "The report's text differs from " << golden
+                  << "; it was written to exception_report.actual.txt in the build folder:\n"
+                  << text;
+  }
+}
+
+TEST(ExceptionReportPdf, EveryPageIsHeadedAndEveryFindingPrintedInOrder) {
+  std::string info = "These plants are not insurable in this state.\r\r";
+  for (int i = 1; i <= 150; ++i) info += "     Plant number " + std::to_string(1000 + i) + "\r";
+  int pages = 0;
+  const std::string text = render(QStringLiteral("File: "), QStringLiteral("/home/adjuster/GREEN.XC4"), info, &pages);
+  ASSERT_GT(pages, 2);
+  std::vector<std::string> printed;
+  std::stringstream all(text);
+  for (std::string page; std::getline(all, page, '\f');)
+    if (page.find_first_not_of(" \n") != std::string::npos) printed.push_back(page);
+  ASSERT_EQ(int(printed.size()), pages);
+  for (int p = 0; p < pages; ++p) {
+    const std::string &page = printed[std::size_t(p)];
+    EXPECT_NE(page.find("Page " + std::to_string(p + 1) + " of " + std::to_string(pages)), std::string::npos) << p;
+    EXPECT_NE(page.find("Import Exception Report"), std::string::npos) << p;
+    EXPECT_NE(page.find("File: /home/adjuster/GREEN.XC4"), std::string::npos) << p;
+  }
+  std::size_t at = 0;
+  for (int i = 1; i <= 150; ++i) {
+    at = text.find("Plant number " + std::to_string(1000 + i), at);
+    ASSERT_NE(at, std::string::npos) << i;
+  }
+  // A text without findings says so.
+  EXPECT_NE(render(QStringLiteral("File: "), QStringLiteral("A.XC4"), "").find("No exceptions were found."), std::string::npos);
+}
+
+} // namespace
