@@ -35,7 +35,7 @@ struct Options {
 };
 
 struct Tally {
-  int kills = 0, uncut = 0, failed = 0, setAside = 0, finished = 0, commits = 0;
+  int kills = 0, uncut = 0, failed = 0, setAside = 0, finished = 0, commits = 0, left = 0;
   std::map<std::string, int> kinds; // failed trials by their first problem, numbers left out
 };
 
@@ -106,12 +106,14 @@ Outcome trial(const WritePath &path, const std::string &root, const std::string 
   Verdict v = verify(f.clients, facts);
   o.verdict.problems.insert(o.verdict.problems.end(), v.problems.begin(), v.problems.end());
   o.verdict.recovery = v.recovery;
+  o.verdict.leftovers = v.leftovers;
   return o;
 }
 
 void count(Tally &t, const Outcome &o, const std::string &keepAs, const std::string &root, bool keep) {
   (o.uncut ? t.uncut : t.kills)++;
   t.commits += o.commits;
+  t.left += o.verdict.leftovers;
   for (const std::string &line : o.verdict.recovery)
     (line.find("set aside") != std::string::npos ? t.setAside : t.finished)++;
   if (!o.verdict.problems.empty()) {
@@ -218,7 +220,7 @@ int main(int argc, char **argv) {
           }
         }
         out << p->name << ' ' << t.kills << ' ' << t.uncut << ' ' << t.failed << ' ' << t.setAside << ' ' << t.finished
-            << ' ' << t.commits << '\n';
+            << ' ' << t.commits << ' ' << t.left << '\n';
         for (const auto &[kind, n] : t.kinds) out << "! " << p->name << '\t' << n << '\t' << kind << '\n';
       }
       out.flush();
@@ -240,24 +242,25 @@ int main(int argc, char **argv) {
         continue;
       }
       Tally t;
-      l >> name >> t.kills >> t.uncut >> t.failed >> t.setAside >> t.finished >> t.commits;
+      l >> name >> t.kills >> t.uncut >> t.failed >> t.setAside >> t.finished >> t.commits >> t.left;
       Tally &a = total[name];
       a.kills += t.kills, a.uncut += t.uncut, a.failed += t.failed, a.setAside += t.setAside, a.finished += t.finished,
-          a.commits += t.commits;
+          a.commits += t.commits, a.left += t.left;
     }
   }
   int failures = 0, missing = 0;
   // kills: children killed; uncut: children that ended before the kill (checked as well); failures:
   // trials with a problem; finished / set aside: journals the reopening completed or set aside;
-  // commits: changes the children reported committed; span: the uncut run's length.
-  std::printf("%-13s %7s %7s %9s %9s %10s %9s %8s\n", "path", "kills", "uncut", "failures", "finished", "set aside",
-              "commits", "span us");
+  // commits: changes the children reported committed; temp left: temporary files a killed export
+  // left beside its file; span: the uncut run's length.
+  std::printf("%-15s %7s %7s %9s %9s %10s %9s %10s %8s\n", "path", "kills", "uncut", "failures", "finished", "set aside",
+              "commits", "temp left", "span us");
   for (const WritePath *p : chosen) {
     const Tally &t = total[p->name];
     missing += t.kills != opt.kills;
     failures += t.failed;
-    std::printf("%-13s %7d %7d %9d %9d %10d %9d %8ld\n", p->name.c_str(), t.kills, t.uncut, t.failed, t.finished, t.setAside,
-                t.commits, spanUs[p->name]);
+    std::printf("%-15s %7d %7d %9d %9d %10d %9d %10d %8ld\n", p->name.c_str(), t.kills, t.uncut, t.failed, t.finished,
+                t.setAside, t.commits, t.left, spanUs[p->name]);
     for (const auto &[kind, n] : t.kinds) std::printf("    %6d x %s\n", n, kind.c_str());
   }
   if (!opt.keep) fs::remove_all(dir);
