@@ -281,7 +281,10 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
   core::clients::ClientTables t = data->tables();
   for (const auto &[k, allowed] : e.inventories) {
     const std::string now = inventory(t, k.first, k.second);
-    if (!allowed.count(now)) problems.push_back(claimName(k) + " holds an inventory no save made: " + now);
+    if (!allowed.count(now)) {
+      problems.push_back(claimName(k) + " holds an inventory no save made");
+      problems.push_back(claimName(k) + " holds " + now);
+    }
     std::set<std::string> plants;
     std::istringstream parts(now);
     std::vector<std::string> lines;
