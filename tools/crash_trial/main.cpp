@@ -32,10 +32,14 @@ struct Options {
   std::vector<std::string> paths; // empty: all
   std::string dir;
   bool keep = false;
+  // Problems known and being fixed elsewhere: a trial whose every problem holds one of these texts
+  // is counted as tolerated instead of failed (and shown as such), so that a short run stays a
+  // guard against every other fault meanwhile.
+  std::vector<std::string> tolerate;
 };
 
 struct Tally {
-  int kills = 0, uncut = 0, failed = 0, setAside = 0, finished = 0, commits = 0;
+  int kills = 0, uncut = 0, failed = 0, setAside = 0, finished = 0, commits = 0, left = 0, tolerated = 0;
   std::map<std::string, int> kinds; // failed trials by their first problem, numbers left out
 };
 
@@ -106,22 +110,32 @@ Outcome trial(const WritePath &path, const std::string &root, const std::string 
   Verdict v = verify(f.clients, facts);
   o.verdict.problems.insert(o.verdict.problems.end(), v.problems.begin(), v.problems.end());
   o.verdict.recovery = v.recovery;
+  o.verdict.leftovers = v.leftovers;
   return o;
 }
 
-void count(Tally &t, const Outcome &o, const std::string &keepAs, const std::string &root, bool keep) {
+void count(Tally &t, const Outcome &o, const std::string &keepAs, const std::string &root, bool keep,
+           const std::vector<std::string> &tolerate) {
   (o.uncut ? t.uncut : t.kills)++;
   t.commits += o.commits;
+  t.left += o.verdict.leftovers;
   for (const std::string &line : o.verdict.recovery)
     (line.find("set aside") != std::string::npos ? t.setAside : t.finished)++;
   if (!o.verdict.problems.empty()) {
-    ++t.failed;
-    std::string kind;
+    const bool known = !tolerate.empty() && std::all_of(o.verdict.problems.begin(), o.verdict.problems.end(), [&](const std::string &p) {
+      return std::any_of(tolerate.begin(), tolerate.end(), [&](const std::string &k) { return p.find(k) != std::string::npos; });
+    });
+    ++(known ? t.tolerated : t.failed);
+    std::string kind = known ? "(tolerated) " : "";
     for (char c : o.verdict.problems.front())
       if (c < '0' || c > '9') kind += c;
       else if (kind.empty() || kind.back() != '#') kind += '#';
     ++t.kinds[kind];
-    if (keep) fs::copy(root, keepAs, fs::copy_options::recursive);
+    if (keep) {
+      fs::copy(root, keepAs, fs::copy_options::recursive);
+      std::ofstream why(keepAs + "/problems.txt");
+      for (const std::string &p : o.verdict.problems) why << p << '\n';
+    }
   }
 }
 
@@ -138,13 +152,14 @@ Options parse(int argc, char **argv) {
     else if (a == "--seed") o.seed = std::stoull(value());
     else if (a == "--dir") o.dir = value();
     else if (a == "--keep") o.keep = true;
+    else if (a == "--tolerate") o.tolerate.push_back(value());
     else if (a == "--paths") {
       std::istringstream in(value());
       for (std::string p; std::getline(in, p, ',');) o.paths.push_back(p);
     } else {
       std::string names;
       for (const auto &p : writePaths()) names += " " + p.name;
-      throw std::runtime_error("usage: crash_trial [--kills N] [--jobs 1|2] [--seed S] [--paths a,b] [--dir D] [--keep]\n"
+      throw std::runtime_error("usage: crash_trial [--kills N] [--jobs 1|2] [--seed S] [--paths a,b] [--dir D] [--keep] [--tolerate TEXT]...\n"
                                "paths:" + names);
     }
   }
@@ -210,15 +225,15 @@ int main(int argc, char **argv) {
           try {
             Outcome o = trial(*p, root, templ, seedFacts, delay(rng));
             if (o.uncut) span = std::min(span, o.childUs);
-            count(t, o, keepAs, root, opt.keep);
+            count(t, o, keepAs, root, opt.keep, opt.tolerate);
           } catch (const std::exception &e) {
             Outcome o;
             o.verdict.problems.push_back(std::string("the trial itself failed: ") + e.what());
-            count(t, o, keepAs, root, false);
+            count(t, o, keepAs, root, false, opt.tolerate);
           }
         }
         out << p->name << ' ' << t.kills << ' ' << t.uncut << ' ' << t.failed << ' ' << t.setAside << ' ' << t.finished
-            << ' ' << t.commits << '\n';
+            << ' ' << t.commits << ' ' << t.left << ' ' << t.tolerated << '\n';
         for (const auto &[kind, n] : t.kinds) out << "! " << p->name << '\t' << n << '\t' << kind << '\n';
       }
       out.flush();
@@ -240,24 +255,26 @@ int main(int argc, char **argv) {
         continue;
       }
       Tally t;
-      l >> name >> t.kills >> t.uncut >> t.failed >> t.setAside >> t.finished >> t.commits;
+      l >> name >> t.kills >> t.uncut >> t.failed >> t.setAside >> t.finished >> t.commits >> t.left >> t.tolerated;
       Tally &a = total[name];
       a.kills += t.kills, a.uncut += t.uncut, a.failed += t.failed, a.setAside += t.setAside, a.finished += t.finished,
-          a.commits += t.commits;
+          a.commits += t.commits, a.left += t.left, a.tolerated += t.tolerated;
     }
   }
   int failures = 0, missing = 0;
   // kills: children killed; uncut: children that ended before the kill (checked as well); failures:
   // trials with a problem; finished / set aside: journals the reopening completed or set aside;
-  // commits: changes the children reported committed; span: the uncut run's length.
-  std::printf("%-13s %7s %7s %9s %9s %10s %9s %8s\n", "path", "kills", "uncut", "failures", "finished", "set aside",
-              "commits", "span us");
+  // commits: changes the children reported committed; temp left: temporary files a killed export
+  // left beside its file; tolerated: trials whose only problems are the ones --tolerate names;
+  // span: the uncut run's length.
+  std::printf("%-15s %7s %7s %9s %10s %9s %10s %9s %10s %8s\n", "path", "kills", "uncut", "failures", "tolerated",
+              "finished", "set aside", "commits", "temp left", "span us");
   for (const WritePath *p : chosen) {
     const Tally &t = total[p->name];
     missing += t.kills != opt.kills;
     failures += t.failed;
-    std::printf("%-13s %7d %7d %9d %9d %10d %9d %8ld\n", p->name.c_str(), t.kills, t.uncut, t.failed, t.finished, t.setAside,
-                t.commits, spanUs[p->name]);
+    std::printf("%-15s %7d %7d %9d %10d %9d %10d %9d %10d %8ld\n", p->name.c_str(), t.kills, t.uncut, t.failed,
+                t.tolerated, t.finished, t.setAside, t.commits, t.left, spanUs[p->name]);
     for (const auto &[kind, n] : t.kinds) std::printf("    %6d x %s\n", n, kind.c_str());
   }
   if (!opt.keep) fs::remove_all(dir);

@@ -2,10 +2,14 @@
 
 #include "core/clients/client_data.h"
 #include "core/clients/client_tables.h"
+#include "core/transfer/transfer_file.h"
 #include "tables/table_check.h"
 #include "tables/text.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -24,6 +28,11 @@ struct Expected {
   std::map<Claim, std::int64_t> claimEdits;          // claim_no at least this
   std::set<Claim> gone;
   std::map<Claim, std::tuple<int, int, int>> lines;  // seeded line counts
+  std::map<Claim, std::set<std::string>> inventories; // the stored one or the one being saved
+  std::optional<std::tuple<int, int, int>> importShape; // what one whole import holds
+  std::set<Claim> imported;
+  std::optional<std::size_t> exportRecords; // a claim file is exported, with this many records
+  long exported = 0;                        // its last whole export reported
 };
 
 Expected expected(const std::vector<std::string> &facts, std::vector<std::string> &problems) {
@@ -55,6 +64,22 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
     } else if (kind == "deleting") {
       in >> c >> l;
       e.claims.erase({c, l});
+    } else if (kind == "inventory" || kind == "saving") {
+      in >> c >> l >> what;
+      if (kind == "inventory") e.inventories[{c, l}].clear();
+      e.inventories[{c, l}].insert(what);
+    } else if (kind == "import") {
+      int m = 0, s = 0, nn = 0;
+      in >> what >> m >> s >> nn;
+      e.importShape = {{m, s, nn}};
+    } else if (kind == "imported") {
+      in >> c >> l;
+      e.imported.insert({c, l});
+    } else if (kind == "exporting") {
+      in >> n;
+      e.exportRecords = std::size_t(n);
+    } else if (kind == "exported") {
+      in >> e.exported;
     } else if (kind == "lines") {
       int m = 0, s = 0, nn = 0;
       in >> c >> l >> m >> s >> nn;
@@ -77,7 +102,69 @@ long trailingNumber(const std::string &s) {
   return start > end ? -1 : std::stol(s.substr(start, end - start + 1));
 }
 
+// The claim file of the export path: absent before its first export, otherwise one whole export at
+// least as new as the last one reported; beside it at most the one temporary file of the writer
+// that was killed, which never takes the file's place.
+void checkExport(const std::string &clients, const Expected &e, Verdict &v) {
+  namespace fs = std::filesystem;
+  const std::string folder = clients + "../export/", path = folder + "claim.XC4";
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "claim.XC4") continue;
+    if (name.rfind(".claim.XC4.", 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".part") ++v.leftovers;
+    else v.problems.push_back("the export folder holds " + name);
+  }
+  if (v.leftovers > 1) v.problems.push_back("the export folder holds " + std::to_string(v.leftovers) + " temporary files");
+  if (!fs::exists(path)) {
+    if (e.exported > 0) v.problems.push_back("the exported claim file is lost");
+    return;
+  }
+  core::transfer::ReadResult file = core::transfer::readTransferFile(path, core::transfer::Kind::xc4);
+  if (!file.accepted) return v.problems.push_back("the exported claim file is refused: " + file.message);
+  if (file.records.size() != *e.exportRecords)
+    return v.problems.push_back("the exported claim file holds " + std::to_string(file.records.size()) + " records of " +
+                                std::to_string(*e.exportRecords));
+  const std::int64_t round = file.records.front().number("claim_no").wholePart() - 1000;
+  for (const auto &r : file.records) {
+    if (r.number("claim_no").wholePart() - 1000 != round) return v.problems.push_back("the exported claim file mixes two exports");
+    if (!text::trim(r.text("sizetype")).empty() && r.number("qty").wholePart() != round)
+      return v.problems.push_back("the exported claim file mixes two exports");
+  }
+  if (round < e.exported)
+    v.problems.push_back("the exported claim file is export " + std::to_string(round) + ", not " + std::to_string(e.exported));
+}
+
 } // namespace
+
+std::string plantPart(std::int64_t serial, std::string_view cust_name, std::string_view name) {
+  return text::trim(cust_name) == "Y" ? "Y" + std::to_string(serial) + ":" + std::string(text::trim(name))
+                                      : "N" + std::to_string(serial);
+}
+std::string linePart(std::int64_t line_no, std::int64_t serial, std::string_view cust_name, std::int64_t qty) {
+  return "L" + std::to_string(line_no) + ":" + std::to_string(serial) + std::string(text::trim(cust_name)) + ":" + std::to_string(qty);
+}
+std::string joinParts(std::vector<std::string> parts) {
+  std::sort(parts.begin(), parts.end());
+  std::string out;
+  for (const std::string &p : parts) out += (out.empty() ? "" : ",") + p;
+  return out;
+}
+std::string inventory(core::clients::ClientTables &t, std::int64_t client_id, std::int64_t list_no) {
+  std::vector<std::string> parts;
+  auto each = [&](tables::Table &table, auto f) {
+    table.scan([&](const tables::RecordView &r) {
+      if (r.integer("client_id") == client_id && r.integer("list_no") == list_no) f(r);
+      return true;
+    });
+  };
+  each(t.ap_listn, [&](const tables::RecordView &r) { parts.push_back(plantPart(r.integer("serial"), "N", "")); });
+  each(t.ap_lists, [&](const tables::RecordView &r) { parts.push_back(plantPart(r.integer("serial"), r.str("cust_name"), r.str("name"))); });
+  each(t.ap_listm, [&](const tables::RecordView &r) {
+    parts.push_back(linePart(r.integer("line_no"), r.integer("serial"), r.str("cust_name"), r.integer("qty")));
+  });
+  return joinParts(std::move(parts));
+}
 
 Verdict verify(const std::string &clients, const std::vector<std::string> &facts) {
   Verdict v;
@@ -110,6 +197,10 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
   std::map<std::int64_t, std::uint32_t> liveClients; // record numbers
   data->client->scan([&](const tables::RecordView &r) {
     std::int64_t id = r.integer("client_id");
+    if (id == 0) {
+      problems.push_back("a placeholder record (client id 0) is visible in client");
+      return true;
+    }
     if (!liveClients.emplace(id, r.recno()).second) problems.push_back("two clients hold id " + std::to_string(id));
     if (id <= 0 || text::trim(r.str("name")).empty() || text::trim(r.str("policy")).empty())
       problems.push_back("a blank client record (id " + std::to_string(id) + ", record " + std::to_string(r.recno()) + ")");
@@ -141,6 +232,10 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
   std::map<Claim, std::uint32_t> liveClaims;
   data->ap_listc->scan([&](const tables::RecordView &r) {
     Claim k{r.integer("client_id"), r.integer("list_no")};
+    if (k.first == 0) {
+      problems.push_back("a placeholder record (client id 0) is visible in ap_listc");
+      return true;
+    }
     if (!liveClaims.emplace(k, r.recno()).second) problems.push_back("two records hold " + claimName(k));
     if (!liveClients.count(k.first)) problems.push_back(claimName(k) + " has no client");
     if (k.second <= 0 || text::trim(r.str("loc_state")).empty() || text::trim(r.str("loc_county")).empty() ||
@@ -156,7 +251,8 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
   for (Lines t : {Lines{data->ap_listm.get(), 0}, Lines{data->ap_lists.get(), 1}, Lines{data->ap_listn.get(), 2}}) {
     t.table->scan([&](const tables::RecordView &r) {
       Claim k{r.integer("client_id"), r.integer("list_no")};
-      if (!liveClaims.count(k)) problems.push_back(t.table->name() + " holds a line of " + claimName(k) + ", which is gone");
+      if (k.first == 0) problems.push_back("a placeholder record (client id 0) is visible in " + t.table->name());
+      else if (!liveClaims.count(k)) problems.push_back(t.table->name() + " holds a line of " + claimName(k) + ", which is gone");
       auto &c = counted[k];
       (t.which == 0 ? std::get<0>(c) : t.which == 1 ? std::get<1>(c) : std::get<2>(c))++;
       return true;
@@ -180,6 +276,49 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
     if (!liveClaims.count(k)) continue; // a whole claim gone is reported above when it matters
     if (counted[k] != want) problems.push_back(claimName(k) + " lost some of its lines");
   }
+
+  // Worksheet saves: the whole inventory is the old or the new one, and no line is without its plant.
+  core::clients::ClientTables t = data->tables();
+  for (const auto &[k, allowed] : e.inventories) {
+    const std::string now = inventory(t, k.first, k.second);
+    if (!allowed.count(now)) {
+      problems.push_back(claimName(k) + " holds an inventory no save made");
+      problems.push_back(claimName(k) + " holds " + now);
+    }
+    std::set<std::string> plants;
+    std::istringstream parts(now);
+    std::vector<std::string> lines;
+    for (std::string part; std::getline(parts, part, ',');)
+      if (part[0] == 'L') lines.push_back(part.substr(part.find(':') + 1, part.rfind(':') - part.find(':') - 1));
+      else plants.insert(part.substr(0, part.find(':')));
+    for (const std::string &plant : lines) {
+      const bool written = plant.back() == 'Y';
+      const std::string serial = plant.substr(0, plant.find_first_not_of("0123456789"));
+      if (!plants.count((written ? "Y" : "N") + serial)) problems.push_back(claimName(k) + " holds a line without its plant");
+    }
+  }
+
+  // Imports: every claim nobody else made is a whole import, and so is every one reported; a client
+  // nobody else made has its claim.
+  if (e.importShape) {
+    std::set<std::int64_t> known;
+    for (const auto &[id, values] : e.clients) known.insert(id);
+    std::set<Claim> knownClaims;
+    for (const auto &[k, no] : e.claims) knownClaims.insert(k);
+    for (const auto &[k, inv] : e.inventories) knownClaims.insert(k);
+    for (const auto &[k, recno] : liveClaims) {
+      if (knownClaims.count(k)) continue;
+      if (counted[k] != *e.importShape) problems.push_back("an imported " + claimName(k) + " is not whole");
+    }
+    for (const Claim &k : e.imported)
+      if (!liveClaims.count(k)) problems.push_back("the imported " + claimName(k) + " is lost");
+    for (const auto &[id, recno] : liveClients) {
+      if (known.count(id)) continue;
+      auto claim = liveClaims.lower_bound({id, 0});
+      if (claim == liveClaims.end() || claim->first.first != id) problems.push_back("an imported client " + std::to_string(id) + " has no claim");
+    }
+  }
+  if (e.exportRecords) checkExport(clients, e, v);
   return v;
 }
 

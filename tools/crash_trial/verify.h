@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/clients/client_data.h"
+#include "core/worksheet/working_tables.h"
+
 #include <string>
 #include <vector>
 
@@ -8,11 +11,22 @@ namespace crash_trial {
 struct Verdict {
   std::vector<std::string> problems; // anything lost, half done, damaged or blank
   std::vector<std::string> recovery; // what the reopening said it did
+  int leftovers = 0;                 // temporary files a killed export left beside its file
 };
+
+// A claim's whole plant inventory in one word: its catalog plants, written agreement plants (with
+// their names) and lines (number, plant, quantity), sorted. The same from the stored tables and
+// from a worksheet's working tables.
+std::string plantPart(std::int64_t serial, std::string_view cust_name, std::string_view name);
+std::string linePart(std::int64_t line_no, std::int64_t serial, std::string_view cust_name, std::int64_t qty);
+std::string joinParts(std::vector<std::string> parts);
+std::string inventory(core::clients::ClientTables &t, std::int64_t client_id, std::int64_t list_no);
+std::string inventory(const core::worksheet::WorkingTables &w);
 
 // Reopens the client data folder as the program does (recovery first), then checks every table with
 // the engine's check and its tags, that every fact (the seed's, then the child's reports in order)
-// still holds, and that no half unit and no blank record is visible.
+// still holds, and that no half unit and no blank record is visible. A claim file the child
+// exported is checked in the folder "../export/" beside the client data.
 Verdict verify(const std::string &clients, const std::vector<std::string> &facts);
 
 } // namespace crash_trial

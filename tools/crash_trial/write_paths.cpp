@@ -4,10 +4,18 @@
 #include "core/clients/client_tables.h"
 #include "core/clients/clis_screen.h"
 #include "core/maintenance/ap_rndx.h"
+#include "core/transfer/ap_xprt.h"
+#include "core/transfer/import_store.h"
+#include "core/transfer/transfer_file.h"
+#include "core/worksheet/plant_store.h"
+#include "core/worksheet/worksheet_screen.h"
 #include "support/fake_ui.h"
 #include "tables/table.h"
+#include "tables/text.h"
+#include "verify.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace crash_trial {
@@ -21,7 +29,8 @@ namespace {
 
 // Seeded clients: Alpha takes new claims and client edits, Beta's one claim is edited, Gamma's
 // claims are deleted, and Delta holds the deleted records a pack removes.
-constexpr std::int64_t kAlpha = 1, kBeta = 2, kGamma = 3, kDelta = 4;
+// Epsilon's claim is the one the worksheet saves and the export writes.
+constexpr std::int64_t kAlpha = 1, kBeta = 2, kGamma = 3, kDelta = 4, kEpsilon = 5;
 constexpr int kGammaClaims = 40;
 constexpr int kRounds = 30; // changes per path in one child
 
@@ -32,6 +41,7 @@ void makeReference(const std::string &path, const std::vector<tables::FieldDef> 
     Record r = t->blank();
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (fields[i].type == 'L') r.setLogical(int(i), row[i] == "T");
+      else if (fields[i].type == 'N') r.setNum(int(i), tables::Decimal(std::stoll(row[i])));
       else r.set(int(i), row[i]);
     }
     t->append(r);
@@ -164,12 +174,159 @@ void packAll(const Folders &f, const Report &) {
   screen.run();
 }
 
+
+// The catalog a worksheet opens, with the orders it looks plants up in.
+struct OpenCatalog {
+  std::unique_ptr<Table> rsozone, botnical, common, causes;
+  explicit OpenCatalog(const Folders &f) {
+    auto open = [&](const std::string &name) { return Table::open(f.catalog + name, tables::OpenMode::ReadOnly); };
+    rsozone = open("rsozone.dbf"), botnical = open("botnical.dbf"), common = open("common.dbf"), causes = open("causes.dbf");
+    rsozone->addTag({"store_code", {tables::KeyPart::text("rso", 2), tables::KeyPart::number("serial", 8)}});
+    botnical->addTag({"TYPE", {tables::KeyPart::text("type", 1), tables::KeyPart::number("serial", 8)}});
+    common->addTag({"serial", {tables::KeyPart::number("serial", 8)}});
+  }
+  core::worksheet::PlantCatalog plants() const { return {*rsozone, *botnical, *common, "VA"}; }
+};
+
+std::string claimKey(std::int64_t c, std::int64_t l) { return std::to_string(c) + " " + std::to_string(l); }
+
+core::worksheet::Line trialLine(std::int64_t line_no, std::int64_t qty, bool container) {
+  core::worksheet::Line l;
+  l.line_no = line_no;
+  l.sizetype = container ? "C" : "D";
+  l.pkg = core::worksheet::pkgOf(l.sizetype);
+  l.position = container ? "8A01" : "0100";
+  l.size = "#1";
+  l.qty = qty;
+  l.mos_recovr = "U";
+  l.field_id = "A1";
+  return l;
+}
+
+// The worksheet of Epsilon's claim kept open over rounds of changes, each saved with Save: catalog
+// plants added with their lines, line quantities changed, plants deleted with their lines, written
+// agreement plants added and renamed. Before each save it says what the inventory will be, after it
+// that it is stored.
+void worksheetSave(const Folders &f, const Report &report) {
+  using core::worksheet::BuilScreen;
+  core::clients::ClientData data(f.clients);
+  core::clients::ClientTables stored = data.tables();
+  OpenCatalog catalog(f);
+  core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), kEpsilon, 1);
+  testing_support::FakeUi ui;
+  BuilScreen screen(core::worksheet::buil_header(stored, *catalog.causes, kEpsilon, 1), w, stored, f.clients,
+                    catalog.plants(), {}, ui);
+  for (int i = 1; i <= kRounds; ++i) {
+    core::worksheet::LineNumbers numbers(w);
+    const std::int64_t serial = 101 + i % 3;
+    if (!w.find(serial, "N")) {
+      std::optional<core::worksheet::Plant> p = core::worksheet::catalogPlant(catalog.plants(), serial);
+      if (!p) throw tables::TableError("the trial catalog does not list plant " + std::to_string(serial));
+      const auto id = w.addPlant(*p);
+      w.addLine(id, trialLine(numbers.next(), i, true));
+      w.addLine(id, trialLine(numbers.next(), i + 1, false));
+    }
+    std::vector<core::worksheet::LineId> lines;
+    w.forEachLine([&](core::worksheet::LineId id, const core::worksheet::Line &) { lines.push_back(id); });
+    for (std::size_t k = 0; k < lines.size(); k += 2) {
+      core::worksheet::Line l = w.line(lines[k]);
+      l.qty = 100 * i + std::int64_t(k);
+      w.updateLine(lines[k], l);
+    }
+    if (i % 3 == 0)
+      for (core::worksheet::PlantId id : w.byName())
+        if (w.plant(id).serial != 101 && !w.plant(id).writtenAgreement()) {
+          w.deletePlant(id);
+          break;
+        }
+    const std::int64_t agreed = 1 + i % 4;
+    core::worksheet::Plant wa;
+    wa.cust_name = "Y", wa.serial = agreed, wa.ccode = "AN", wa.name = "Agreed-" + std::to_string(i), wa.common = "Agreed";
+    if (auto id = w.find(agreed, "Y")) w.updatePlant(*id, wa);
+    else w.addLine(w.addPlant(wa), trialLine(numbers.next(), 7, true));
+    w.refreshAllFlags();
+    const std::string sig = inventory(w);
+    report("saving " + claimKey(kEpsilon, 1) + " " + sig); // the old or this inventory from here on
+    std::size_t alerts = ui.alerts.size();
+    screen.press(BuilScreen::Control::cmgSavenow);
+    if (ui.alerts.size() != alerts) throw tables::TableError("the save failed: " + ui.alerts.back());
+    report("inventory " + claimKey(kEpsilon, 1) + " " + sig);
+  }
+}
+
+// The claim file read once and stored again and again, as new clients and as new claims of Alpha.
+// A first store into a scratch folder tells what one whole import holds.
+void importClaims(const Folders &f, const Report &report) {
+  core::transfer::ReadResult file = core::transfer::readTransferFile(f.clients + "../transfer/claim.XC4", core::transfer::Kind::xc4);
+  if (!file.accepted) throw tables::TableError("the claim file is refused: " + file.message);
+  core::transfer::Conversion conversion;
+  for (const auto &r : file.records) conversion.rows.emplace_back(r);
+  {
+    const std::string scratch = f.clients + "../scratch/";
+    std::filesystem::create_directories(scratch);
+    core::clients::createClientTables(scratch);
+    core::clients::ClientData d(scratch);
+    core::clients::ClientTables t = d.tables();
+    core::transfer::Stored s = core::transfer::storeImport(t, scratch, conversion, {core::transfer::Kind::xc4, 2, true, 0, "IMP-0"});
+    if (!s) throw tables::TableError("the scratch import failed: " + s.refusal);
+    auto count = [&](Table &x) {
+      int n = 0;
+      x.scan([&](const tables::RecordView &) { return ++n, true; });
+      return std::to_string(n);
+    };
+    report("import shape " + count(*d.ap_listm) + " " + count(*d.ap_lists) + " " + count(*d.ap_listn));
+  }
+  core::clients::ClientData data(f.clients);
+  core::clients::ClientTables t = data.tables();
+  for (int i = 1; i <= kRounds / 2; ++i) {
+    const bool newClient = i % 2 == 1;
+    core::transfer::StoreRequest q{core::transfer::Kind::xc4, 2, newClient, newClient ? 0 : kAlpha, "IMP-" + std::to_string(i)};
+    core::transfer::Stored s = core::transfer::storeImport(t, f.clients, conversion, q);
+    if (!s) throw tables::TableError("the import failed: " + s.refusal);
+    report("imported " + claimKey(s.clientId, s.listNo));
+  }
+}
+
+// Epsilon's claim exported to the same file again and again, each time with another claim number
+// and quantities, as the export dialog writes it.
+void exportClaim(const Folders &f, const Report &report) {
+  core::clients::ClientData data(f.clients);
+  core::clients::ClientTables stored = data.tables();
+  OpenCatalog catalog(f);
+  core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), kEpsilon, 1);
+  core::worksheet::ClaimHeader header = core::worksheet::buil_header(stored, *catalog.causes, kEpsilon, 1);
+  const core::transfer::ExportClient client = core::transfer::exportClient(*data.client, kEpsilon);
+  const std::string folder = f.clients + "../export/";
+  std::filesystem::create_directories(folder);
+  report("exporting " + std::to_string(core::transfer::xprtfile(client, header, w).size()));
+  for (int i = 1; i <= kRounds; ++i) {
+    header.claim_no = 1000 + i;
+    w.forEachLine([&](core::worksheet::LineId id, const core::worksheet::Line &line) {
+      core::worksheet::Line l = line;
+      l.qty = i;
+      w.updateLine(id, l);
+    });
+    testing_support::FakeUi ui;
+    core::transfer::XprtScreen dialog(ui, folder + "claim.XC4", [&] { return core::transfer::xprtfile(client, header, w); });
+    if (!dialog.xprt_go()) throw tables::TableError("the export failed: " + (ui.alerts.empty() ? std::string() : ui.alerts.back()));
+    report("exported " + std::to_string(i));
+  }
+}
+
 } // namespace
+
+std::string inventory(const core::worksheet::WorkingTables &w) {
+  std::vector<std::string> parts;
+  for (core::worksheet::PlantId id : w.byName()) parts.push_back(plantPart(w.plant(id).serial, w.plant(id).cust_name, w.plant(id).name));
+  w.forEachLine([&](core::worksheet::LineId, const core::worksheet::Line &l) { parts.push_back(linePart(l.line_no, l.serial, l.cust_name, l.qty)); });
+  return joinParts(std::move(parts));
+}
 
 const std::vector<WritePath> &writePaths() {
   static const std::vector<WritePath> paths = {
       {"client_add", clientAdd},   {"client_edit", clientEdit}, {"claim_add", claimAdd},
       {"claim_edit", claimEdit},   {"claim_delete", claimDelete}, {"pack", packAll},
+      {"worksheet_save", worksheetSave}, {"import", importClaims}, {"export", exportClaim},
   };
   return paths;
 }
@@ -181,6 +338,17 @@ std::vector<std::string> seed(const Folders &f) {
   makeReference(f.catalog + "counties.dbf", {{"abrev", 'C', 2}, {"county", 'C', 19}, {"county_cd", 'C', 3}, {"zone", 'C', 3}},
                 {{"FL", "Dade", "025", "10B"}, {"GA", "Fulton", "121", "07B"}});
   makeReference(f.catalog + "causes.dbf", {{"loss_code", 'C', 2}, {"loss_cause", 'C', 30}}, {{"01", "Freeze"}});
+  makeReference(f.catalog + "rsozone.dbf",
+                {{"rso", 'C', 2}, {"serial", 'N', 8}, {"ccode", 'C', 2}, {"store_code", 'C', 3}, {"cont_req", 'C', 7},
+                 {"cont_nreq", 'C', 7}, {"grnd_req", 'C', 7}, {"grnd_nreq", 'C', 7}},
+                {{"VA", "101", "DT", "A1", "07A-11B", "08A", "06B", ""},
+                 {"VA", "102", "BE", "A1", "07A-11B", "08A", "06B", ""},
+                 {"VA", "103", "BE", "A1", "07A-11B", "08A", "06B", ""}});
+  makeReference(f.catalog + "botnical.dbf", {{"serial", 'N', 8}, {"type", 'C', 1}, {"name", 'C', 80}, {"genus", 'C', 25}},
+                {{"101", "B", "Acer rubrum", "Acer"}, {"102", "B", "Buxus sempervirens", "Buxus"},
+                 {"103", "B", "Camellia japonica", "Camellia"}});
+  makeReference(f.catalog + "common.dbf", {{"serial", 'N', 8}, {"name", 'C', 40}},
+                {{"101", "Red Maple"}, {"102", "Boxwood"}, {"103", "Camellia"}});
 
   core::clients::createClientTables(f.clients);
   core::clients::ClientData d(f.clients);
@@ -191,7 +359,7 @@ std::vector<std::string> seed(const Folders &f) {
     d.client->append(r);
     facts.push_back("client " + std::to_string(id) + " " + name + "|" + policy);
   };
-  auto claim = [&](std::int64_t c, std::int64_t l, int lines) {
+  auto header = [&](std::int64_t c, std::int64_t l) {
     Record r = d.ap_listc->blank();
     r.setNum("client_id", c), r.setNum("list_no", l), r.setNum("claim_no", 100 + l);
     r.set("loc_state", "FL"), r.set("loc_county", "Dade"), r.set("zone", "10B"), r.set("loss_code", "01");
@@ -200,6 +368,10 @@ std::vector<std::string> seed(const Folders &f) {
     r.set("contndsmt", "N"), r.set("fieldndsmt", "N"), r.set("fieldrehab", "N");
     r.setMemo("descript", "Freeze damage, block " + std::to_string(l));
     d.ap_listc->append(r);
+    facts.push_back("claim " + std::to_string(c) + " " + std::to_string(l) + " " + std::to_string(100 + l));
+  };
+  auto claim = [&](std::int64_t c, std::int64_t l, int lines) {
+    header(c, l);
     for (int i = 0; i < lines; ++i) {
       Record m = d.ap_listm->blank();
       m.setNum("client_id", c), m.setNum("list_no", l), m.setNum("line_no", i + 1), m.setNum("serial", 10 + i), m.setNum("qty", 5);
@@ -211,7 +383,6 @@ std::vector<std::string> seed(const Folders &f) {
     Record s = d.ap_lists->blank();
     s.setNum("client_id", c), s.setNum("list_no", l), s.setNum("serial", 10), s.set("cust_name", "Y");
     d.ap_lists->append(s);
-    facts.push_back("claim " + std::to_string(c) + " " + std::to_string(l) + " " + std::to_string(100 + l));
     facts.push_back("lines " + std::to_string(c) + " " + std::to_string(l) + " " + std::to_string(lines) + " 1 1");
   };
   client(kAlpha, "Alpha", "P-1");
@@ -233,6 +404,25 @@ std::vector<std::string> seed(const Folders &f) {
     facts.pop_back(), facts.pop_back();
     facts.push_back("gone " + std::to_string(kDelta) + " " + std::to_string(l));
   }
+  // Epsilon's claim: a catalog plant and a written agreement plant, with lines.
+  client(kEpsilon, "Epsilon", "P-5");
+  header(kEpsilon, 1);
+  {
+    Record n = d.ap_listn->blank();
+    n.setNum("client_id", kEpsilon), n.setNum("list_no", 1), n.setNum("serial", 101);
+    d.ap_listn->append(n);
+    Record s = d.ap_lists->blank();
+    s.setNum("client_id", kEpsilon), s.setNum("list_no", 1), s.setNum("serial", 1), s.set("cust_name", "Y");
+    s.set("name", "Agreed-0"), s.set("common", "Agreed"), s.set("ccode", "AN");
+    d.ap_lists->append(s);
+    for (int i = 1; i <= 3; ++i) {
+      Record m = d.ap_listm->blank();
+      m.setNum("client_id", kEpsilon), m.setNum("list_no", 1), m.setNum("line_no", i), m.setNum("qty", i);
+      m.setNum("serial", i < 3 ? 101 : 1), m.set("cust_name", i < 3 ? "N" : "Y"), m.set("w_a", i < 3 ? "N" : "Y");
+      m.set("sizetype", "C"), m.set("pkg", core::worksheet::pkgOf("C")), m.set("position", "8A01"), m.set("mos_recovr", "U");
+      d.ap_listm->append(m);
+    }
+  }
   for (Table *t : {d.ap_listc.get(), d.ap_listm.get(), d.ap_lists.get(), d.ap_listn.get()}) {
     const int fc = t->fieldIndex("client_id"), fl = t->fieldIndex("list_no");
     for (std::uint32_t n = 1; n <= t->physicalCount(); ++n) {
@@ -240,6 +430,12 @@ std::vector<std::string> seed(const Folders &f) {
       if (v.integer(fc) == kDelta && v.integer(fl) > 20) t->remove(n);
     }
   }
+  {
+    core::clients::ClientTables t = d.tables();
+    facts.push_back("inventory " + claimKey(kEpsilon, 1) + " " + inventory(t, kEpsilon, 1));
+  }
+  std::filesystem::create_directories(f.clients + "../transfer");
+  std::filesystem::copy_file(CRASH_TRIAL_CLAIM_FILE, f.clients + "../transfer/claim.XC4");
   return facts;
 }
 

@@ -14,6 +14,12 @@
 //   "edit claim <client> <list_no> <n>"    the claim's number is n or a later edit's
 //   "deleting <client> <list_no>"  a claim about to be deleted: from now on whole or wholly gone
 //   "gone <client> <list_no>"      a claim deleted with everything it had
+//   "saving <client> <list_no> <inventory>"  a worksheet save begun: the old inventory or this one
+//   "inventory <client> <list_no> <inventory>"  the claim's whole plant inventory (see inventory())
+//   "import shape <m> <s> <n>"     one whole import holds these counts in ap_listm, ap_lists, ap_listn
+//   "imported <client> <list_no>"  a claim stored by the import
+//   "exporting <records>"          the claim file export begins, each whole file of this many records
+//   "exported <n>"                 the file holds export n or a later one
 // Adding a write path is one entry in writePaths().
 namespace crash_trial {
 

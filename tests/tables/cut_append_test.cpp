@@ -1,0 +1,48 @@
+// An append killed in the middle of its record write: the kernel stops a killed writer between two
+// pages, so only the part of the record before a page boundary reaches the file, with no end mark.
+#include "support/temp_dir.h"
+#include "tables/table.h"
+#include "tables/table_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using tables::Record;
+using tables::Table;
+
+// Disabled until the engine truncates a cut record back when it opens the table for writing: today
+// the table opens, reads the counted records and its next append overwrites the cut bytes, but
+// until then the check calls the table damaged ("the file has N bytes after the last record where
+// the end-of-file mark belongs").
+TEST(CutAppend, DISABLED_TheNextOpenForWritingLeavesTheTablePassingItsCheck) {
+  testing_support::TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  std::uint64_t keep = 0;
+  {
+    auto t = Table::create(path, {{"serial", 'N', 8}, {"name", 'C', 40}});
+    for (int i = 1; i <= 2; ++i) {
+      Record r = t->blank();
+      r.setNum("serial", tables::Decimal(i)), r.set("name", "Plant " + std::to_string(i));
+      t->append(r);
+    }
+    // The first record whole, the second cut after 30 of its 49 bytes, the count still 1.
+    keep = std::filesystem::file_size(path) - 1 - 49 + 30;
+  }
+  std::filesystem::resize_file(path, keep);
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    f.write("\x01\0\0\0", 4);
+  }
+
+  auto t = Table::open(path);
+  EXPECT_EQ(t->count(), 1u);
+  const tables::CheckReport report = tables::checkTable(path, {}, 5);
+  EXPECT_TRUE(report.ok()) << (report.problems.empty() ? std::string() : report.problems.front());
+}
+
+} // namespace
