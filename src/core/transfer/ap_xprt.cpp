@@ -1,6 +1,7 @@
 #include "core/transfer/ap_xprt.h"
 
 #include "core/shell/ui.h"
+#include "tables/file_lock.h"
 #include "tables/table.h"
 #include "tables/text.h"
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,13 +165,38 @@ std::vector<Record> xprtfile(const ExportClient &client, const worksheet::ClaimH
   return records;
 }
 
+namespace {
+
+// Temporary files of earlier exports to `path` that a killed process left: each writer holds a lock
+// on its temporary file while it writes, so one whose lock can be taken has no writer any more.
+void clearLeftTemporaries(const std::string &path) {
+  const std::string prefix = "." + nameOf(path) + ".";
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator(folderOf(path), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || name.size() < 5 || name.compare(name.size() - 5, 5, ".part") != 0) continue;
+    int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && tables::file_lock::tryLock(fd, 0, tables::file_lock::Kind::Write))
+      ::unlink(entry.path().c_str());
+    ::close(fd);
+  }
+}
+
+} // namespace
+
 void writeClaimFile(const std::string &path, const std::vector<Record> &records) {
   std::string bytes;
   for (const Record &r : records) bytes += writeLine(r);
 
+  clearLeftTemporaries(path);
   const std::string temp = folderOf(path) + "." + nameOf(path) + "." + std::to_string(::getpid()) + ".part";
+  ::unlink(temp.c_str()); // this process's own, if an earlier try of it failed
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) cannotWrite(path, errno);
+  // Held while the file is written, so that no other export takes it for a leftover.
+  tables::file_lock::tryLock(fd, 0, tables::file_lock::Kind::Write);
   auto fail = [&](int err) {
     ::close(fd);
     ::unlink(temp.c_str());

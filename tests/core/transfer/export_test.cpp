@@ -3,11 +3,14 @@
 #include "core/transfer/transfer_file.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
+#include "tables/file_lock.h"
 #include "tables/text.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -258,6 +261,35 @@ TEST(Export, AWriteCutShortLeavesTheOldFileWhole) {
   int files = 0;
   for (const auto &e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+TEST(Export, TemporariesOfKilledExportsAreClearedAndOnesBeingWrittenKept) {
+  Claim c;
+  TempDir dir;
+  const std::string path = dir.file("claim.XC4");
+  const std::string left = dir.file(".claim.XC4.99999.part"), busy = dir.file(".claim.XC4.99998.part");
+  std::ofstream(left) << "half";
+  std::ofstream(busy) << "being written";
+  // Another desktop is writing `busy`: it holds its lock.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open(busy.c_str(), O_RDWR);
+    tables::file_lock::tryLock(fd, 0, tables::file_lock::Kind::Write);
+    char ok = 1;
+    (void)!::write(ready[1], &ok, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char ok;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  writeClaimFile(path, xprtfile(c.client, c.header, c.w));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(busy));
+  EXPECT_TRUE(readTransferFile(path, Kind::xc4).accepted);
 }
 
 } // namespace
