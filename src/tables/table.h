@@ -239,6 +239,7 @@ public:
 private:
   Table() = default;
   static std::unique_ptr<Table> openHeaderOnly(const std::string &path);
+  void settlePack();
   void readRecordBlock(std::uint32_t first, std::size_t n, char *out) const;
   void readHeader(bool initial);
   void loadAll();
