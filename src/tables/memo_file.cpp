@@ -127,6 +127,9 @@ std::uint32_t MemoFile::write(const std::string &data) {
   const std::uint64_t fileSize = size();
   // A next-free pointer behind the file's end is damage; never write over existing blocks.
   std::uint64_t endBlock = (fileSize + blockSize_ - 1) / blockSize_;
+  if (next > endBlock && (next - endBlock) * blockSize_ > kMaxGap)
+    throw TableError("Memo file " + path_ + " is damaged: its next free block " + std::to_string(next) +
+                     " lies far past the end of the file");
   if (next < endBlock) next = std::uint32_t(endBlock);
   std::uint64_t offset = std::uint64_t(next) * blockSize_;
   std::uint64_t blocks = (8 + data.size() + blockSize_ - 1) / blockSize_;

@@ -12,6 +12,9 @@ namespace tables {
 class MemoFile {
 public:
   enum class Kind { Fpt, Dbt };
+  // How far past the end of the file the header's next free block may lie: further is damage, and
+  // a write there would make a file of gigabytes of nothing.
+  static constexpr std::uint64_t kMaxGap = 1u << 20;
 
   static std::unique_ptr<MemoFile> open(const std::string &path, Kind kind, bool writable);
   static void createFpt(const std::string &path, std::uint32_t blockSize = 64);

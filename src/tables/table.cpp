@@ -97,8 +97,8 @@ std::unique_ptr<Table> Table::open(const std::string &path, OpenMode mode) {
 void Table::readHeader(bool initial) {
   const std::string file = fileName(path_);
   auto damaged = [&](const std::string &why) { return TableError(file + " is damaged: " + why); };
+  struct stat st {};
   auto currentSize = [&] {
-    struct stat st {};
     if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
     return std::uint64_t(st.st_size);
   };
@@ -162,7 +162,8 @@ void Table::readHeader(bool initial) {
       }
       int fixed = f.type == 'D' ? 8 : f.type == 'L' ? 1 : (f.type == 'I' ? 4 : (f.type == 'Y' || f.type == 'T') ? 8 : 0);
       if ((fixed && f.length != fixed) || f.length == 0 || (f.type == 'B' && isVisualFoxPro(format) && f.length != 8) ||
-          ((f.type == 'M' || f.type == 'G') && f.length != 4 && f.length != 10))
+          ((f.type == 'M' || f.type == 'G' || f.type == 'P') && f.length != 4 && f.length != 10) ||
+          (f.type == 'B' && !isVisualFoxPro(format) && f.length != 8 && f.length != 10))
         throw damaged("field " + f.name + " has an impossible width (" + std::to_string(f.length) + ")");
       offset += f.length;
       fields.push_back(f);
@@ -197,44 +198,14 @@ void Table::readHeader(bool initial) {
     if (recordsBytes) readAll(fd_, image.data() + headerLength, recordsBytes, std::uint64_t(headerLength), path_);
   }
 
-  if (initial && wholeRecords(fileSize) > count && mode_ != OpenMode::ReadOnly && tryLockHeader()) {
-    // More whole records than the header counts, and nobody appending: an append that was killed
-    // after writing its record. Adopt the records when they look like records.
-    try {
-      char c[4];
-      readAll(fd_, c, 4, 4, path_);
-      std::uint32_t now = le32(c);
-      std::uint64_t size = currentSize();
-      std::uint64_t whole = wholeRecords(size);
-      std::string extra;
-      if (whole > now) {
-        extra.resize(std::size_t((whole - now) * recordLength));
-        readAll(fd_, extra.data(), extra.size(), std::uint64_t(headerLength) + std::uint64_t(now) * recordLength, path_);
-      }
-      bool plausible = whole > now;
-      for (std::size_t r = 0; plausible && r < extra.size(); r += std::size_t(recordLength))
-        plausible = extra[r] == ' ' || extra[r] == '*';
-      if (plausible) {
-        std::uint64_t end = std::uint64_t(headerLength) + whole * recordLength;
-        char eof = 0x1A;
-        writeAll(fd_, &eof, 1, end, path_);
-        if (::ftruncate(fd_, off_t(end + 1)) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
-        putLe32(c, std::uint32_t(whole));
-        writeAll(fd_, c, 4, 4, path_);
-        // Re-read what is now counted, from the start, under the lock.
-        image.resize(std::size_t(headerLength));
-        readAll(fd_, image.data(), image.size(), 0, path_);
-        image.resize(std::size_t(headerLength) + std::size_t(whole) * recordLength);
-        readAll(fd_, image.data() + headerLength, std::size_t(whole) * recordLength, std::uint64_t(headerLength), path_);
-        warnings_.push_back(file + ": the record count was repaired from " + std::to_string(now) + " to " +
-                            std::to_string(whole) + " after an interrupted append");
-        count = std::uint32_t(whole);
-      }
-    } catch (...) {
-      unlockHeader();
-      throw;
-    }
-    unlockHeader();
+  // The shape is judged by the size and change time taken with the header: a change after them
+  // shows as a change at the next refresh.
+  judgedSize_ = fileSize;
+  judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  const std::uint64_t counted = std::uint64_t(headerLength) + recordsBytes;
+  if (initial && !headerOnly_ && fileSize > counted + 1) {
+    if (mode_ != OpenMode::ReadOnly && tryLockHeader()) count = repairTail(image, count);
+    else if (mode_ == OpenMode::ReadOnly) noteTail(fileSize, count);
   }
   const char *hh = image.data();
   count_ = count;
@@ -244,6 +215,7 @@ void Table::readHeader(bool initial) {
   memory_ = std::move(image);
   deletedCount_ = 0;
   if (headerOnly_) return;
+  ++loads_;
   for (std::uint32_t r = 1; r <= count_; ++r)
     if (recordBytes(r)[0] == '*') ++deletedCount_;
   rebuildTags();
@@ -419,7 +391,9 @@ void Table::refresh() {
   ::fstat(fd_, &st);
   std::uint64_t expected = std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_;
   bool sizeOk = std::uint64_t(st.st_size) == expected || std::uint64_t(st.st_size) == expected + 1;
-  if (le32(h + 16) == change_ && le32(h + 4) == count_ && sizeOk) return;
+  bool unchanged = std::uint64_t(st.st_size) == judgedSize_ &&
+                   std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == judgedTime_;
+  if (le32(h + 16) == change_ && le32(h + 4) == count_ && (sizeOk || unchanged)) return;
   readHeader(false);
 }
 
@@ -450,6 +424,12 @@ void Table::writeHeaderCount(std::uint32_t count) {
   writeAll(fd_, h, sizeof h, 1, path_);
   std::memcpy(memory_.data() + 1, h, sizeof h);
   lastUpdate_ = d;
+  // Written under the header lock, so no other change lies between this write and this look.
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) {
+    judgedSize_ = std::uint64_t(st.st_size);
+    judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
 }
 
 void Table::writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof) {
@@ -471,13 +451,7 @@ std::string Table::writeMemos(Record &record) {
       if (!memo_) throw TableError(fileName(path_) + ": the memo file is missing");
       block = memo_->write(value);
     }
-    char *p = record.buffer_.data() + 1 + f.offset;
-    if (f.length == 4) {
-      putLe32(p, block);
-    } else {
-      std::string s = block ? text::rightAligned(block, std::size_t(f.length)) : std::string(std::size_t(f.length), ' ');
-      std::memcpy(p, s.data(), s.size());
-    }
+    putMemoPointer(record.buffer_.data() + 1 + f.offset, f, block, fileName(path_));
   }
   record.memos_.clear();
   return {};
@@ -504,8 +478,11 @@ std::uint32_t Table::append(const Record &record) {
   std::uint32_t recno = count_ + 1;
   // The record (with the end mark after it) goes first, the count after: killed in between, the
   // table still reads as before, and the next open adopts the record.
-  writeRecordBytes(recno, r.buffer_.data(), true);
-  writeHeaderCount(recno);
+  const std::uint64_t at = std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_;
+  writeOrUndo(at, std::size_t(recordLength_) + 1, [&] {
+    writeRecordBytes(recno, r.buffer_.data(), true);
+    writeHeaderCount(recno);
+  });
   memory_.append(r.buffer_);
   count_ = recno;
   tagInsert(recno, RecordView(this, recordBytes(recno), recno));
@@ -523,8 +500,10 @@ void Table::update(const Record &record) {
   writeMemos(r);
   char *mem = memory_.data() + headerLength_ + std::size_t(recno - 1) * recordLength_;
   r.buffer_[0] = mem[0]; // an update never changes the deletion mark
-  writeRecordBytes(recno, r.buffer_.data(), false);
-  writeHeaderCount(count_);
+  writeOrUndo(std::uint64_t(headerLength_) + std::uint64_t(recno - 1) * recordLength_, std::size_t(recordLength_), [&] {
+    writeRecordBytes(recno, r.buffer_.data(), false);
+    writeHeaderCount(count_);
+  });
   bool visible = mem[0] != '*';
   if (visible) tagErase(recno);
   std::memcpy(mem, r.buffer_.data(), std::size_t(recordLength_));
@@ -539,8 +518,11 @@ void Table::setDeletionMark(std::uint32_t recno, bool deleted) {
   char *mem = memory_.data() + headerLength_ + std::size_t(recno - 1) * recordLength_;
   char mark = deleted ? '*' : ' ';
   if (*mem == mark) return;
-  writeAll(fd_, &mark, 1, std::uint64_t(headerLength_) + std::uint64_t(recno - 1) * recordLength_, path_);
-  writeHeaderCount(count_);
+  const std::uint64_t at = std::uint64_t(headerLength_) + std::uint64_t(recno - 1) * recordLength_;
+  writeOrUndo(at, 1, [&] {
+    writeAll(fd_, &mark, 1, at, path_);
+    writeHeaderCount(count_);
+  });
   if (deleted) {
     tagErase(recno);
     *mem = mark;

@@ -119,7 +119,8 @@ public:
   Record(Record &&o) noexcept;
   Record &operator=(Record &&o) noexcept;
 
-  // Text is cut or blank-filled to the field's width, in the table's own code page.
+  // Text is cut or blank-filled to the field's width, in the table's own code page. Only C fields
+  // cut: a text longer than any other field is a TableError.
   void set(int field, std::string_view text);
   void set(std::string_view name, std::string_view text);
   void setNum(int field, const Decimal &value); // rounded to the field's decimals; too wide is a TableError
@@ -186,7 +187,14 @@ public:
   int recordLength() const { return recordLength_; }
   int headerLength() const { return headerLength_; }
   Date lastUpdate() const { return lastUpdate_; }
+  // What opening found and mended, one line each, naming the file: an interrupted pack completed,
+  // uncounted records an interrupted append left taken in (or, read-only or on a full disk, left
+  // unread), stray bytes after the last record removed or left. Empty for a sound table; callers
+  // show these lines to the user, since a repair may have added records they did not expect.
   const std::vector<std::string> &warnings() const { return warnings_; }
+  // How often the records were read in from the file (the open counts one): for tests and
+  // diagnostics, to see that walking a shared table does not re-read it.
+  std::uint64_t loadCount() const { return loads_; }
 
   // Records as stored, deleted ones included (1-based record numbers).
   std::uint32_t physicalCount() const { return count_; }
@@ -240,6 +248,9 @@ private:
   Table() = default;
   static std::unique_ptr<Table> openHeaderOnly(const std::string &path);
   void settlePack();
+  std::uint32_t repairTail(std::string &image, std::uint32_t count);
+  void noteTail(std::uint64_t fileSize, std::uint32_t count);
+  void writeOrUndo(std::uint64_t offset, std::size_t span, const std::function<void()> &write);
   void readRecordBlock(std::uint32_t first, std::size_t n, char *out) const;
   void readHeader(bool initial);
   void loadAll();
@@ -273,6 +284,11 @@ private:
   int recordLength_ = 0;
   std::uint32_t count_ = 0;
   std::uint32_t change_ = 0; // change stamp of the last header seen
+  // The file's size and change time when its shape was last judged: a refresh re-reads only when
+  // the file changed since, whatever trails the records.
+  std::uint64_t judgedSize_ = 0;
+  std::int64_t judgedTime_ = -1;
+  std::uint64_t loads_ = 0;
   Date lastUpdate_;
   std::vector<Field> fields_;
   std::vector<std::string> warnings_;

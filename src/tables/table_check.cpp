@@ -1,5 +1,6 @@
 #include "tables/table_check.h"
 
+#include "tables/memo_file.h"
 #include "tables/text.h"
 
 #include <algorithm>
@@ -191,7 +192,8 @@ private:
         problem(which + " has type " + hexByte(std::uint8_t(type)) + ", which no table of these formats holds");
         fatal = true;
       } else if (length == 0 || (fixed && length != fixed) || (type == 'B' && isVfp(version_) && length != 8) ||
-                 ((type == 'M' || type == 'G') && length != 4 && length != 10)) {
+                 ((type == 'M' || type == 'G' || type == 'P') && length != 4 && length != 10) ||
+                 (type == 'B' && !isVfp(version_) && length != 8 && length != 10)) {
         problem(which + " of type " + std::string(1, type) + " has an impossible width (" + std::to_string(length) + ")");
         fatal = true;
       }
@@ -292,6 +294,8 @@ private:
       if (std::uint64_t(next) * memoBlock < memoEnd)
         problem("the memo file's next free block " + std::to_string(next) +
                 " lies inside a memo in use; a program that trusts it would write over that memo");
+      else if (std::uint64_t(next) * memoBlock > File(memoPath).size() + MemoFile::kMaxGap)
+        problem("the memo file's next free block " + std::to_string(next) + " lies far past the end of the file");
     }
   }
 

@@ -184,5 +184,20 @@ inline void overwriteInPlace(const std::string &from, int toFd, const std::strin
 }
 
 
+// Stores a memo's block number in a record's pointer field: four bytes, or digits right-aligned in
+// blanks (blanks for no memo). A number wider than the field is refused, never cut.
+inline void putMemoPointer(char *p, const Field &f, std::uint32_t block, const std::string &table) {
+  if (f.length == 4) {
+    putLe32(p, block);
+    return;
+  }
+  std::string digits = block ? std::to_string(block) : std::string();
+  if (digits.size() > std::size_t(f.length))
+    throw TableError(table + ": memo block " + digits + " does not fit the " + std::to_string(f.length) +
+                     "-character pointer of field " + f.name);
+  std::string s = std::string(std::size_t(f.length) - digits.size(), ' ') + digits;
+  std::memcpy(p, s.data(), s.size());
+}
+
 } // namespace detail
 } // namespace tables

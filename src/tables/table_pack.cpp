@@ -44,12 +44,7 @@ void Table::pack(const std::function<void(std::uint32_t, std::uint32_t)> &progre
         if (!isMemoType(fields_[i].type, format_, fields_[i].length)) continue;
         std::string value = rec.memo(int(i));
         std::uint32_t block = value.empty() ? 0 : newMemo->write(value);
-        char *p = rec.buffer_.data() + 1 + fields_[i].offset;
-        if (fields_[i].length == 4) putLe32(p, block);
-        else {
-          std::string s = block ? text::rightAligned(block, std::size_t(fields_[i].length)) : std::string(std::size_t(fields_[i].length), ' ');
-          std::memcpy(p, s.data(), s.size());
-        }
+        putMemoPointer(rec.buffer_.data() + 1 + fields_[i].offset, fields_[i], block, fileName(path_));
       }
     }
     image += rec.buffer_;
@@ -124,6 +119,105 @@ void Table::settlePack() {
   } else if (mode != OpenMode::ReadOnly && fileExists(path + ".new")) {
     ::unlink((path + ".new").c_str()); // a pack that never committed; the table itself is untouched
     ::unlink((path + ".memo.new").c_str());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repair of what an interrupted write left after the last record
+
+// Called at open with the header lock taken: nobody is appending, so whatever lies past the counted
+// records was left by an append that was killed. Whole records that look like records are taken in;
+// less than a record is removed. A repair that cannot be written (a full disk) leaves the table as
+// its header counts it, readable. Every repair is reported through warnings().
+std::uint32_t Table::repairTail(std::string &image, std::uint32_t count) {
+  struct Unlock {
+    Table &t;
+    ~Unlock() { t.unlockHeader(); }
+  } unlock{*this};
+  const std::string file = fileName(path_);
+  const auto length = std::uint64_t(recordLength_), header = std::uint64_t(headerLength_);
+  try {
+    char c[4];
+    readAll(fd_, c, 4, 4, path_);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
+    const auto size = std::uint64_t(st.st_size);
+    const std::uint64_t counted = header + std::uint64_t(count) * length;
+    // Another process appended since the header was read: what trails is its business no longer.
+    if (le32(c) != count || size <= counted + 1) return count;
+    const std::uint64_t whole = (size - header) / length;
+    std::string extra(std::size_t((whole - count) * length), '\0');
+    if (!extra.empty()) readAll(fd_, extra.data(), extra.size(), counted, path_);
+    bool plausible = !extra.empty();
+    for (std::size_t r = 0; plausible && r < extra.size(); r += std::size_t(length))
+      plausible = extra[r] == ' ' || extra[r] == '*';
+    const char eof = 0x1A;
+    if (plausible) {
+      const std::uint64_t end = header + whole * length;
+      writeAll(fd_, &eof, 1, end, path_);
+      if (::ftruncate(fd_, off_t(end + 1)) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
+      putLe32(c, std::uint32_t(whole));
+      writeAll(fd_, c, 4, 4, path_);
+      putLe32(image.data() + 4, std::uint32_t(whole));
+      image += extra;
+      warnings_.push_back(file + ": the record count was repaired from " + std::to_string(count) + " to " +
+                          std::to_string(whole) + " after an interrupted append");
+      count = std::uint32_t(whole);
+    } else if (whole == count) {
+      writeAll(fd_, &eof, 1, counted, path_);
+      if (::ftruncate(fd_, off_t(counted + 1)) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
+      warnings_.push_back(file + ": " + std::to_string(size - counted) +
+                          " stray bytes after the last record, left by an interrupted write, were removed");
+    } else {
+      warnings_.push_back(file + ": " + std::to_string(whole - count) + " record(s) after the " + std::to_string(count) +
+                          " the header counts do not look like records and were left unread");
+    }
+    if (::fstat(fd_, &st) == 0) {
+      judgedSize_ = std::uint64_t(st.st_size);
+      judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+  } catch (const TableError &e) {
+    warnings_.push_back(file + ": what an interrupted write left after the last record could not be repaired (" +
+                        e.what() + "); the table is read as its header counts it");
+  }
+  return count;
+}
+
+// A read-only open repairs nothing, but says what it leaves unread.
+void Table::noteTail(std::uint64_t fileSize, std::uint32_t count) {
+  const auto length = std::uint64_t(recordLength_), header = std::uint64_t(headerLength_);
+  const std::uint64_t whole = (fileSize - header) / length;
+  const std::string file = fileName(path_);
+  if (whole > count)
+    warnings_.push_back(file + ": " + std::to_string(whole - count) + " record(s) after the " + std::to_string(count) +
+                        " the header counts are not read (an interrupted append or a damaged header)");
+  else
+    warnings_.push_back(file + ": " + std::to_string(fileSize - header - count * length) +
+                        " stray bytes after the last record are not read");
+}
+
+// Runs a write of the `span` bytes at `offset` (and the header). When it fails, puts back what it
+// changed: the bytes it overwrote, the file's size, and the header's date, count and change stamp as
+// this open last knew them, so that a write reported as failed leaves nothing behind. The putting
+// back only shrinks the file or rewrites bytes in place, which a full disk allows.
+void Table::writeOrUndo(std::uint64_t offset, std::size_t span, const std::function<void()> &write) {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
+  const auto size = std::uint64_t(st.st_size);
+  std::string old(std::size_t(std::min<std::uint64_t>(span, size > offset ? size - offset : 0)), '\0');
+  if (!old.empty()) readAll(fd_, old.data(), old.size(), offset, path_);
+  try {
+    write();
+  } catch (const TableError &) {
+    try {
+      if (::ftruncate(fd_, off_t(size)) == 0) {
+        if (!old.empty()) writeAll(fd_, old.data(), old.size(), offset, path_);
+        writeAll(fd_, memory_.data() + 1, 19, 1, path_);
+      }
+    } catch (const TableError &) {
+    }
+    change_ = le32(memory_.data() + 16);
+    throw;
   }
 }
 

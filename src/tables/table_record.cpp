@@ -174,6 +174,9 @@ Record &Record::operator=(Record &&o) noexcept {
 
 void Record::set(int field, std::string_view value) {
   const Field &f = table_->fields_.at(std::size_t(field));
+  // Only a text may be cut to its field: a number, date or pointer cut short is another value.
+  if (f.type != 'C' && value.size() > std::size_t(f.length))
+    throw TableError(table_->name() + ": \"" + std::string(value) + "\" does not fit field " + f.name);
   std::string padded = text::pad(value, std::size_t(f.length));
   std::memcpy(buffer_.data() + 1 + f.offset, padded.data(), padded.size());
 }

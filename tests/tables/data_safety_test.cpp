@@ -1,0 +1,219 @@
+// What a damaged file, a full disk or a planted file can do to a table, and what the engine does
+// about it.
+
+#include "support/temp_dir.h"
+#include "tables/table.h"
+#include "tables/table_check.h"
+#include "tables/table_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tables;
+using testing_support::TempDir;
+
+namespace {
+
+std::uint64_t sizeOf(const std::string &path) { return std::filesystem::file_size(path); }
+
+void patch(const std::string &path, std::uint64_t offset, const std::string &bytes) {
+  int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), off_t(offset)), ssize_t(bytes.size()));
+  ::close(fd);
+}
+
+void appendBytes(const std::string &path, const std::string &bytes) { patch(path, sizeOf(path), bytes); }
+
+std::string clients(const TempDir &dir, int records) {
+  std::string path = dir.file("clients.dbf");
+  auto t = Table::create(path, {{"client_id", 'N', 8}, {"name", 'C', 20}});
+  for (int i = 1; i <= records; ++i) {
+    Record r = t->blank();
+    r.setNum("client_id", i);
+    r.set("name", "grower " + std::to_string(records - i));
+    t->append(r);
+  }
+  return path;
+}
+
+// The disk is full from `limit` bytes on, for every file this process writes, while it lives.
+class FullDisk {
+public:
+  explicit FullDisk(std::uint64_t limit) {
+    old_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit r = saved_;
+    r.rlim_cur = rlim_t(limit);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &r), 0);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_);
+  }
+
+private:
+  rlimit saved_ {};
+  void (*old_)(int) = nullptr;
+};
+
+// Bytes after the last record (what an append cut short leaves) made every cursor step re-read the
+// file and rebuild its tags: walking a table was quadratic in its size.
+TEST(DataSafety, StrayBytesAfterTheRecordsAreJudgedOncePerChange) {
+  for (const std::string &stray : {std::string("\x1A\x1A\x1A"), std::string(" half a record")}) {
+    TempDir dir;
+    const std::string path = clients(dir, 40);
+    {
+      // Another desktop holds the header lock, so the open cannot tidy the end away.
+      auto other = Table::open(path);
+      other->lockHeader();
+      appendBytes(path, stray);
+      auto t = Table::open(path);
+      other.reset();
+      t->addTag({"byname", {KeyPart::upper("name")}});
+      const std::uint64_t loads = t->loadCount();
+      std::uint32_t seen = 0;
+      for (const char *order : {"", "byname"}) {
+        Cursor c(*t, order);
+        for (bool ok = c.first(); ok; ok = c.next()) ++seen;
+      }
+      EXPECT_EQ(seen, 80u);
+      EXPECT_EQ(t->loadCount(), loads) << "a walk re-read the table";
+
+      // A change of the file is still taken in, once.
+      auto writer = Table::open(path);
+      Record r = writer->blank();
+      r.setNum("client_id", 41);
+      writer->append(r);
+      Cursor c(*t);
+      std::uint32_t after = 0;
+      for (bool ok = c.first(); ok; ok = c.next()) ++after;
+      EXPECT_EQ(after, 41u);
+      EXPECT_EQ(t->loadCount(), loads + 1);
+    }
+  }
+}
+
+// A write reported as failed must leave nothing: an append whose record or end mark did not fit on
+// the disk was adopted at the next open as a record nobody saved.
+TEST(DataSafety, AFailedAppendLeavesNoRecordBehind) {
+  struct Case {
+    const char *name;
+    int room; // bytes the disk has beyond the table's size
+  } cases[] = {{"record cut short", 10}, {"end mark does not fit", 28}, {"no room at all", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = clients(dir, 3);
+    const std::uint64_t before = sizeOf(path);
+    {
+      auto t = Table::open(path);
+      ASSERT_EQ(t->recordLength(), 29);
+      Record r = t->blank();
+      r.setNum("client_id", 4);
+      {
+        FullDisk full(before + std::uint64_t(c.room));
+        EXPECT_THROW(t->append(r), TableError);
+      }
+      EXPECT_EQ(t->physicalCount(), 3u);
+      EXPECT_EQ(sizeOf(path), before);
+      EXPECT_EQ(t->append(r), 4u); // with room again, the same open goes on
+    }
+    auto t = Table::open(path);
+    EXPECT_TRUE(t->warnings().empty()) << t->warnings().front();
+    EXPECT_EQ(t->physicalCount(), 4u);
+    EXPECT_EQ(t->view(4).integer("client_id"), 4);
+  }
+}
+
+// Opening used to need to write: on a full disk, a table with an uncounted record could not be
+// opened at all. It opens, reads what its header counts, and says what it could not mend.
+TEST(DataSafety, ATableOpensOnAFullDiskAndSaysWhatItCouldNotRepair) {
+  TempDir dir;
+  const std::string path = clients(dir, 3);
+  ::truncate(path.c_str(), off_t(sizeOf(path) - 1));                  // no end mark
+  patch(path, 4, std::string("\x02\0\0\0", 4));                        // record 3 uncounted
+  FullDisk full(sizeOf(path));
+  for (OpenMode mode : {OpenMode::Shared, OpenMode::ReadOnly}) {
+    std::unique_ptr<Table> t;
+    ASSERT_NO_THROW(t = Table::open(path, mode));
+    EXPECT_EQ(t->physicalCount(), 2u);
+    ASSERT_EQ(t->warnings().size(), 1u);
+    EXPECT_NE(t->warnings()[0].find("clients.dbf: "), std::string::npos) << t->warnings()[0];
+    EXPECT_NE(t->warnings()[0].find(mode == OpenMode::Shared ? "could not be repaired" : "1 record(s) after the 2"),
+              std::string::npos)
+        << t->warnings()[0];
+  }
+}
+
+// Every repair an open makes is reported: records taken in, and stray bytes removed.
+TEST(DataSafety, RepairsAtOpenAreReported) {
+  TempDir dir;
+  const std::string path = clients(dir, 4);
+  const std::uint64_t clean = sizeOf(path);
+  patch(path, clean - 1, "cut shor"); // the start of a record, over the end mark
+  {
+    auto t = Table::open(path);
+    ASSERT_EQ(t->warnings().size(), 1u);
+    EXPECT_EQ(t->warnings()[0], "clients.dbf: 8 stray bytes after the last record, left by an interrupted write, were removed");
+    EXPECT_EQ(sizeOf(path), clean);
+  }
+  EXPECT_TRUE(Table::open(path)->warnings().empty());
+}
+
+// A memo pointer field too narrow for a block number (P, or dBase's B) was accepted, and a block
+// number that did not fit was stored as "*" while the write reported success.
+TEST(DataSafety, NarrowMemoPointersAreRefused) {
+  struct Case {
+    char type;
+    int width;
+  } cases[] = {{'P', 2}, {'P', 9}, {'B', 5}, {'G', 6}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + std::to_string(c.width));
+    TempDir dir;
+    const std::string path = dir.file("pics.dbf");
+    {
+      auto t = Table::create(path, {{"code", 'C', 4}, {"pic", 'M'}});
+      Record r = t->blank();
+      r.setMemo("pic", "picture");
+      t->append(r);
+    }
+    const std::uint64_t field = 32 + 32; // the second field's descriptor
+    patch(path, field + 11, std::string(1, c.type));
+    patch(path, field + 16, std::string(1, char(c.width)));
+    patch(path, 10, std::string(1, char(1 + 4 + c.width))); // the record length to match
+    for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Shared})
+      EXPECT_THROW(Table::open(path, mode), TableError);
+    EXPECT_FALSE(checkTable(path).ok());
+  }
+  // Nor is any block number ever cut to fit.
+  Field narrow{"PIC", 'P', 3, 0, 0, 0};
+  char out[3] = {'x', 'x', 'x'};
+  EXPECT_THROW(detail::putMemoPointer(out, narrow, 1234, "pics"), TableError);
+  EXPECT_EQ(std::string(out, 3), "xxx");
+  detail::putMemoPointer(out, narrow, 123, "pics");
+  EXPECT_EQ(std::string(out, 3), "123");
+}
+
+// Setters never store a value other than the one given: a number or date that does not fit its
+// field is refused instead of cut.
+TEST(DataSafety, AValueThatDoesNotFitIsNeverStored) {
+  TempDir dir;
+  auto t = Table::create(dir.file("t.dbf"), {{"name", 'C', 4}, {"qty", 'N', 3}, {"when", 'D'}});
+  Record r = t->blank();
+  r.set("name", "Abies alba"); // a text is cut, as xBase programs cut it
+  EXPECT_EQ(r.str("name"), "Abie");
+  const std::string before = r.bytes();
+  EXPECT_THROW(r.set("qty", "1234"), TableError);
+  EXPECT_THROW(r.setNum("qty", Decimal(1234)), TableError);
+  EXPECT_THROW(r.set("when", "202602291"), TableError);
+  EXPECT_EQ(r.bytes(), before);
+}
+
+} // namespace
