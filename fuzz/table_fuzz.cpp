@@ -63,30 +63,42 @@ template <class F> void tolerant(F &&f) {
 
 volatile std::size_t g_sink; // keeps the reads from being optimised away
 
+bool isNumberType(char type) { return std::string_view("NFIYB").find(type) != std::string_view::npos; }
+bool isMemoType(const Field &f, Format format) {
+  if (f.type == 'M' || f.type == 'G' || f.type == 'P') return true;
+  return f.type == 'B' && format != Format::VisualFoxPro && format != Format::VisualFoxProAutoInc && f.length == 10;
+}
+
+// Every reader that suits a field's type, on every record; on the first record every reader, so that
+// the refusals of readers that do not suit are exercised too (exceptions are the costly part of a run).
 void readEverything(const Table &t) {
   std::size_t sink = 0;
+  const CodePage *cp = CodePage::forTable(t.codePage());
   for (std::uint32_t r = 1; r <= t.physicalCount(); ++r) {
     RecordView v = t.view(r);
     sink += v.deleted();
     for (int i = 0; i < int(t.fields().size()); ++i) {
-      tolerant([&] { sink += v.raw(i).size() + v.str(i).size() + v.trimmed(i).size(); });
-      tolerant([&] {
-        const CodePage *cp = CodePage::forTable(t.codePage());
-        sink += (cp ? *cp : CodePage::windows1252()).toUtf8(v.raw(i)).size();
-      });
-      tolerant([&] { sink += std::size_t(v.num(i).mantissa()); });
-      tolerant([&] { sink += std::size_t(v.num(i).toString().size()); });
-      tolerant([&] { sink += std::size_t(v.integer(i)); });
-      tolerant([&] { sink += std::size_t(v.real(i) != 0); });
-      tolerant([&] { sink += v.logical(i); });
-      tolerant([&] { sink += std::size_t(v.date(i).year) + v.date(i).ymd().size() + v.date(i).mdy().size(); });
-      tolerant([&] { sink += std::size_t(v.dateTime(i).milliseconds); });
-      tolerant([&] { sink += v.memo(i).size(); });
+      const Field &f = t.fields()[std::size_t(i)];
+      const bool all = r == 1;
+      sink += v.raw(i).size() + v.str(i).size() + v.trimmed(i).size();
+      tolerant([&] { sink += (cp ? *cp : CodePage::windows1252()).toUtf8(v.raw(i)).size(); });
+      if (all || isNumberType(f.type)) {
+        tolerant([&] { sink += std::size_t(v.num(i).mantissa()); });
+        tolerant([&] { sink += std::size_t(v.num(i).toString().size()); });
+        tolerant([&] { sink += std::size_t(v.integer(i)); });
+        tolerant([&] { sink += std::size_t(v.real(i) != 0); });
+      }
+      if (all || f.type == 'L') tolerant([&] { sink += v.logical(i); });
+      if (all || f.type == 'D' || f.type == 'T') {
+        tolerant([&] { sink += std::size_t(v.date(i).year) + v.date(i).ymd().size() + v.date(i).mdy().size(); });
+        tolerant([&] { sink += std::size_t(v.dateTime(i).milliseconds); });
+      }
+      if (all || isMemoType(f, t.format())) tolerant([&] { sink += v.memo(i).size(); });
     }
   }
   sink += t.count();
   t.scan([&](const RecordView &v) { return (sink += v.recno()) % 7 != 3; });
-  g_sink = sink;
+  g_sink = g_sink + sink;
 }
 
 // A tag over the first field, the first number field and the last text field, as far as they exist.
@@ -172,11 +184,11 @@ Snapshot snapshot(const Table &t, bool visibleOnly, bool withPointers) {
     std::string bytes = t.read(r).bytes();
     for (int i = 0; i < int(t.fields().size()); ++i) {
       const Field &f = t.fields()[std::size_t(i)];
+      if (!isMemoType(f, t.format())) continue;
       std::string memo;
       try {
         memo = v.memo(i);
       } catch (const TableError &e) {
-        if (std::string_view(e.what()).find("is not a memo field") != std::string_view::npos) continue;
         memo = std::string("error: ") + e.what();
       }
       s.memos.push_back(memo);
@@ -287,13 +299,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t sink = 0;
     Table::scanFile(path, [&](const RecordView &v) {
       for (int i = 0; i < int(v.table().fields().size()); ++i) {
-        tolerant([&] { sink += v.trimmed(i).size() + std::size_t(v.logical(i)); });
-        tolerant([&] { sink += std::size_t(v.integer(i)); });
-        tolerant([&] { sink += v.memo(i).size(); });
+        const Field &f = v.table().fields()[std::size_t(i)];
+        sink += v.trimmed(i).size();
+        if (f.type == 'L') tolerant([&] { sink += std::size_t(v.logical(i)); });
+        if (isNumberType(f.type)) tolerant([&] { sink += std::size_t(v.integer(i)); });
+        if (isMemoType(f, v.table().format())) tolerant([&] { sink += v.memo(i).size(); });
       }
       return true;
     });
-    g_sink += sink;
+    g_sink = g_sink + sink;
   });
   bool wrote = false;
   Snapshot held;

@@ -349,7 +349,9 @@ template <class F> void Table::scanFileWith(const std::string &path, F &&f) {
   auto t = openHeaderOnly(path);
   const auto length = std::size_t(t->recordLength_);
   // Blocks of about two megabytes: large reads, each block still in cache while it is decoded.
-  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t(1) << 21) / length);
+  // A small table gets a block of its own size, not two megabytes to clear.
+  const std::size_t perBlock =
+      std::max<std::size_t>(1, std::min<std::size_t>((std::size_t(1) << 21) / length, t->count_));
   std::vector<char> block(perBlock * length);
   for (std::uint32_t first = 1; first <= t->count_;) {
     const std::size_t n = std::min<std::size_t>(perBlock, std::size_t(t->count_ - first + 1));
