@@ -1,6 +1,7 @@
 #include "tables/memo_file.h"
 
 #include "tables/table.h"
+#include "tables/table_internal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -62,9 +63,10 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
   return m;
 }
 
-void MemoFile::createFpt(const std::string &path, std::uint32_t blockSize) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+void MemoFile::createFpt(const std::string &path, std::uint32_t blockSize, const std::string &replaces) {
+  int fd = detail::createFresh(path);
   if (fd < 0) throw TableError("Cannot create memo file " + path + ": " + std::strerror(errno));
+  if (!replaces.empty()) detail::keepModeOf(replaces, fd);
   unsigned char h[512] = {};
   putBe32(h, (512 + blockSize - 1) / blockSize);
   h[6] = blockSize >> 8, h[7] = blockSize & 0xFF;

@@ -288,23 +288,27 @@ std::unique_ptr<Table> Table::create(const std::string &path, const std::vector<
 
   // Built beside the target and renamed over it, so a killed process leaves either the old table or
   // the complete new one.
-  std::string tmp = path + ".tmp";
+  std::string tmp = path + ".tmp", memoTmp = path + ".memo.tmp";
   std::string memoPath = memoPathFor(path, MemoFile::Kind::Fpt, false);
-  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+  int fd = createFresh(tmp);
   if (fd < 0) throw TableError("Cannot create " + path + ": " + std::strerror(errno));
   try {
+    keepModeOf(path, fd);
     writeAll(fd, header.data(), header.size(), 0, tmp);
     ::fsync(fd);
+    if (hasMemo) MemoFile::createFpt(memoTmp, 64, memoPath);
   } catch (...) {
     ::close(fd);
     ::unlink(tmp.c_str());
+    ::unlink(memoTmp.c_str());
     throw;
   }
   ::close(fd);
-  if (hasMemo) MemoFile::createFpt(memoPath);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  if ((hasMemo && ::rename(memoTmp.c_str(), memoPath.c_str()) != 0) || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
     ::unlink(tmp.c_str());
-    throw TableError("Cannot create " + path + ": " + std::strerror(errno));
+    ::unlink(memoTmp.c_str());
+    throw TableError("Cannot create " + path + ": " + std::strerror(e));
   }
   fsyncPath(folderOf(path));
   return open(path, mode);

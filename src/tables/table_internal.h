@@ -159,30 +159,74 @@ inline std::string folderOf(const std::string &path) {
 
 inline bool fileExists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
 
-inline std::string readFile(const std::string &path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
+// The files the engine makes beside a table (pack images, markers, temporaries) are never followed
+// through a link, are made afresh (a planted file or link in the way is removed, not written
+// through), and give others no access.
+constexpr mode_t kFileMode = 0660;
+inline int createFresh(const std::string &path) {
+  ::unlink(path.c_str());
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+}
+
+// A file that replaces a table (or its memo file) gets the mode of the one it replaces, less what it
+// gave others.
+inline void keepModeOf(const std::string &replaced, int fd) {
   struct stat st {};
-  ::fstat(fd, &st);
-  std::string data(std::size_t(st.st_size), '\0');
-  try {
-    if (!data.empty()) readAll(fd, data.data(), data.size(), 0, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
+  if (::stat(replaced.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 0770);
+}
+
+// Reads a file the engine made beside a table, refusing links, anything but a regular file, and a
+// file not owned by the table's owner. Empty with `why` set when refused.
+inline std::string readOwnFile(const std::string &path, uid_t owner, std::string &why) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = fileName(path) + (errno == ELOOP ? " is a link" : std::string(": ") + std::strerror(errno));
+    return {};
+  }
+  struct stat st {};
+  std::string data;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) why = fileName(path) + " is not a plain file";
+  else if (st.st_uid != owner) why = fileName(path) + " belongs to another user";
+  else if (st.st_size > off_t(kMaxFile)) why = fileName(path) + " is too large";
+  else {
+    data.resize(std::size_t(st.st_size));
+    try {
+      if (!data.empty()) readAll(fd, data.data(), data.size(), 0, path);
+    } catch (const TableError &e) {
+      why = e.what();
+      data.clear();
+    }
   }
   ::close(fd);
   return data;
 }
 
-// Copies `from` over `to` in place (keeping its inode and the locks on it), then makes it durable.
-inline void overwriteInPlace(const std::string &from, int toFd, const std::string &to) {
-  std::string data = readFile(from);
-  writeAll(toFd, data.data(), data.size(), 0, to);
-  if (::ftruncate(toFd, off_t(data.size())) != 0) throw TableError("Cannot write " + to + ": " + std::strerror(errno));
-  ::fsync(toFd);
+// Puts `data` over the file open as `fd` in place (keeping its inode and the locks on it) and makes
+// it durable.
+inline void overwriteInPlace(const std::string &data, int fd, const std::string &to) {
+  writeAll(fd, data.data(), data.size(), 0, to);
+  if (::ftruncate(fd, off_t(data.size())) != 0) throw TableError("Cannot write " + to + ": " + std::strerror(errno));
+  ::fsync(fd);
 }
 
+// FNV-1a over 64 bits: the pack marker's check that the images it commits are the ones written.
+inline std::uint64_t checksum(std::string_view data) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : data) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The pack marker: the sizes and checksums of the images it commits.
+inline std::string packMarker(const std::string &image, const std::string *memoImage) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "pack table %zu %016llx", image.size(), (unsigned long long)checksum(image));
+  std::string m = buf;
+  if (memoImage) {
+    std::snprintf(buf, sizeof buf, " memo %zu %016llx", memoImage->size(), (unsigned long long)checksum(*memoImage));
+    m += buf;
+  }
+  return m + "\n";
+}
 
 // Stores a memo's block number in a record's pointer field: four bytes, or digits right-aligned in
 // blanks (blanks for no memo). A number wider than the field is refused, never cut.

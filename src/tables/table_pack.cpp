@@ -20,6 +20,24 @@ namespace tables {
 
 using namespace detail;
 
+namespace {
+
+// Writes a new file beside the table and makes it durable.
+void writeBeside(const std::string &path, const std::string &data) {
+  int fd = createFresh(path);
+  if (fd < 0) throw TableError("Cannot write " + path + ": " + std::strerror(errno));
+  try {
+    writeAll(fd, data.data(), data.size(), 0, path);
+    if (::fsync(fd) != 0) throw TableError("Cannot write " + path + ": " + std::strerror(errno));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Pack
 
@@ -57,30 +75,29 @@ void Table::pack(const std::function<void(std::uint32_t, std::uint32_t)> &progre
   putLe32(image.data() + 16, change_);
   image += '\x1A';
 
-  // The new files are written and made durable beside the old; the marker commits the pack; then
-  // they are copied into place. An open that finds the marker finishes the copy.
+  // The new files are written and made durable beside the old; the marker, naming their sizes and
+  // checksums, commits the pack; then they are copied into place. An open that finds the marker
+  // finishes the copy when the files are the ones it names.
   const std::string tableNew = path_ + ".new";
-  int fd = ::open(tableNew.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  if (fd < 0) throw TableError("Cannot write " + tableNew + ": " + std::strerror(errno));
+  std::string memoImage;
   try {
-    writeAll(fd, image.data(), image.size(), 0, tableNew);
-    ::fsync(fd);
+    if (newMemo) {
+      ::fsync(newMemo->fd());
+      memoImage.resize(std::size_t(newMemo->size()));
+      readAll(newMemo->fd(), memoImage.data(), memoImage.size(), 0, memoNew);
+      newMemo.reset();
+    }
+    writeBeside(tableNew, image);
+    writeBeside(path_ + ".pak", packMarker(image, memo_ ? &memoImage : nullptr));
   } catch (...) {
-    ::close(fd);
+    ::unlink((path_ + ".pak").c_str());
     ::unlink(tableNew.c_str());
     ::unlink(memoNew.c_str());
     throw;
   }
-  ::close(fd);
-  if (newMemo) ::fsync(newMemo->fd());
-  newMemo.reset();
-  int marker = ::open((path_ + ".pak").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  if (marker < 0) throw TableError("Cannot write " + path_ + ".pak: " + std::strerror(errno));
-  ::fsync(marker);
-  ::close(marker);
   fsyncPath(folderOf(path_));
-  if (memo_) overwriteInPlace(memoNew, memo_->fd(), memo_->path());
-  overwriteInPlace(tableNew, fd_, path_);
+  if (memo_) overwriteInPlace(memoImage, memo_->fd(), memo_->path());
+  overwriteInPlace(image, fd_, path_);
   ::unlink((path_ + ".pak").c_str());
   ::unlink(tableNew.c_str());
   ::unlink(memoNew.c_str());
@@ -88,38 +105,75 @@ void Table::pack(const std::function<void(std::uint32_t, std::uint32_t)> &progre
   readHeader(false);
 }
 
-// A pack that was committed but not yet copied into place is finished before anything is read;
-// one that never committed is cleared away, the table itself being untouched.
+// A pack that was committed but not yet copied into place is finished before anything is read; one
+// that never committed is cleared away, the table itself being untouched. The marker and the images
+// are read without following links, only when they are plain files of the table's owner, and used
+// only when they are the size and checksum the marker names; otherwise they are left for someone
+// to look at, with a warning, and the table is read as it is.
 void Table::settlePack() {
-  const std::string &path = path_;
-  const OpenMode mode = mode_;
-  const bool exclusive = mode == OpenMode::Exclusive;
-  if (fileExists(path + ".pak")) {
-    if (!exclusive && !file_lock::tryLock(fd_, file_lock::kOpenMode, file_lock::Kind::Write))
-      throw LockRefused(fileName(path) + ": an interrupted pack must be finished while no one else has the table open");
-    std::string memoNew = path + ".memo.new";
-    if (fileExists(memoNew)) {
-      std::string memoPath = memoPathFor(path, MemoFile::Kind::Fpt, true);
-      int mfd = ::open(memoPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+  const std::string file = fileName(path_), marker = path_ + ".pak", tableNew = path_ + ".new",
+                    memoNew = path_ + ".memo.new";
+  const bool exclusive = mode_ == OpenMode::Exclusive;
+  struct stat st {};
+  if (::lstat(marker.c_str(), &st) != 0) {
+    if (mode_ != OpenMode::ReadOnly && ::lstat(tableNew.c_str(), &st) == 0) {
+      ::unlink(tableNew.c_str());
+      ::unlink(memoNew.c_str());
+    }
+    return;
+  }
+  if (!exclusive && !file_lock::tryLock(fd_, file_lock::kOpenMode, file_lock::Kind::Write))
+    throw LockRefused(file + ": an interrupted pack must be finished while no one else has the table open");
+  struct Relock {
+    int fd;
+    bool exclusive;
+    ~Relock() {
+      if (!exclusive) file_lock::tryLock(fd, file_lock::kOpenMode, file_lock::Kind::Read);
+    }
+  } relock{fd_, exclusive};
+  if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
+  std::string why;
+  const std::string mark = readOwnFile(marker, st.st_uid, why);
+  std::string image = why.empty() ? readOwnFile(tableNew, st.st_uid, why) : std::string();
+  std::string memoImage;
+  const bool withMemo = why.empty() && mark.find(" memo ") != std::string::npos;
+  if (withMemo) memoImage = readOwnFile(memoNew, st.st_uid, why);
+  if (why.empty() && mark != packMarker(image, withMemo ? &memoImage : nullptr))
+    why = "its files are not the ones its marker names";
+  if (!why.empty()) {
+    warnings_.push_back(file + ": an interrupted pack was not finished and the table is read as it is, because " + why);
+    return;
+  }
+  // A read-only open finishes the pack through a descriptor of its own that may write.
+  int out = fd_;
+  if (mode_ == OpenMode::ReadOnly) {
+    out = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (out < 0)
+      throw TableError(file + ": an interrupted pack must be finished, and the table cannot be written: " + std::strerror(errno));
+  }
+  try {
+    if (withMemo) {
+      std::string memoPath = memoPathFor(path_, MemoFile::Kind::Fpt, true);
+      int mfd = ::open(memoPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
       if (mfd < 0) throw TableError("Cannot open " + memoPath + ": " + std::strerror(errno));
       try {
-        overwriteInPlace(memoNew, mfd, memoPath);
+        overwriteInPlace(memoImage, mfd, memoPath);
       } catch (...) {
         ::close(mfd);
         throw;
       }
       ::close(mfd);
     }
-    overwriteInPlace(path + ".new", fd_, path);
-    ::unlink((path + ".pak").c_str());
-    ::unlink((path + ".new").c_str());
-    ::unlink(memoNew.c_str());
-    warnings_.push_back(fileName(path) + ": an interrupted pack was completed");
-    if (!exclusive) file_lock::tryLock(fd_, file_lock::kOpenMode, file_lock::Kind::Read);
-  } else if (mode != OpenMode::ReadOnly && fileExists(path + ".new")) {
-    ::unlink((path + ".new").c_str()); // a pack that never committed; the table itself is untouched
-    ::unlink((path + ".memo.new").c_str());
+    overwriteInPlace(image, out, path_);
+  } catch (...) {
+    if (out != fd_) ::close(out);
+    throw;
   }
+  if (out != fd_) ::close(out);
+  ::unlink(marker.c_str());
+  ::unlink(tableNew.c_str());
+  ::unlink(memoNew.c_str());
+  warnings_.push_back(file + ": an interrupted pack was completed");
 }
 
 // ---------------------------------------------------------------------------------------------

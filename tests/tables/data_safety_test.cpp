@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
@@ -214,6 +216,123 @@ TEST(DataSafety, AValueThatDoesNotFitIsNeverStored) {
   EXPECT_THROW(r.setNum("qty", Decimal(1234)), TableError);
   EXPECT_THROW(r.set("when", "202602291"), TableError);
   EXPECT_EQ(r.bytes(), before);
+}
+
+std::string contents(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// An open that finds a pack marker copied whatever X.dbf.new was (a link to any file) over the table.
+// The marker now names the images' sizes and checksums, and the files must be plain files of the
+// table's owner, read without following links.
+TEST(DataSafety, APlantedPackMarkerIsRefused) {
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &table, const std::string &victim)> plant;
+    const char *why;
+  } cases[] = {
+      {"a link as image, with a marker that names it",
+       [](auto &t, auto &v) {
+         std::filesystem::create_symlink(v, t + ".new");
+         std::ofstream(t + ".pak") << detail::packMarker(contents(v), nullptr);
+       },
+       "clients.dbf.new is a link"},
+      {"a link as marker",
+       [](auto &t, auto &v) {
+         std::filesystem::copy_file(v, t + ".new");
+         std::ofstream(t + ".real") << detail::packMarker(contents(v), nullptr);
+         std::filesystem::create_symlink(t + ".real", t + ".pak");
+       },
+       "clients.dbf.pak is a link"},
+      {"an empty marker",
+       [](auto &t, auto &v) {
+         std::filesystem::copy_file(v, t + ".new");
+         std::ofstream(t + ".pak").put('\0');
+       },
+       "its files are not the ones its marker names"},
+      {"an image of another size than the marker names",
+       [](auto &t, auto &v) {
+         std::filesystem::copy_file(v, t + ".new");
+         std::ofstream(t + ".pak") << detail::packMarker(contents(v) + "x", nullptr);
+       },
+       "its files are not the ones its marker names"},
+      {"an image of another owner",
+       [](auto &t, auto &v) {
+         std::filesystem::copy_file(v, t + ".new");
+         std::ofstream(t + ".pak") << detail::packMarker(contents(v), nullptr);
+         ASSERT_EQ(::chown((t + ".new").c_str(), ::getuid() + 1, ::getgid()), 0);
+       },
+       "clients.dbf.new belongs to another user"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = clients(dir, 3);
+    const std::string victim = dir.file("victim.dbf");
+    std::filesystem::copy_file(path, victim);
+    {
+      auto v = Table::open(victim);
+      v->remove(1);
+    }
+    const std::string before = contents(path), victimBefore = contents(victim);
+    c.plant(path, victim);
+    auto t = Table::open(path);
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(contents(victim), victimBefore);
+    EXPECT_EQ(t->count(), 3u);
+    ASSERT_EQ(t->warnings().size(), 1u);
+    EXPECT_EQ(t->warnings()[0], std::string("clients.dbf: an interrupted pack was not finished and the table is read as it is, because ") + c.why);
+  }
+}
+
+// A pack writes its images afresh: a link planted where they go is replaced, not written through.
+TEST(DataSafety, PackNeverWritesThroughAPlantedLink) {
+  TempDir dir;
+  const std::string path = dir.file("notes.dbf");
+  {
+    auto t = Table::create(path, {{"name", 'C', 8}, {"notes", 'M'}}, OpenMode::Exclusive);
+    for (int i = 0; i < 3; ++i) {
+      Record r = t->blank();
+      r.set("name", "n" + std::to_string(i));
+      r.setMemo("notes", "memo " + std::to_string(i));
+      t->append(r);
+    }
+    t->remove(2);
+  }
+  const std::string victim = dir.file("victim.txt");
+  std::ofstream(victim) << "precious";
+  for (const char *suffix : {".new", ".memo.new", ".pak"}) std::filesystem::create_symlink(victim, path + suffix);
+  // The open refuses the planted marker; whatever links it cleared are planted again behind it.
+  auto t = Table::open(path, OpenMode::Exclusive);
+  for (const char *suffix : {".new", ".memo.new", ".pak"})
+    if (!std::filesystem::is_symlink(path + suffix)) std::filesystem::create_symlink(victim, path + suffix);
+  t->pack();
+  EXPECT_EQ(contents(victim), "precious");
+  ASSERT_EQ(t->count(), 2u);
+  EXPECT_EQ(t->view(2).memo("notes"), "memo 2");
+}
+
+// Tables hold growers' names and addresses: what the engine creates gives others no access, and a
+// file that replaces a table keeps the table's mode (less others' access).
+TEST(DataSafety, CreatedFilesGiveOthersNoAccess) {
+  TempDir dir;
+  const mode_t saved = ::umask(0);
+  auto modeOf = [](const std::string &p) { return std::filesystem::status(p).permissions() & std::filesystem::perms::all; };
+  using std::filesystem::perms;
+  const std::string path = dir.file("clients.dbf");
+  Table::create(path, {{"name", 'C', 8}, {"notes", 'M'}});
+  EXPECT_EQ(modeOf(path), perms(0660));
+  EXPECT_EQ(modeOf(dir.file("clients.fpt")), perms(0660));
+  ::chmod(path.c_str(), 0647);
+  ::chmod(dir.file("clients.fpt").c_str(), 0640);
+  {
+    auto t = Table::create(path, {{"name", 'C', 8}, {"notes", 'M'}}, OpenMode::Exclusive);
+    t->pack();
+  }
+  EXPECT_EQ(modeOf(path), perms(0640));
+  EXPECT_EQ(modeOf(dir.file("clients.fpt")), perms(0640));
+  ::umask(saved);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 #include "tables/table.h"
+#include "tables/table_internal.h"
 #include "tables/text.h"
 
 #include <gtest/gtest.h>
@@ -371,7 +372,9 @@ TEST(Table, AnInterruptedPackIsFinishedAtTheNextOpen) {
   }
   std::filesystem::rename(dir.file("image"), path + ".new");
   std::filesystem::rename(dir.file("memo-image"), path + ".memo.new");
-  std::ofstream(path + ".pak").put('\0');
+  const std::string image = bytesAt(path + ".new", 0, fileSize(path + ".new"));
+  const std::string memoImage = bytesAt(path + ".memo.new", 0, fileSize(path + ".memo.new"));
+  std::ofstream(path + ".pak") << detail::packMarker(image, &memoImage);
   auto t = Table::open(path);
   EXPECT_EQ(t->count(), 3u); // the committed image, not the half-changed table
   EXPECT_FALSE(std::filesystem::exists(path + ".pak"));
