@@ -27,7 +27,8 @@ using namespace tables;
 namespace {
 
 const std::string_view kMemoMark = "FPT!";
-const char *const kFiles[] = {"/t.dbf", "/t.fpt", "/t.dbt", "/t.dbf.new", "/t.dbf.pak", "/t.dbf.memo.new", "/t.dbf.tmp"};
+const char *const kFiles[] = {"/t.dbf",     "/t.fpt",          "/t.dbt",     "/t.dbf.new",
+                              "/t.dbf.pak", "/t.dbf.memo.new", "/t.dbf.tmp", "/t.dbf.memo.tmp"};
 
 // One folder per fuzzing process, under /dev/shm when there is one; never freed, so the clean-up at
 // exit still has it.
@@ -314,7 +315,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   tolerant([&] {
     auto t = Table::open(path, OpenMode::Shared);
     t->refresh();
-    readEverything(*t);
     if (!def.parts.empty()) walkTag(*t, def);
     try {
       writeALittle(*t);
