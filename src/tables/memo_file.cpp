@@ -118,7 +118,8 @@ std::string MemoFile::read(std::uint32_t block, const std::string &where) const 
     }
     data.append(chunk, n);
   }
-  return data; // a dBase III memo without its end mark runs to the end of the file
+  // A dBase III memo whose end mark is lost would run on to the end of the file.
+  throw bad("has no end mark before the end of the memo file");
 }
 
 std::uint32_t MemoFile::write(const std::string &data) {

@@ -210,8 +210,8 @@ void Table::readHeader(bool initial) {
   const char *hh = image.data();
   count_ = count;
   change_ = le32(hh + 16);
-  int yy = static_cast<std::uint8_t>(hh[1]);
-  lastUpdate_ = Date{yy + 1900, static_cast<std::uint8_t>(hh[2]), static_cast<std::uint8_t>(hh[3])};
+  lastUpdate_ = Date{headerYear(static_cast<std::uint8_t>(hh[1])), static_cast<std::uint8_t>(hh[2]),
+                     static_cast<std::uint8_t>(hh[3])};
   memory_ = std::move(image);
   deletedCount_ = 0;
   if (headerOnly_) return;
@@ -453,7 +453,9 @@ std::string Table::writeMemos(Record &record) {
     std::uint32_t block = 0;
     if (!value.empty()) {
       if (!memo_) throw TableError(fileName(path_) + ": the memo file is missing");
-      block = memo_->write(value);
+      // Text memos get the CR LF line ends of xBase programs; binary memos are kept as given.
+      const bool text = f.type == 'M' && !(f.flags & 0x04);
+      block = memo_->write(text ? text::crlfLines(value) : value);
     }
     putMemoPointer(record.buffer_.data() + 1 + f.offset, f, block, fileName(path_));
   }

@@ -69,6 +69,11 @@ struct DateTime {
 
 class Table;
 
+// The year of a header's last-update date from its stored byte. FoxPro-family writers store the year
+// less 1900 (126 for 2026); dBase III writers store two digits (26 for 2026). Two digits below 80 are
+// taken as 20xx. The engine writes the year less 1900.
+int headerYear(std::uint8_t stored);
+
 // One record's bytes, read-only, with typed readers. Valid while the table (or the Record that owns
 // the bytes) lives and the table is not refreshed.
 class RecordView {
@@ -94,7 +99,9 @@ public:
   std::int64_t integer(int field) const; // num() cut to a whole number
   std::int64_t integer(std::string_view name) const;
   double real(int field) const;          // B (double) fields, and N/F for display only
-  bool logical(int field) const;         // T, t, Y, y are true; everything else false
+  // T, t, Y, y are true; F, f, N, n, blank and ? (not yet known) false; anything else is garbage, a
+  // TableError naming the table, record and field.
+  bool logical(int field) const;
   bool logical(std::string_view name) const;
   Date date(int field) const;            // D and T fields; blank date is blank, impossible date a TableError
   Date date(std::string_view name) const;
@@ -104,10 +111,16 @@ public:
 
 protected:
   std::int64_t integerSlow(int field) const;
+  bool logicalSlow(int field) const;
   const Table *table_ = nullptr;
   const char *bytes_ = nullptr;
   std::uint32_t recno_ = 0;
   friend class Table;
+
+// The year of a header's last-update date from its stored byte. FoxPro-family writers store the year
+// less 1900 (126 for 2026); dBase III writers store two digits (26 for 2026). Two digits below 80 are
+// taken as 20xx. The engine writes the year less 1900.
+int headerYear(std::uint8_t stored);
 };
 
 // A record's own copy, which can be changed and then appended or written back.
@@ -138,6 +151,11 @@ private:
   std::string buffer_;
   std::map<int, std::string> memos_; // memo values to be written with the record
   friend class Table;
+
+// The year of a header's last-update date from its stored byte. FoxPro-family writers store the year
+// less 1900 (126 for 2026); dBase III writers store two digits (26 for 2026). Two digits below 80 are
+// taken as 20xx. The engine writes the year less 1900.
+int headerYear(std::uint8_t stored);
 };
 
 // A piece of a tag's key. Keys are texts of fixed width made of such pieces.
@@ -186,7 +204,7 @@ public:
   int findField(std::string_view name) const;  // -1 when missing
   int recordLength() const { return recordLength_; }
   int headerLength() const { return headerLength_; }
-  Date lastUpdate() const { return lastUpdate_; }
+  Date lastUpdate() const { return lastUpdate_; } // see headerYear()
   // What opening found and mended, one line each, naming the file: an interrupted pack completed,
   // uncounted records an interrupted append left taken in (or, read-only or on a full disk, left
   // unread), stray bytes after the last record removed or left. Empty for a sound table; callers
@@ -375,7 +393,12 @@ inline std::string_view RecordView::trimmed(int field) const { return text::trim
 
 inline bool RecordView::logical(int field) const {
   std::string_view r = raw(field);
-  return !r.empty() && (r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
+  if (r.empty()) return false;
+  switch (r[0]) {
+  case 'T': case 't': case 'Y': case 'y': return true;
+  case 'F': case 'f': case 'N': case 'n': case ' ': case '?': return false;
+  default: return logicalSlow(field);
+  }
 }
 
 inline std::int64_t RecordView::integer(int field) const {

@@ -87,6 +87,14 @@ double RecordView::real(int field) const {
 }
 
 bool RecordView::logical(std::string_view name) const { return logical(table_->fieldIndex(name)); }
+bool RecordView::logicalSlow(int field) const {
+  const Field &f = table_->fields_.at(std::size_t(field));
+  if (f.type != 'L') return false; // a text field read as a flag: only T and Y say yes
+  throw TableError(table_->name() + ", record " + std::to_string(recno_) + ", field " + f.name + ": \"" +
+                   std::string(raw(field)) + "\" is not a logical value");
+}
+
+int headerYear(std::uint8_t stored) { return stored >= 100 ? 1900 + stored : stored < 80 ? 2000 + stored : 1900 + stored; }
 
 Date RecordView::date(int field) const {
   const Field &f = table_->fields_.at(std::size_t(field));

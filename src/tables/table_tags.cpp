@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -92,11 +93,22 @@ void writeKey(const Table::Tag &tag, const RecordView &r, char *out) {
       // the overflowed ones.
       char digits[24];
       std::size_t len = width + 1;
-      try {
-        auto end = std::to_chars(digits, digits + sizeof digits, r.integer(p.field)).ptr;
-        len = std::size_t(end - digits);
-      } catch (const TableError &) {
+      // Garbage in a text number is told without an exception, which costs more than the key; a
+      // catalog's key never hides it (the reader's error names the place), a shared table's stays
+      // listable.
+      const char type = r.table().fields()[std::size_t(p.field)].type;
+      std::optional<std::int64_t> value;
+      if (type == 'N' || type == 'F') {
+        if (auto d = Decimal::parse(r.raw(p.field))) value = d->wholePart();
+        else if (r.table().mode() == OpenMode::ReadOnly) r.integer(p.field); // throws, naming the place
+      } else {
+        try {
+          value = r.integer(p.field);
+        } catch (const TableError &) {
+          if (r.table().mode() == OpenMode::ReadOnly) throw;
+        }
       }
+      if (value) len = std::size_t(std::to_chars(digits, digits + sizeof digits, *value).ptr - digits);
       if (len > width) {
         std::memset(out, '*', width);
       } else {
