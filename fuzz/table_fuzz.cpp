@@ -71,9 +71,19 @@ bool isMemoType(const Field &f, Format format) {
 }
 
 // Every reader that suits a field's type, on every record; on the first record every reader, so that
-// the refusals of readers that do not suit are exercised too (exceptions are the costly part of a run).
+// the refusals of readers that do not suit are exercised too.
 void readEverything(const Table &t) {
   std::size_t sink = 0;
+  // A refusal costs far more than a read; past a few dozen in one table they add time, not paths.
+  int refusals = 0;
+  auto refusable = [&](auto &&f) {
+    if (refusals > 48) return;
+    try {
+      f();
+    } catch (const TableError &) {
+      ++refusals;
+    }
+  };
   const CodePage *cp = CodePage::forTable(t.codePage());
   for (std::uint32_t r = 1; r <= t.physicalCount(); ++r) {
     RecordView v = t.view(r);
@@ -82,19 +92,19 @@ void readEverything(const Table &t) {
       const Field &f = t.fields()[std::size_t(i)];
       const bool all = r == 1;
       sink += v.raw(i).size() + v.str(i).size() + v.trimmed(i).size();
-      tolerant([&] { sink += (cp ? *cp : CodePage::windows1252()).toUtf8(v.raw(i)).size(); });
+      refusable([&] { sink += (cp ? *cp : CodePage::windows1252()).toUtf8(v.raw(i)).size(); });
       if (all || isNumberType(f.type)) {
-        tolerant([&] { sink += std::size_t(v.num(i).mantissa()); });
-        tolerant([&] { sink += std::size_t(v.num(i).toString().size()); });
-        tolerant([&] { sink += std::size_t(v.integer(i)); });
-        tolerant([&] { sink += std::size_t(v.real(i) != 0); });
+        refusable([&] { sink += std::size_t(v.num(i).mantissa()); });
+        refusable([&] { sink += std::size_t(v.num(i).toString().size()); });
+        refusable([&] { sink += std::size_t(v.integer(i)); });
+        refusable([&] { sink += std::size_t(v.real(i) != 0); });
       }
-      if (all || f.type == 'L') tolerant([&] { sink += v.logical(i); });
+      if (all || f.type == 'L') refusable([&] { sink += v.logical(i); });
       if (all || f.type == 'D' || f.type == 'T') {
-        tolerant([&] { sink += std::size_t(v.date(i).year) + v.date(i).ymd().size() + v.date(i).mdy().size(); });
-        tolerant([&] { sink += std::size_t(v.dateTime(i).milliseconds); });
+        refusable([&] { sink += std::size_t(v.date(i).year) + v.date(i).ymd().size() + v.date(i).mdy().size(); });
+        refusable([&] { sink += std::size_t(v.dateTime(i).milliseconds); });
       }
-      if (all || isMemoType(f, t.format())) tolerant([&] { sink += v.memo(i).size(); });
+      if (all || isMemoType(f, t.format())) refusable([&] { sink += v.memo(i).size(); });
     }
   }
   sink += t.count();
