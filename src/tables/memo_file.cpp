@@ -143,9 +143,15 @@ std::uint32_t MemoFile::write(const std::string &data) {
   putBe32(b, 1);
   putBe32(b + 4, std::uint32_t(data.size()));
   std::memcpy(block.data() + 8, data.data(), data.size());
-  writeAll(fd_, block.data(), block.size(), offset, path_);
-  putBe32(h, std::uint32_t(next + blocks));
-  writeAll(fd_, h, 4, 0, path_);
+  try {
+    writeAll(fd_, block.data(), block.size(), offset, path_);
+    putBe32(h, std::uint32_t(next + blocks));
+    writeAll(fd_, h, 4, 0, path_);
+  } catch (const TableError &) {
+    // A memo that did not fit leaves nothing behind (the header is rewritten in place or not at all).
+    [[maybe_unused]] int shrunk = ::ftruncate(fd_, off_t(fileSize));
+    throw;
+  }
   return next;
 }
 

@@ -132,6 +132,20 @@ TEST(DataSafety, AFailedAppendLeavesNoRecordBehind) {
     EXPECT_EQ(t->physicalCount(), 4u);
     EXPECT_EQ(t->view(4).integer("client_id"), 4);
   }
+  // A memo that does not fit leaves neither a record nor a piece of memo.
+  TempDir dir;
+  const std::string path = dir.file("notes.dbf"), memo = dir.file("notes.fpt");
+  auto t = Table::create(path, {{"name", 'C', 8}, {"notes", 'M'}});
+  Record r = t->blank();
+  r.setMemo("notes", std::string(5000, 'n'));
+  const std::uint64_t table = sizeOf(path), memoBefore = sizeOf(memo);
+  {
+    FullDisk full(memoBefore + 1000);
+    EXPECT_THROW(t->append(r), TableError);
+  }
+  EXPECT_EQ(sizeOf(memo), memoBefore);
+  EXPECT_EQ(sizeOf(path), table);
+  EXPECT_EQ(t->physicalCount(), 0u);
 }
 
 // Opening used to need to write: on a full disk, a table with an uncounted record could not be
