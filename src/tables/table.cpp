@@ -428,9 +428,10 @@ void Table::writeHeaderCount(std::uint32_t count) {
   writeAll(fd_, h, sizeof h, 1, path_);
   std::memcpy(memory_.data() + 1, h, sizeof h);
   lastUpdate_ = d;
-  // Written under the header lock, so no other change lies between this write and this look.
+  // Written under the header lock, so no other change lies between this write and this look. Only
+  // a shared open looks again.
   struct stat st {};
-  if (::fstat(fd_, &st) == 0) {
+  if (mode_ == OpenMode::Shared && ::fstat(fd_, &st) == 0) {
     judgedSize_ = std::uint64_t(st.st_size);
     judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   }

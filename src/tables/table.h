@@ -303,7 +303,8 @@ private:
   std::uint32_t count_ = 0;
   std::uint32_t change_ = 0; // change stamp of the last header seen
   // The file's size and change time when its shape was last judged: a refresh re-reads only when
-  // the file changed since, whatever trails the records.
+  // the file changed since, whatever trails the records. An exclusive open keeps the size through
+  // its own writes.
   std::uint64_t judgedSize_ = 0;
   std::int64_t judgedTime_ = -1;
   std::uint64_t loads_ = 0;

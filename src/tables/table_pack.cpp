@@ -226,13 +226,14 @@ std::uint32_t Table::repairTail(std::string &image, std::uint32_t count) {
       warnings_.push_back(file + ": " + std::to_string(whole - count) + " record(s) after the " + std::to_string(count) +
                           " the header counts do not look like records and were left unread");
     }
-    if (::fstat(fd_, &st) == 0) {
-      judgedSize_ = std::uint64_t(st.st_size);
-      judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    }
   } catch (const TableError &e) {
     warnings_.push_back(file + ": what an interrupted write left after the last record could not be repaired (" +
                         e.what() + "); the table is read as its header counts it");
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) {
+    judgedSize_ = std::uint64_t(st.st_size);
+    judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   }
   return count;
 }
@@ -255,11 +256,17 @@ void Table::noteTail(std::uint64_t fileSize, std::uint32_t count) {
 // this open last knew them, so that a write reported as failed leaves nothing behind. The putting
 // back only shrinks the file or rewrites bytes in place, which a full disk allows.
 void Table::writeOrUndo(std::uint64_t offset, std::size_t span, const std::function<void()> &write) {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
-  const auto size = std::uint64_t(st.st_size);
+  // An exclusive open is the only writer, so the size it last knew is the size.
+  std::uint64_t size = judgedSize_;
+  if (mode_ != OpenMode::Exclusive) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
+    size = std::uint64_t(st.st_size);
+  }
   std::string old(std::size_t(std::min<std::uint64_t>(span, size > offset ? size - offset : 0)), '\0');
-  if (!old.empty()) readAll(fd_, old.data(), old.size(), offset, path_);
+  // An append's one byte after the records is the end mark (or a stray byte it may become).
+  if (size == offset + 1) old[0] = 0x1A;
+  else if (!old.empty()) readAll(fd_, old.data(), old.size(), offset, path_);
   try {
     write();
   } catch (const TableError &) {
@@ -273,6 +280,7 @@ void Table::writeOrUndo(std::uint64_t offset, std::size_t span, const std::funct
     change_ = le32(memory_.data() + 16);
     throw;
   }
+  if (mode_ == OpenMode::Exclusive) judgedSize_ = std::max(size, offset + span);
 }
 
 } // namespace tables
