@@ -122,15 +122,17 @@ void Table::settlePack() {
     }
     return;
   }
-  if (!exclusive && !file_lock::tryLock(fd_, file_lock::kOpenMode, file_lock::Kind::Write))
+  // A read-only open cannot take the lock nor write; it only looks whether the marker is sound.
+  const bool readOnly = mode_ == OpenMode::ReadOnly;
+  if (!exclusive && !readOnly && !file_lock::tryLock(fd_, file_lock::kOpenMode, file_lock::Kind::Write))
     throw LockRefused(file + ": an interrupted pack must be finished while no one else has the table open");
   struct Relock {
     int fd;
-    bool exclusive;
+    bool keep; // the lock was not changed
     ~Relock() {
-      if (!exclusive) file_lock::tryLock(fd, file_lock::kOpenMode, file_lock::Kind::Read);
+      if (!keep) file_lock::tryLock(fd, file_lock::kOpenMode, file_lock::Kind::Read);
     }
-  } relock{fd_, exclusive};
+  } relock{fd_, exclusive || readOnly};
   if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
   std::string why;
   const std::string mark = readOwnFile(marker, st.st_uid, why);
@@ -144,32 +146,21 @@ void Table::settlePack() {
     warnings_.push_back(file + ": an interrupted pack was not finished and the table is read as it is, because " + why);
     return;
   }
-  // A read-only open finishes the pack through a descriptor of its own that may write.
-  int out = fd_;
-  if (mode_ == OpenMode::ReadOnly) {
-    out = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (out < 0)
-      throw TableError(file + ": an interrupted pack must be finished, and the table cannot be written: " + std::strerror(errno));
-  }
-  try {
-    if (withMemo) {
-      std::string memoPath = memoPathFor(path_, MemoFile::Kind::Fpt, true);
-      int mfd = ::open(memoPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-      if (mfd < 0) throw TableError("Cannot open " + memoPath + ": " + std::strerror(errno));
-      try {
-        overwriteInPlace(memoImage, mfd, memoPath);
-      } catch (...) {
-        ::close(mfd);
-        throw;
-      }
+  if (readOnly)
+    throw TableError(file + ": an interrupted pack must be finished first, by a program that opens the table for writing");
+  if (withMemo) {
+    std::string memoPath = memoPathFor(path_, MemoFile::Kind::Fpt, true);
+    int mfd = ::open(memoPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (mfd < 0) throw TableError("Cannot open " + memoPath + ": " + std::strerror(errno));
+    try {
+      overwriteInPlace(memoImage, mfd, memoPath);
+    } catch (...) {
       ::close(mfd);
+      throw;
     }
-    overwriteInPlace(image, out, path_);
-  } catch (...) {
-    if (out != fd_) ::close(out);
-    throw;
+    ::close(mfd);
   }
-  if (out != fd_) ::close(out);
+  overwriteInPlace(image, fd_, path_);
   ::unlink(marker.c_str());
   ::unlink(tableNew.c_str());
   ::unlink(memoNew.c_str());

@@ -300,6 +300,25 @@ TEST(DataSafety, APlantedPackMarkerIsRefused) {
   }
 }
 
+// A read-only open that found a committed pack failed with an error that was no TableError (the
+// lock it tried needs a descriptor that may write). It refuses, clearly, and leaves the pack for an
+// open that may write.
+TEST(DataSafety, AReadOnlyOpenLeavesACommittedPackToAWriter) {
+  TempDir dir;
+  const std::string path = clients(dir, 3);
+  const std::string image = contents(path);
+  {
+    auto t = Table::open(path);
+    t->remove(1);
+  }
+  std::ofstream(path + ".new", std::ios::binary) << image;
+  std::ofstream(path + ".pak") << detail::packMarker(image, nullptr);
+  EXPECT_THROW(Table::open(path, OpenMode::ReadOnly), TableError);
+  EXPECT_TRUE(std::filesystem::exists(path + ".pak"));
+  EXPECT_EQ(Table::open(path)->count(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(path + ".pak"));
+}
+
 // A pack writes its images afresh: a link planted where they go is replaced, not written through.
 TEST(DataSafety, PackNeverWritesThroughAPlantedLink) {
   TempDir dir;
