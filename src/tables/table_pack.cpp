@@ -52,21 +52,28 @@ void Table::pack(const std::function<void(std::uint32_t, std::uint32_t)> &progre
     newMemo = MemoFile::open(memoNew, MemoFile::Kind::Fpt, true);
   }
   std::uint32_t kept = 0;
-  for (std::uint32_t r = 1; r <= count_; ++r) {
-    if (progress && (r % 1024 == 0 || r == count_)) progress(r, count_);
-    const char *b = recordBytes(r);
-    if (b[0] == '*') continue;
-    Record rec = read(r);
-    if (newMemo) {
-      for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (!isMemoType(fields_[i].type, format_, fields_[i].length)) continue;
-        std::string value = rec.memo(int(i));
-        std::uint32_t block = value.empty() ? 0 : newMemo->write(value);
-        putMemoPointer(rec.buffer_.data() + 1 + fields_[i].offset, fields_[i], block, fileName(path_));
+  try {
+    for (std::uint32_t r = 1; r <= count_; ++r) {
+      if (progress && (r % 1024 == 0 || r == count_)) progress(r, count_);
+      const char *b = recordBytes(r);
+      if (b[0] == '*') continue;
+      Record rec = read(r);
+      if (newMemo) {
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+          if (!isMemoType(fields_[i].type, format_, fields_[i].length)) continue;
+          std::string value = rec.memo(int(i));
+          std::uint32_t block = value.empty() ? 0 : newMemo->write(value);
+          putMemoPointer(rec.buffer_.data() + 1 + fields_[i].offset, fields_[i], block, fileName(path_));
+        }
       }
+      image += rec.buffer_;
+      ++kept;
     }
-    image += rec.buffer_;
-    ++kept;
+  } catch (...) {
+    // A memo that cannot be read stops the pack before anything is committed; nothing is left.
+    newMemo.reset();
+    ::unlink(memoNew.c_str());
+    throw;
   }
   stampChange();
   Date d = today();

@@ -344,6 +344,15 @@ TEST(DataSafety, PackNeverWritesThroughAPlantedLink) {
   EXPECT_EQ(contents(victim), "precious");
   ASSERT_EQ(t->count(), 2u);
   EXPECT_EQ(t->view(2).memo("notes"), "memo 2");
+
+  // A pack stopped by a memo it cannot read leaves the table as it was and nothing beside it.
+  patch(path, std::uint64_t(t->headerLength()) + 1 + 8, "     99999");
+  t.reset();
+  t = Table::open(path, OpenMode::Exclusive);
+  const std::string before = contents(path);
+  EXPECT_THROW(t->pack(), TableError);
+  EXPECT_EQ(contents(path), before);
+  for (const char *suffix : {".new", ".memo.new", ".pak"}) EXPECT_FALSE(std::filesystem::exists(path + suffix)) << suffix;
 }
 
 // Tables hold growers' names and addresses: what the engine creates gives others no access, and a
