@@ -3,13 +3,9 @@
 #include "tables/file_lock.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>

@@ -3,17 +3,11 @@
 #include "tables/file_lock.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cerrno>
-#include <chrono>
-#include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tables {

@@ -1,18 +1,8 @@
 #include "tables/table_internal.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <random>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace tables {
 

@@ -3,17 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cerrno>
-#include <chrono>
-#include <cmath>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <optional>
-#include <random>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace tables {
 
