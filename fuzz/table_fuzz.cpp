@@ -13,6 +13,7 @@
 #include "tables/table.h"
 #include "tables/table_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -180,10 +181,11 @@ void writeALittle(Table &t) {
   }
 }
 
-// Every record's bytes and memos as an open sees them; an unreadable memo is kept as its error.
+// Every record's bytes and memos as an open sees them; an unreadable memo is kept as its error, and
+// marked as one (a memo's text may be anything, an error's wording too).
 struct Snapshot {
   std::vector<std::string> bytes, memos;
-  std::vector<bool> deleted;
+  std::vector<bool> deleted, failed;
   friend bool operator==(const Snapshot &, const Snapshot &) = default;
 };
 
@@ -197,12 +199,15 @@ Snapshot snapshot(const Table &t, bool visibleOnly, bool withPointers) {
       const Field &f = t.fields()[std::size_t(i)];
       if (!isMemoType(f, t.format())) continue;
       std::string memo;
+      bool failed = false;
       try {
         memo = v.memo(i);
       } catch (const TableError &e) {
-        memo = std::string("error: ") + e.what();
+        memo = e.what();
+        failed = true;
       }
       s.memos.push_back(memo);
+      s.failed.push_back(failed);
       if (!withPointers) bytes.replace(std::size_t(1 + f.offset), std::size_t(f.length), std::size_t(f.length), '#');
     }
     s.bytes.push_back(bytes);
@@ -211,11 +216,7 @@ Snapshot snapshot(const Table &t, bool visibleOnly, bool withPointers) {
   return s;
 }
 
-bool readable(const Snapshot &s) {
-  for (const std::string &m : s.memos)
-    if (m.rfind("error: ", 0) == 0) return false;
-  return true;
-}
+bool readable(const Snapshot &s) { return std::find(s.failed.begin(), s.failed.end(), true) == s.failed.end(); }
 
 // A fresh open must read exactly what the writing open held.
 void readBack(const std::string &path, const Snapshot &held) {
