@@ -8,6 +8,7 @@
 // prints the ratios.
 
 #include "tables/table.h"
+#include "tables/table_check.h"
 #include "tables/text.h"
 
 #include <benchmark/benchmark.h>
@@ -167,12 +168,22 @@ void BM_OpenAndBuildTwoTags(benchmark::State &state) {
   }
 }
 
+// The damage check start-up runs over every catalog table, here over 200,000 records.
+void BM_CheckTable(benchmark::State &state) {
+  for (auto _ : state) {
+    CheckReport r = checkTable(table200k());
+    if (!r.ok()) state.SkipWithError("the check found damage in a sound table");
+    benchmark::DoNotOptimize(r.records);
+  }
+}
+
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanDecodeEveryField)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanFileDecodeEveryField)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanOpenTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SeekInTag)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndBuildTwoTags)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CheckTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

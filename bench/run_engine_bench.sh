@@ -50,4 +50,6 @@ print('  the same over a table already open: %.1f ms, %.2f of the reading speed'
 print('  times faster than dbfread:       %.1f (at least 20: %s)' % (peer_s / scan, verdict(peer_s / scan >= 20)))
 print('Keyed seek in a tag of 1,000,000 keys:   %6.2f us (under 5 us: %s)' % (seek * 1e6, verdict(seek < 5e-6)))
 print('Open 200,000 records and build two tags: %6.1f ms (under 200 ms: %s)' % (tags * 1e3, verdict(tags < 0.2)))
+if 'BM_CheckTable' in seconds:
+    print('Check of 200,000 records (start-up runs it over the catalog): %6.1f ms' % (seconds['BM_CheckTable'] * 1e3))
 PY

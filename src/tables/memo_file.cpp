@@ -1,6 +1,7 @@
 #include "tables/memo_file.h"
 
 #include "tables/table.h"
+#include "tables/table_internal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -62,9 +63,10 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
   return m;
 }
 
-void MemoFile::createFpt(const std::string &path, std::uint32_t blockSize) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+void MemoFile::createFpt(const std::string &path, std::uint32_t blockSize, const std::string &replaces) {
+  int fd = detail::createFresh(path);
   if (fd < 0) throw TableError("Cannot create memo file " + path + ": " + std::strerror(errno));
+  if (!replaces.empty()) detail::keepModeOf(replaces, fd);
   unsigned char h[512] = {};
   putBe32(h, (512 + blockSize - 1) / blockSize);
   h[6] = blockSize >> 8, h[7] = blockSize & 0xFF;
@@ -116,7 +118,8 @@ std::string MemoFile::read(std::uint32_t block, const std::string &where) const 
     }
     data.append(chunk, n);
   }
-  return data; // a dBase III memo without its end mark runs to the end of the file
+  // A dBase III memo whose end mark is lost would run on to the end of the file.
+  throw bad("has no end mark before the end of the memo file");
 }
 
 std::uint32_t MemoFile::write(const std::string &data) {
@@ -127,6 +130,9 @@ std::uint32_t MemoFile::write(const std::string &data) {
   const std::uint64_t fileSize = size();
   // A next-free pointer behind the file's end is damage; never write over existing blocks.
   std::uint64_t endBlock = (fileSize + blockSize_ - 1) / blockSize_;
+  if (next > endBlock && (next - endBlock) * blockSize_ > kMaxGap)
+    throw TableError("Memo file " + path_ + " is damaged: its next free block " + std::to_string(next) +
+                     " lies far past the end of the file");
   if (next < endBlock) next = std::uint32_t(endBlock);
   std::uint64_t offset = std::uint64_t(next) * blockSize_;
   std::uint64_t blocks = (8 + data.size() + blockSize_ - 1) / blockSize_;
@@ -137,9 +143,15 @@ std::uint32_t MemoFile::write(const std::string &data) {
   putBe32(b, 1);
   putBe32(b + 4, std::uint32_t(data.size()));
   std::memcpy(block.data() + 8, data.data(), data.size());
-  writeAll(fd_, block.data(), block.size(), offset, path_);
-  putBe32(h, std::uint32_t(next + blocks));
-  writeAll(fd_, h, 4, 0, path_);
+  try {
+    writeAll(fd_, block.data(), block.size(), offset, path_);
+    putBe32(h, std::uint32_t(next + blocks));
+    writeAll(fd_, h, 4, 0, path_);
+  } catch (const TableError &) {
+    // A memo that did not fit leaves nothing behind (the header is rewritten in place or not at all).
+    [[maybe_unused]] int shrunk = ::ftruncate(fd_, off_t(fileSize));
+    throw;
+  }
   return next;
 }
 

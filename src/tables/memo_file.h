@@ -12,9 +12,14 @@ namespace tables {
 class MemoFile {
 public:
   enum class Kind { Fpt, Dbt };
+  // How far past the end of the file the header's next free block may lie: further is damage, and
+  // a write there would make a file of gigabytes of nothing.
+  static constexpr std::uint64_t kMaxGap = 1u << 20;
 
   static std::unique_ptr<MemoFile> open(const std::string &path, Kind kind, bool writable);
-  static void createFpt(const std::string &path, std::uint32_t blockSize = 64);
+  // Makes an empty memo file afresh (a file or link in the way is removed first); when it is to
+  // replace the memo file `replaces`, it takes that file's mode, less what it gave others.
+  static void createFpt(const std::string &path, std::uint32_t blockSize = 64, const std::string &replaces = {});
   ~MemoFile();
 
   const std::string &path() const { return path_; }

@@ -69,6 +69,11 @@ struct DateTime {
 
 class Table;
 
+// The year of a header's last-update date from its stored byte. FoxPro-family writers store the year
+// less 1900 (126 for 2026); dBase III writers store two digits (26 for 2026). Two digits below 80 are
+// taken as 20xx. The engine writes the year less 1900.
+int headerYear(std::uint8_t stored);
+
 // One record's bytes, read-only, with typed readers. Valid while the table (or the Record that owns
 // the bytes) lives and the table is not refreshed.
 class RecordView {
@@ -94,7 +99,9 @@ public:
   std::int64_t integer(int field) const; // num() cut to a whole number
   std::int64_t integer(std::string_view name) const;
   double real(int field) const;          // B (double) fields, and N/F for display only
-  bool logical(int field) const;         // T, t, Y, y are true; everything else false
+  // T, t, Y, y are true; F, f, N, n, blank and ? (not yet known) false; anything else is garbage, a
+  // TableError naming the table, record and field.
+  bool logical(int field) const;
   bool logical(std::string_view name) const;
   Date date(int field) const;            // D and T fields; blank date is blank, impossible date a TableError
   Date date(std::string_view name) const;
@@ -104,10 +111,16 @@ public:
 
 protected:
   std::int64_t integerSlow(int field) const;
+  bool logicalSlow(int field) const;
   const Table *table_ = nullptr;
   const char *bytes_ = nullptr;
   std::uint32_t recno_ = 0;
   friend class Table;
+
+// The year of a header's last-update date from its stored byte. FoxPro-family writers store the year
+// less 1900 (126 for 2026); dBase III writers store two digits (26 for 2026). Two digits below 80 are
+// taken as 20xx. The engine writes the year less 1900.
+int headerYear(std::uint8_t stored);
 };
 
 // A record's own copy, which can be changed and then appended or written back.
@@ -119,7 +132,8 @@ public:
   Record(Record &&o) noexcept;
   Record &operator=(Record &&o) noexcept;
 
-  // Text is cut or blank-filled to the field's width, in the table's own code page.
+  // Text is cut or blank-filled to the field's width, in the table's own code page. Only C fields
+  // cut: a text longer than any other field is a TableError.
   void set(int field, std::string_view text);
   void set(std::string_view name, std::string_view text);
   void setNum(int field, const Decimal &value); // rounded to the field's decimals; too wide is a TableError
@@ -137,6 +151,11 @@ private:
   std::string buffer_;
   std::map<int, std::string> memos_; // memo values to be written with the record
   friend class Table;
+
+// The year of a header's last-update date from its stored byte. FoxPro-family writers store the year
+// less 1900 (126 for 2026); dBase III writers store two digits (26 for 2026). Two digits below 80 are
+// taken as 20xx. The engine writes the year less 1900.
+int headerYear(std::uint8_t stored);
 };
 
 // A piece of a tag's key. Keys are texts of fixed width made of such pieces.
@@ -185,8 +204,15 @@ public:
   int findField(std::string_view name) const;  // -1 when missing
   int recordLength() const { return recordLength_; }
   int headerLength() const { return headerLength_; }
-  Date lastUpdate() const { return lastUpdate_; }
+  Date lastUpdate() const { return lastUpdate_; } // see headerYear()
+  // What opening found and mended, one line each, naming the file: an interrupted pack completed,
+  // uncounted records an interrupted append left taken in (or, read-only or on a full disk, left
+  // unread), stray bytes after the last record removed or left. Empty for a sound table; callers
+  // show these lines to the user, since a repair may have added records they did not expect.
   const std::vector<std::string> &warnings() const { return warnings_; }
+  // How often the records were read in from the file (the open counts one): for tests and
+  // diagnostics, to see that walking a shared table does not re-read it.
+  std::uint64_t loadCount() const { return loads_; }
 
   // Records as stored, deleted ones included (1-based record numbers).
   std::uint32_t physicalCount() const { return count_; }
@@ -239,6 +265,10 @@ public:
 private:
   Table() = default;
   static std::unique_ptr<Table> openHeaderOnly(const std::string &path);
+  void settlePack();
+  std::uint32_t repairTail(std::string &image, std::uint32_t count);
+  void noteTail(std::uint64_t fileSize, std::uint32_t count);
+  void writeOrUndo(std::uint64_t offset, std::size_t span, const std::function<void()> &write);
   void readRecordBlock(std::uint32_t first, std::size_t n, char *out) const;
   void readHeader(bool initial);
   void loadAll();
@@ -272,6 +302,12 @@ private:
   int recordLength_ = 0;
   std::uint32_t count_ = 0;
   std::uint32_t change_ = 0; // change stamp of the last header seen
+  // The file's size and change time when its shape was last judged: a refresh re-reads only when
+  // the file changed since, whatever trails the records. An exclusive open keeps the size through
+  // its own writes.
+  std::uint64_t judgedSize_ = 0;
+  std::int64_t judgedTime_ = -1;
+  std::uint64_t loads_ = 0;
   Date lastUpdate_;
   std::vector<Field> fields_;
   std::vector<std::string> warnings_;
@@ -332,7 +368,9 @@ template <class F> void Table::scanFileWith(const std::string &path, F &&f) {
   auto t = openHeaderOnly(path);
   const auto length = std::size_t(t->recordLength_);
   // Blocks of about two megabytes: large reads, each block still in cache while it is decoded.
-  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t(1) << 21) / length);
+  // A small table gets a block of its own size, not two megabytes to clear.
+  const std::size_t perBlock =
+      std::max<std::size_t>(1, std::min<std::size_t>((std::size_t(1) << 21) / length, t->count_));
   std::vector<char> block(perBlock * length);
   for (std::uint32_t first = 1; first <= t->count_;) {
     const std::size_t n = std::min<std::size_t>(perBlock, std::size_t(t->count_ - first + 1));
@@ -356,7 +394,12 @@ inline std::string_view RecordView::trimmed(int field) const { return text::trim
 
 inline bool RecordView::logical(int field) const {
   std::string_view r = raw(field);
-  return !r.empty() && (r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
+  if (r.empty()) return false;
+  switch (r[0]) {
+  case 'T': case 't': case 'Y': case 'y': return true;
+  case 'F': case 'f': case 'N': case 'n': case ' ': case '?': return false;
+  default: return logicalSlow(field);
+  }
 }
 
 inline std::int64_t RecordView::integer(int field) const {

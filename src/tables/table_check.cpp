@@ -1,5 +1,6 @@
 #include "tables/table_check.h"
 
+#include "tables/memo_file.h"
 #include "tables/text.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ private:
     const std::uint32_t count = le32(h + 4);
     const unsigned headerLength = h[8] | (h[9] << 8), recordLength = h[10] | (h[11] << 8);
     if (h[2] < 1 || h[2] > 12 || h[3] < 1 || h[3] > 31)
-      note("the last-update date in the header is impossible (" + std::to_string(h[1] + 1900) + "-" + std::to_string(h[2]) +
+      note("the last-update date in the header is impossible (" + std::to_string(headerYear(h[1])) + "-" + std::to_string(h[2]) +
            "-" + std::to_string(h[3]) + ")");
     if (headerLength < 33 || headerLength > size) {
       problem("the header length " + std::to_string(headerLength) + " is wrong for a file of " + std::to_string(size) + " bytes");
@@ -191,7 +192,8 @@ private:
         problem(which + " has type " + hexByte(std::uint8_t(type)) + ", which no table of these formats holds");
         fatal = true;
       } else if (length == 0 || (fixed && length != fixed) || (type == 'B' && isVfp(version_) && length != 8) ||
-                 ((type == 'M' || type == 'G') && length != 4 && length != 10)) {
+                 ((type == 'M' || type == 'G' || type == 'P') && length != 4 && length != 10) ||
+                 (type == 'B' && !isVfp(version_) && length != 8 && length != 10)) {
         problem(which + " of type " + std::string(1, type) + " has an impossible width (" + std::to_string(length) + ")");
         fatal = true;
       }
@@ -230,6 +232,12 @@ private:
     const auto &fields = t.fields();
     bool memos = std::any_of(fields.begin(), fields.end(), [&](const Field &f) { return isMemoField(f, version_); });
     std::map<std::uint32_t, std::uint32_t> memoOwner; // first block -> record
+    struct Span {
+      std::uint64_t begin, end; // bytes of the memo file a memo takes, its end mark included
+      std::uint32_t recno;
+      std::string field;
+    };
+    std::vector<Span> spans;
     std::uint64_t memoEnd = 0;
     std::uint32_t memoBlock = 0;
     std::string memoPath;
@@ -258,6 +266,7 @@ private:
                       std::to_string(it->second));
             std::uint64_t used = version_ == 0x83 ? value.size() + 1 : value.size() + 8;
             memoEnd = std::max(memoEnd, std::uint64_t(block) * memoBlock + used);
+            if (fresh) spans.push_back({std::uint64_t(block) * memoBlock, std::uint64_t(block) * memoBlock + used, recno, f.name});
             continue;
           }
           switch (f.type) {
@@ -287,11 +296,21 @@ private:
         }
       }
     }
+    // A memo that reaches into the next one has lost its end (a dBase III memo runs on to the next
+    // end mark it meets).
+    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < spans.size(); ++i)
+      if (spans[i - 1].end > spans[i].begin)
+        problem("record " + std::to_string(spans[i - 1].recno) + ", field " + spans[i - 1].field +
+                ": the memo runs into the memo of record " + std::to_string(spans[i].recno) +
+                (version_ == 0x83 ? " (its end mark is lost)" : ""));
     if (memoBlock && version_ != 0x83) {
       std::uint32_t next = nextFreeBlock(memoPath);
       if (std::uint64_t(next) * memoBlock < memoEnd)
         problem("the memo file's next free block " + std::to_string(next) +
                 " lies inside a memo in use; a program that trusts it would write over that memo");
+      else if (std::uint64_t(next) * memoBlock > File(memoPath).size() + MemoFile::kMaxGap)
+        problem("the memo file's next free block " + std::to_string(next) + " lies far past the end of the file");
     }
   }
 

@@ -1,5 +1,7 @@
 #include "tables/table_writer.h"
 
+#include "tables/table_internal.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -92,6 +94,7 @@ void TableWriter::finish() {
   // header claims them.
   char count[4] = {char(count_), char(count_ >> 8), char(count_ >> 16), char(count_ >> 24)};
   writeAt(fd_, count, sizeof count, 4, building_);
+  detail::keepModeOf(path_, fd_);
   if (::fsync(fd_) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
   ::close(fd_);
   fd_ = -1;

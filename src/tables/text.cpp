@@ -40,4 +40,14 @@ std::string rightAligned(std::int64_t n, std::size_t width) {
   return std::string(width - digits.size(), ' ') + digits;
 }
 
+std::string crlfLines(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 16);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += '\r';
+    out += s[i];
+  }
+  return out;
+}
+
 } // namespace tables::text

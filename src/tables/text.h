@@ -31,6 +31,8 @@ bool prefixEquals(std::string_view field, std::string_view given);
 // A whole number right-aligned in `width` characters; a number too wide for it becomes asterisks,
 // as the tables' own number fields do.
 std::string rightAligned(std::int64_t n, std::size_t width);
+// Every line feed not already after a carriage return gets one: the line ends of xBase memos.
+std::string crlfLines(std::string_view s);
 inline std::string key8(std::int64_t n) { return rightAligned(n, 8); }
 inline std::string key4(std::int64_t n) { return rightAligned(n, 4); }
 

@@ -133,6 +133,21 @@ TEST(DbfTool, DumpOfADamagedValueGoesOnAndFails) {
   EXPECT_NE(r.err.find("record 3, field PRICE"), std::string::npos) << r.err;
 }
 
+// Garbage in a logical field was dumped as empty with success, where numbers and dates say so.
+TEST(DbfTool, DumpOfGarbageInALogicalFails) {
+  TempDir dir;
+  makePrices(dir);
+  {
+    auto t = Table::open(dir.file("prices.dbf"));
+    int fd = ::open(dir.file("prices.dbf").c_str(), O_RDWR);
+    ASSERT_EQ(::pwrite(fd, "x", 1, off_t(t->headerLength() + 1 + t->fields()[3].offset)), 1);
+    ::close(fd);
+  }
+  ToolRun r = dbftool(dir, "dump --fields=ok prices.dbf");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("record 1, field OK: \"x\" is not a logical value"), std::string::npos) << r.err;
+}
+
 TEST(DbfTool, CheckExitsNonZeroNamingFileAndRecord) {
   TempDir dir;
   makePrices(dir);

@@ -72,11 +72,14 @@ TEST(EngineFindings, SettersNeverWritePastTheirField) {
   int fd = ::open(path.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::pwrite(fd, "B", 1, 32 + 32 + 11), 1); // the second field's type
+  // A binary field one byte wide, which a double would overrun, is refused when the table opens.
+  EXPECT_THROW(Table::open(path), TableError);
+  ASSERT_EQ(::pwrite(fd, "N", 1, 32 + 32 + 11), 1); // a one-digit number instead
   ::close(fd);
   auto t = Table::open(path);
   Record r = t->blank();
   const std::string before = r.bytes();
-  EXPECT_THROW(r.setNum("flag", Decimal(7)), TableError);
+  EXPECT_THROW(r.setNum("flag", Decimal(17)), TableError);
   EXPECT_THROW(r.setDate("code", Date{2020, 2, 29}), TableError);
   EXPECT_EQ(r.bytes(), before);
 }

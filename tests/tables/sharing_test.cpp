@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <csignal>
 #include <set>
 #include <sys/wait.h>
@@ -184,6 +186,10 @@ TEST(Sharing, AWriterKilledAtAnyMomentLeavesAReadableTable) {
       }
       return true;
     });
+    // Killed once it is at work (on a busy machine it may take a while to start), at a different
+    // moment each round.
+    const auto empty = std::filesystem::file_size(path);
+    for (int wait = 0; wait < 5000 && std::filesystem::file_size(path) == empty; ++wait) ::usleep(1000);
     ::usleep(useconds_t(2000 + round * 3000));
     ::kill(child, SIGKILL);
     waitFor(child);

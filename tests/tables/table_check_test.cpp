@@ -112,6 +112,8 @@ TEST(TableCheck, ReportsDamageNamingTheRecordAndField) {
        "record 2: the deletion flag is 0x44, neither blank nor *"},
       {"uncounted record", [](auto &p, auto &l) { patch(p, l.header + 3 * l.record, std::string(l.record, ' ') + "\x1A"); },
        "the file holds 1 record(s) after the 3 the header counts"},
+      {"halved count", [](auto &p, auto &) { patch(p, 4, std::string("\x01\0\0\0", 4)); },
+       "the file holds 2 record(s) after the 1 the header counts"},
       {"half a record", [](auto &p, auto &l) { patch(p, l.header + 3 * l.record, "  half"); },
        "6 bytes after the last record"},
       {"bytes after the end mark", [](auto &p, auto &) { patch(p, std::filesystem::file_size(p), "junk"); },
@@ -119,6 +121,8 @@ TEST(TableCheck, ReportsDamageNamingTheRecordAndField) {
       {"format byte", [](auto &p, auto &) { patch(p, 0, "\x07"); }, "format byte 0x07 is not"},
       {"memo file's free pointer", [](auto &p, auto &) { patch(memoPath(p), 0, std::string("\0\0\0\x09", 4)); },
        "the memo file's next free block 9 lies inside a memo in use"},
+      {"memo file's free pointer far out", [](auto &p, auto &) { patch(memoPath(p), 0, std::string("\0\x01\0\0", 4)); },
+       "the memo file's next free block 65536 lies far past the end of the file"},
       {"memo file missing", [](auto &p, auto &) { std::filesystem::remove(memoPath(p)); }, "memo file plants.fpt is missing"},
   };
   for (const Case &c : cases) {
@@ -175,6 +179,42 @@ TEST(TableCheck, SaysWhenATableCannotBeCheckedAtAll) {
   EXPECT_FALSE(r.opened);
   ASSERT_EQ(r.problems.size(), 1u);
   EXPECT_NE(r.problems[0].find("cannot be checked now: plants.dbf is in exclusive use"), std::string::npos) << r.problems[0];
+}
+
+// A dBase III memo ends at its end mark: one that lost it ran on into the next memo (or to the end
+// of the file) while the check said "ok".
+TEST(TableCheck, DBaseMemosThatLostTheirEndMarksAreDamage) {
+  const std::string fixture = std::string(APPRAISAL_TESTDATA_DIR) + "/dbf/dbase_83";
+  TempDir dir;
+  const std::string path = dir.file("d.dbf"), memo = dir.file("d.dbt");
+  std::filesystem::copy_file(fixture + ".dbf", path);
+  std::filesystem::copy_file(fixture + ".dbt", memo);
+  ASSERT_TRUE(checkTable(path).ok()) << joined(checkTable(path).problems);
+  // Every end mark of the memo file blanked out: each memo now runs on.
+  std::string bytes = bytesAt(memo, 0, std::filesystem::file_size(memo));
+  for (std::size_t at = 512; at < bytes.size(); ++at)
+    if (bytes[at] == '\x1A') bytes[at] = ' ';
+  patch(memo, 0, bytes);
+  CheckReport r = checkTable(path);
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(joined(r.problems).find("end mark"), std::string::npos) << joined(r.problems);
+  auto t = Table::open(path, OpenMode::ReadOnly);
+  EXPECT_THROW(
+      for (std::uint32_t n = 1; n <= t->physicalCount(); ++n) for (std::size_t i = 0; i < t->fields().size(); ++i) if (t->fields()[i].type == 'M') t->view(n).memo(int(i)),
+      TableError);
+}
+
+// A catalog opened read-only with records past its header count reads what the header counts, and
+// says so; the check (which start-up runs over the catalog) calls it damage.
+TEST(TableCheck, ARecordCountCutShortIsReportedByAReadOnlyOpen) {
+  TempDir dir;
+  std::string path = makeTable(dir, 6);
+  patch(path, 4, std::string("\x03\0\0\0", 4));
+  auto t = Table::open(path, OpenMode::ReadOnly);
+  EXPECT_EQ(t->physicalCount(), 3u);
+  ASSERT_EQ(t->warnings().size(), 1u);
+  EXPECT_EQ(t->warnings()[0], "plants.dbf: 3 record(s) after the 3 the header counts are not read (an interrupted append or a damaged header)");
+  EXPECT_FALSE(checkTable(path).ok());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 #include "tables/table.h"
+#include "tables/table_internal.h"
 #include "tables/text.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,8 @@ TEST(Table, DamagedFilesGiveClearErrors) {
   const auto priceAt = std::uint64_t(hl + 1 + probe->fields()[3].offset);
   const auto dateAt = std::uint64_t(hl + 1 + probe->fields()[5].offset);
   const auto memoAt = std::uint64_t(hl + 1 + probe->fields()[6].offset);
+  const auto serialAt = std::uint64_t(hl + 1 + probe->fields()[0].offset);
+  const auto crbridAt = std::uint64_t(hl + 1 + probe->fields()[4].offset);
   probe.reset();
 
   struct Case {
@@ -295,6 +298,8 @@ TEST(Table, DamagedFilesGiveClearErrors) {
       {"impossible date", [&](const std::string &p) { patch(p, dateAt, "20080230"); }, [](Table &t) { t.view(1).date("added"); }, "record 1, field ADDED: \"20080230\" is not a date"},
       {"memo past end", [&](const std::string &p) { patch(p, memoAt, "     99999"); }, [](Table &t) { t.view(1).memo("notes"); }, "memo pointer 99999 is past the end"},
       {"memo pointer garbage", [&](const std::string &p) { patch(p, memoAt, "     9x999"); }, [](Table &t) { t.view(1).memo("notes"); }, "is not a number"},
+      {"garbage logical", [&](const std::string &p) { patch(p, crbridAt, "X"); }, [](Table &t) { t.view(1).logical("crbrid"); }, "record 1, field CRBRID: \"X\" is not a logical value"},
+      {"garbage key", [&](const std::string &p) { patch(p, serialAt, "    1x  "); }, [](Table &t) { t.addTag({"bynumber", {KeyPart::number("serial", 8)}}); }, "record 1, field SERIAL"},
       {"memo file missing", [&](const std::string &p) { std::filesystem::remove(p.substr(0, p.size() - 3) + "fpt"); }, openOnly, "memo file"},
   };
   for (const Case &c : cases) {
@@ -371,7 +376,9 @@ TEST(Table, AnInterruptedPackIsFinishedAtTheNextOpen) {
   }
   std::filesystem::rename(dir.file("image"), path + ".new");
   std::filesystem::rename(dir.file("memo-image"), path + ".memo.new");
-  std::ofstream(path + ".pak").put('\0');
+  const std::string image = bytesAt(path + ".new", 0, fileSize(path + ".new"));
+  const std::string memoImage = bytesAt(path + ".memo.new", 0, fileSize(path + ".memo.new"));
+  std::ofstream(path + ".pak") << detail::packMarker(image, &memoImage);
   auto t = Table::open(path);
   EXPECT_EQ(t->count(), 3u); // the committed image, not the half-changed table
   EXPECT_FALSE(std::filesystem::exists(path + ".pak"));
@@ -421,6 +428,56 @@ TEST(Table, RefusesValuesThatDoNotFit) {
   EXPECT_THROW(r.setNum("price", 123456), TableError);
   EXPECT_THROW(r.setDate("added", Date{2007, 2, 29}), TableError);
   EXPECT_THROW(Table::create(dir.file("bad.dbf"), {{"name", 'C', 0, 0}}), TableError);
+}
+
+// Header years: the FoxPro family stores the year less 1900, dBase III two digits; the engine writes
+// what FoxPro writes.
+TEST(Table, HeaderYearsOfBothFormsAreRead) {
+  struct Case {
+    int stored, year;
+  } cases[] = {{126, 2026}, {26, 2026}, {99, 1999}, {85, 1985}, {105, 2005}, {5, 2005}, {0, 2000}};
+  for (const Case &c : cases) EXPECT_EQ(headerYear(std::uint8_t(c.stored)), c.year) << c.stored;
+  TempDir dir;
+  std::string path = dir.file("t.dbf");
+  auto t = Table::create(path, plantFields());
+  t->append(plant(*t, 1, "B", "Abies"));
+  EXPECT_EQ(static_cast<unsigned char>(bytesAt(path, 1, 1)[0]), unsigned(t->lastUpdate().year - 1900));
+  patch(path, 1, "\x1A");
+  EXPECT_EQ(Table::open(path, OpenMode::ReadOnly)->lastUpdate().year, 2026);
+}
+
+// Text memos the program writes get CR LF line ends, as xBase programs write them; what is read is
+// what is stored.
+TEST(Table, TextMemosAreWrittenWithCrLf) {
+  TempDir dir;
+  auto t = Table::create(dir.file("t.dbf"), plantFields());
+  Record r = plant(*t, 1, "B", "Abies");
+  r.setMemo("notes", "first\nsecond\r\nthird\n");
+  std::uint32_t n = t->append(r);
+  EXPECT_EQ(t->view(n).memo("notes"), "first\r\nsecond\r\nthird\r\n");
+  Record again = t->read(n);
+  again.setMemo("notes", t->view(n).memo("notes"));
+  t->update(again);
+  EXPECT_EQ(t->view(n).memo("notes"), "first\r\nsecond\r\nthird\r\n");
+}
+
+// A memo header whose next free block lies far past the end of the file made the next memo write a
+// file of gigabytes of nothing.
+TEST(Table, AMemoFileWithAFarNextFreeBlockIsDamage) {
+  TempDir dir;
+  std::string path = dir.file("t.dbf");
+  auto t = Table::create(path, plantFields());
+  patch(dir.file("t.fpt"), 0, std::string("\x01\0\0\0", 4)); // block 16,777,216 of 64 bytes: 1 GB out
+  Record r = plant(*t, 1, "B", "Abies");
+  r.setMemo("notes", "note");
+  try {
+    t->append(r);
+    ADD_FAILURE() << "no error";
+  } catch (const TableError &e) {
+    EXPECT_NE(std::string(e.what()).find("lies far past the end of the file"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(fileSize(dir.file("t.fpt")), 512u);
+  EXPECT_EQ(t->physicalCount(), 0u);
 }
 
 } // namespace
