@@ -467,7 +467,11 @@ void Table::storeMemos(Record &record) {
   writeMemos(record);
 }
 
-std::uint32_t Table::append(const Record &record) {
+std::uint32_t Table::append(const Record &record) { return appendMarked(record, false); }
+
+std::uint32_t Table::appendDeleted(const Record &record) { return appendMarked(record, true); }
+
+std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   requireWritable();
   BriefHeaderLock lock(*this);
   refreshUnderLock();
@@ -477,7 +481,7 @@ std::uint32_t Table::append(const Record &record) {
   r.table_ = this;
   if (r.buffer_.size() != std::size_t(recordLength_)) throw TableError(fileName(path_) + ": the record belongs to another table");
   writeMemos(r);
-  r.buffer_[0] = ' ';
+  r.buffer_[0] = deleted ? '*' : ' ';
   std::uint32_t recno = count_ + 1;
   // The record (with the end mark after it) goes first, the count after: killed in between, the
   // table still reads as before, and the next open adopts the record.
@@ -488,7 +492,8 @@ std::uint32_t Table::append(const Record &record) {
   });
   memory_.append(r.buffer_);
   count_ = recno;
-  tagInsert(recno, RecordView(this, recordBytes(recno), recno));
+  if (deleted) ++deletedCount_;
+  else tagInsert(recno, RecordView(this, recordBytes(recno), recno));
   return recno;
 }
 

@@ -231,6 +231,9 @@ public:
   template <class F> static void scanFileWith(const std::string &path, F &&f);
 
   std::uint32_t append(const Record &record); // returns the new record number
+  // Appends the record already marked deleted, in the same single write: a place that a unit of
+  // work fills and recalls later, invisible to every reader from the first byte on.
+  std::uint32_t appendDeleted(const Record &record);
   void update(const Record &record);          // writes the record back at its record number
   void remove(std::uint32_t recno);           // marks it deleted
   // Writes the record's changed memos to new blocks and sets its pointers, ahead of an update.
@@ -281,6 +284,7 @@ private:
   void writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof);
   void writeHeaderCount(std::uint32_t count);
   void stampChange();
+  std::uint32_t appendMarked(const Record &record, bool deleted);
   std::string writeMemos(Record &record);
   void requireWritable() const;
   void refreshUnderLock();

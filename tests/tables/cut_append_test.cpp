@@ -18,7 +18,7 @@ using tables::Table;
 // the table opens, reads the counted records and its next append overwrites the cut bytes, but
 // until then the check calls the table damaged ("the file has N bytes after the last record where
 // the end-of-file mark belongs").
-TEST(CutAppend, DISABLED_TheNextOpenForWritingLeavesTheTablePassingItsCheck) {
+TEST(CutAppend, TheNextOpenForWritingLeavesTheTablePassingItsCheck) {
   testing_support::TempDir dir;
   const std::string path = dir.file("t.dbf");
   std::uint64_t keep = 0;

@@ -40,9 +40,9 @@ void addWhole(const std::string &folder, const std::vector<NewRecord> &records, 
   std::vector<std::uint32_t> recnos;
   recnos.reserve(records.size());
   for (const NewRecord &n : records) {
-    const std::uint32_t recno = n.table->append(n.table->blank());
+    // Appended already deleted: no reader ever sees the blank.
+    const std::uint32_t recno = n.table->appendDeleted(n.table->blank());
     if (hook) hook("placeholder", recnos.size());
-    n.table->remove(recno);
     recnos.push_back(recno);
     if (hook) hook("reserved", recnos.size());
   }

@@ -11,7 +11,7 @@
 #include <vector>
 
 // New records of several client data tables made visible as one unit of work: each record is first
-// set aside as a hidden placeholder (client id 0, marked deleted), then one unit fills them all and
+// set aside as a hidden placeholder (client id 0, appended already deleted), then one unit fills them all and
 // shows them together. A desktop killed or a disk filled at any moment leaves all of them or none.
 // The import and the copy of a claim store through it.
 namespace core::clients {
@@ -42,9 +42,9 @@ struct NewRecord {
   std::vector<std::pair<std::string, std::string>> memos = {};
 };
 
-// Where a test may stop the write: "placeholder" between a record's reservation and its hiding (n
-// counts the records set aside before it), "reserved" after each record set aside, "step" after
-// each change of the unit.
+// Where a test may stop the write: "placeholder" just after a record is set aside (n counts the
+// records set aside before it), "reserved" after each record set aside, "step" after each change of
+// the unit.
 using WholeWriteHook = std::function<void(const char *point, std::size_t n)>;
 
 // Adds every record, all at once for any reader: the last of `records` becomes visible first, so a

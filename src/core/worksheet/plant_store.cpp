@@ -137,18 +137,14 @@ std::int64_t plantKey(std::int64_t serial, std::string_view cust_name) {
   return serial * 256 + (cust_name.empty() ? ' ' : static_cast<unsigned char>(cust_name[0]));
 }
 
-// Places for new records: blank records that belong to no claim, appended and marked deleted before
-// the unit starts, which then fills and recalls them. Killed before the unit, a desktop leaves only
-// such blanks behind; the pack removes them.
+// Places for new records: blank records that belong to no claim, appended already marked deleted
+// (one write each, never visible) before the unit starts, which then fills and recalls them. Killed
+// before the unit, a desktop leaves only such deleted blanks behind; the pack removes them.
 std::vector<std::uint32_t> reserve(Table &t, std::size_t n) {
   std::vector<std::uint32_t> out;
   out.reserve(n);
   const Record blank = t.blank();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t recno = t.append(blank);
-    t.remove(recno);
-    out.push_back(recno);
-  }
+  for (std::size_t i = 0; i < n; ++i) out.push_back(t.appendDeleted(blank));
   return out;
 }
 

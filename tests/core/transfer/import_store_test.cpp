@@ -205,7 +205,7 @@ TEST_F(StoreFixture, ADesktopKilledAnywhereLeavesTheWholeClaimOrNothing) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the store did not reach the point";
     ClientData after(dir.folder()); // finishes an interrupted unit
     auto t = after.tables();
-    core::transfer::hidePlaceholders(t);
+    // Nothing set aside is ever visible, not even before the next import tidies the folder.
     EXPECT_EQ(dump(after), p.stored ? whole : std::vector<std::string>{});
     // The next import takes the numbers as if nothing had happened before.
     auto again = core::transfer::storeImport(t, dir.folder(), conversion, {Kind::xc4, 2, true, 0, "P-1"});
