@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 #include "tables/table.h"
 #include "tables/table_check.h"
+#include "tables/text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@ namespace {
 using tables::Record;
 using tables::Table;
 
-// Disabled until the engine truncates a cut record back when it opens the table for writing: today
-// the table opens, reads the counted records and its next append overwrites the cut bytes, but
-// until then the check calls the table damaged ("the file has N bytes after the last record where
-// the end-of-file mark belongs").
+// The next open for writing truncates the cut record back, so the check finds nothing to call damage.
 TEST(CutAppend, TheNextOpenForWritingLeavesTheTablePassingItsCheck) {
   testing_support::TempDir dir;
   const std::string path = dir.file("t.dbf");
@@ -43,6 +41,26 @@ TEST(CutAppend, TheNextOpenForWritingLeavesTheTablePassingItsCheck) {
   EXPECT_EQ(t->count(), 1u);
   const tables::CheckReport report = tables::checkTable(path, {}, 5);
   EXPECT_TRUE(report.ok()) << (report.problems.empty() ? std::string() : report.problems.front());
+}
+
+// A record appended already deleted is never seen, is counted as deleted, and shows once recalled.
+TEST(AppendDeleted, ThePlaceIsInvisibleUntilRecalled) {
+  testing_support::TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  auto t = Table::create(path, {{"serial", 'N', 8}, {"name", 'C', 40}});
+  t->addTag({"serial", {tables::KeyPart::number("serial", 8)}});
+  Record r = t->blank();
+  r.setNum("serial", tables::Decimal(7)), r.set("name", "Placed");
+  const std::uint32_t recno = t->appendDeleted(r);
+  auto other = Table::open(path, tables::OpenMode::ReadOnly); // another desktop's view
+  EXPECT_EQ(t->count(), 0u);
+  EXPECT_EQ(other->count(), 0u);
+  EXPECT_EQ(other->physicalCount(), 1u);
+  EXPECT_FALSE(tables::Cursor(*t, "serial").seek(tables::text::key8(7)));
+  EXPECT_TRUE(tables::checkTable(path).ok());
+  t->recall(recno);
+  EXPECT_EQ(t->count(), 1u);
+  EXPECT_TRUE(tables::Cursor(*t, "serial").seek(tables::text::key8(7)));
 }
 
 } // namespace
