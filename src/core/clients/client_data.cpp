@@ -1,11 +1,17 @@
 #include "core/clients/client_data.h"
 
 #include "core/clients/client_tables.h"
+#include "core/shell/files.h"
 #include "tables/journal.h"
 
 namespace core::clients {
 
 ClientData::ClientData(std::string g_data2, tables::OpenMode mode) : folder_(std::move(g_data2)) {
+  // Tables an older version made readable by anyone are given to the group only.
+  std::vector<std::string> files;
+  for (const auto &t : clientTables())
+    for (const char *ext : {".dbf", ".fpt", ".dbt"}) files.push_back(t.name + ext);
+  shell::shareWithGroup(folder_, files);
   recovered_ = tables::UnitOfWork::recover(folder_);
   client = openClientTable(folder_, "client", mode);
   ap_listm = openClientTable(folder_, "ap_listm", mode);

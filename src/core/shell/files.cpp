@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace core::shell {
 
@@ -64,6 +65,15 @@ void makePrivate(const std::string &folder, const std::vector<std::string> &file
     std::string path = findFile(folder, name);
     if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
       ::chmod(path.c_str(), st.st_mode & 0600);
+  }
+}
+
+void shareWithGroup(const std::string &folder, const std::vector<std::string> &files) {
+  struct stat st {};
+  for (const std::string &name : files) {
+    std::string path = findFile(folder, name);
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if ((st.st_mode & 0777) != 0660) ::chmod(path.c_str(), 0660);
   }
 }
 

@@ -31,4 +31,8 @@ bool makeFolder(const std::string &folder, FolderAccess access = FolderAccess::g
 // writable by the user alone (0600): for the per-user folder, which an older version left open.
 void makePrivate(const std::string &folder, const std::vector<std::string> &files);
 
+// The files of a shared folder, as desktops of one group share them: read and write for the owner
+// and the group, nothing for others (0660). Files this user does not own are left as they are.
+void shareWithGroup(const std::string &folder, const std::vector<std::string> &files);
+
 } // namespace core::shell
