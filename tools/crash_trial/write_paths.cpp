@@ -461,7 +461,7 @@ std::vector<std::string> seed(const Folders &f) {
       d.ap_listm->append(m);
     }
   }
-  // Zeta's claim: two catalog plants and a written agreement plant, each with container and field
+  // Zeta's claim: two catalog plants and a written agreement plant, with container and field
   // lines, all of them insurable in the zone the claim lies in, so that a copy carries every one.
   client(kZeta, "Zeta", "P-6");
   header(kZeta, 1, true);
