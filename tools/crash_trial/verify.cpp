@@ -33,6 +33,10 @@ struct Expected {
   std::set<Claim> imported;
   std::optional<std::size_t> exportRecords; // a claim file is exported, with this many records
   long exported = 0;                        // its last whole export reported
+  std::optional<Claim> copySource;          // the claim copied, with its exact image
+  std::string sourceImage, namesImage, detailImage; // and what a whole copy holds, by its level
+  std::map<Claim, int> copied;              // copies reported stored, with their level (1 or 2)
+  bool copying = false;                     // the copy path runs: the claim copied stays byte for byte
 };
 
 Expected expected(const std::vector<std::string> &facts, std::vector<std::string> &problems) {
@@ -80,6 +84,17 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
       e.exportRecords = std::size_t(n);
     } else if (kind == "exported") {
       in >> e.exported;
+    } else if (kind == "copy") {
+      in >> what;
+      if (what == "source") in >> c >> l, e.copySource = Claim{c, l};
+      in.get(); // the blank before the image
+      std::getline(in, what == "source" ? e.sourceImage : what == "names" ? e.namesImage : e.detailImage);
+    } else if (kind == "copying") {
+      e.copying = true;
+    } else if (kind == "copied") {
+      int level = 0;
+      in >> c >> l >> level;
+      e.copied[{c, l}] = level;
     } else if (kind == "lines") {
       int m = 0, s = 0, nn = 0;
       in >> c >> l >> m >> s >> nn;
@@ -164,6 +179,31 @@ std::string inventory(core::clients::ClientTables &t, std::int64_t client_id, st
     parts.push_back(linePart(r.integer("line_no"), r.integer("serial"), r.str("cust_name"), r.integer("qty")));
   });
   return joinParts(std::move(parts));
+}
+
+std::string claimImage(core::clients::ClientTables &t, std::int64_t client_id, std::int64_t list_no, bool lines, bool exact) {
+  std::string out;
+  for (tables::Table *table : {&t.ap_listc, &t.ap_listn, &t.ap_lists, &t.ap_listm}) {
+    std::vector<std::string> records;
+    const int fc = table->fieldIndex("client_id"), fl = table->fieldIndex("list_no");
+    if (lines || table != &t.ap_listm)
+      table->scan([&](const tables::RecordView &r) {
+        if (r.integer(fc) != client_id || r.integer(fl) != list_no) return true;
+        std::string rec;
+        for (std::size_t f = 0; f < table->fields().size(); ++f) {
+          if (int(f) == fl) continue;
+          const bool memo = table->fields()[f].type == 'M';
+          rec += (memo ? r.memo(int(f)) + (exact ? "@" + std::string(r.raw(int(f))) : "") : std::string(r.raw(int(f)))) + "\x1f";
+        }
+        records.push_back(std::move(rec));
+        return true;
+      });
+    std::sort(records.begin(), records.end());
+    out += table->name() + ":";
+    for (const std::string &rec : records) out += rec + "\x1e";
+    out += "\x1d";
+  }
+  return out;
 }
 
 Verdict verify(const std::string &clients, const std::vector<std::string> &facts) {
@@ -317,6 +357,30 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
       auto claim = liveClaims.lower_bound({id, 0});
       if (claim == liveClaims.end() || claim->first.first != id) problems.push_back("an imported client " + std::to_string(id) + " has no claim");
     }
+  }
+  // Copies: the claim copied is as seeded, every copy reported is whole at its level, any other new
+  // claim of its client is a whole copy of either level.
+  if (e.copySource) {
+    const Claim &src = *e.copySource;
+    for (const auto &[k, recno] : liveClaims) {
+      if (k.first != src.first) continue;
+      if (k == src) {
+        // A pack may move a memo legitimately: the bytes are held to only while the copy runs.
+        if (e.copying && claimImage(t, k.first, k.second, true, true) != e.sourceImage) problems.push_back("the copied " + claimName(k) + " was changed");
+        continue;
+      }
+      const std::string now = claimImage(t, k.first, k.second, true, false);
+      auto it = e.copied.find(k);
+      if (it != e.copied.end()) {
+        if (now != (it->second == 1 ? e.namesImage : e.detailImage))
+          problems.push_back("the copy " + claimName(k) + " does not hold what its copy stored");
+      } else if (now != e.namesImage && now != e.detailImage) {
+        problems.push_back("an unreported copy " + claimName(k) + " is not whole");
+      }
+    }
+    if (!liveClaims.count(src)) problems.push_back("the copied " + claimName(src) + " is lost");
+    for (const auto &[k, level] : e.copied)
+      if (!liveClaims.count(k)) problems.push_back("the copy " + claimName(k) + " is lost");
   }
   if (e.exportRecords) checkExport(clients, e, v);
   return v;

@@ -3,6 +3,8 @@
 #include "core/clients/client_data.h"
 #include "core/clients/client_tables.h"
 #include "core/clients/clis_screen.h"
+#include "core/clients/copy_list.h"
+#include "core/shell/lookups.h"
 #include "core/maintenance/ap_rndx.h"
 #include "core/transfer/ap_xprt.h"
 #include "core/transfer/import_store.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 namespace crash_trial {
 
@@ -29,8 +32,8 @@ namespace {
 
 // Seeded clients: Alpha takes new claims and client edits, Beta's one claim is edited, Gamma's
 // claims are deleted, and Delta holds the deleted records a pack removes.
-// Epsilon's claim is the one the worksheet saves and the export writes.
-constexpr std::int64_t kAlpha = 1, kBeta = 2, kGamma = 3, kDelta = 4, kEpsilon = 5;
+// Epsilon's claim is the one the worksheet saves and the export writes; Zeta's the one copied.
+constexpr std::int64_t kAlpha = 1, kBeta = 2, kGamma = 3, kDelta = 4, kEpsilon = 5, kZeta = 6;
 constexpr int kGammaClaims = 40;
 constexpr int kRounds = 30; // changes per path in one child
 
@@ -313,6 +316,38 @@ void exportClaim(const Folders &f, const Report &report) {
   }
 }
 
+// Zeta's claim copied again and again, plant names only and with detail by turns, the location and
+// terms confirmed as they are; each new claim is reported once the copy has stored it.
+void copyClaims(const Folders &f, const Report &report) {
+  Session s(f);
+  s.show("Zeta");
+  const core::clients::ClientValues client = s.screen->clientValues();
+  const core::clients::ClaimValues old = s.screen->claimValues();
+  if (client.client_id != kZeta || old.list_no != 1) throw tables::TableError("the claim to copy is not shown");
+  OpenCatalog catalog(f);
+  report("copying"); // from here on the claim copied is held to its seeded bytes
+  int detail = 1;
+  core::clients::CopyContext context{s.data->tables(),
+                                     f.clients,
+                                     *catalog.rsozone,
+                                     *catalog.botnical,
+                                     {*s.nstat, *s.counties, core::shell::stateNames(*s.nstat)},
+                                     [&detail](core::clients::CopyDialog &d) {
+                                       d.choose(detail - 1);
+                                       d.press(core::clients::CopyControl::cmdOK);
+                                     },
+                                     [](core::clients::ChgsDialog &d) { d.press(core::clients::ChgsControl::CmdClose); },
+                                     [](const std::string &, const std::string &, const std::string &) {}};
+  for (int i = 1; i <= kRounds; ++i) {
+    detail = i % 2 ? 1 : 2;
+    const std::size_t alerts = s.ui.alerts.size();
+    const std::int64_t listNo = core::clients::clis_i_copy(context, s.ui, client, old);
+    if (listNo == 0 || s.ui.alerts.size() != alerts)
+      throw tables::TableError("the copy failed: " + (s.ui.alerts.size() == alerts ? std::string("nothing made") : s.ui.alerts.back()));
+    report("copied " + claimKey(kZeta, listNo) + " " + std::to_string(detail));
+  }
+}
+
 } // namespace
 
 std::string inventory(const core::worksheet::WorkingTables &w) {
@@ -327,6 +362,7 @@ const std::vector<WritePath> &writePaths() {
       {"client_add", clientAdd},   {"client_edit", clientEdit}, {"claim_add", claimAdd},
       {"claim_edit", claimEdit},   {"claim_delete", claimDelete}, {"pack", packAll},
       {"worksheet_save", worksheetSave}, {"import", importClaims}, {"export", exportClaim},
+      {"copy", copyClaims},
   };
   return paths;
 }
@@ -359,13 +395,15 @@ std::vector<std::string> seed(const Folders &f) {
     d.client->append(r);
     facts.push_back("client " + std::to_string(id) + " " + name + "|" + policy);
   };
-  auto header = [&](std::int64_t c, std::int64_t l) {
+  auto header = [&](std::int64_t c, std::int64_t l, bool georgia = false) {
     Record r = d.ap_listc->blank();
     r.setNum("client_id", c), r.setNum("list_no", l), r.setNum("claim_no", 100 + l);
-    r.set("loc_state", "FL"), r.set("loc_county", "Dade"), r.set("zone", "10B"), r.set("loss_code", "01");
+    r.set("loc_state", georgia ? "GA" : "FL"), r.set("loc_county", georgia ? "Fulton" : "Dade");
+    r.set("zone", georgia ? "07B" : "10B"), r.set("loss_code", "01");
     r.set("cropyear", "2008"), r.setDate("date_loss", {2008, 4, 15});
     r.setNum("coninstype", 3), r.setNum("fginstype", 3), r.setLogical("loc_ndsmt", true);
     r.set("contndsmt", "N"), r.set("fieldndsmt", "N"), r.set("fieldrehab", "N");
+    r.setLogical("inspection", false);
     r.setMemo("descript", "Freeze damage, block " + std::to_string(l));
     d.ap_listc->append(r);
     facts.push_back("claim " + std::to_string(c) + " " + std::to_string(l) + " " + std::to_string(100 + l));
@@ -423,6 +461,38 @@ std::vector<std::string> seed(const Folders &f) {
       d.ap_listm->append(m);
     }
   }
+  // Zeta's claim: two catalog plants and a written agreement plant, with container and field
+  // lines, all of them insurable in the zone the claim lies in, so that a copy carries every one.
+  client(kZeta, "Zeta", "P-6");
+  header(kZeta, 1, true);
+  {
+    for (std::int64_t serial : {101, 102}) {
+      Record n = d.ap_listn->blank();
+      n.setNum("client_id", kZeta), n.setNum("list_no", 1), n.setNum("serial", serial);
+      d.ap_listn->append(n);
+    }
+    Record s = d.ap_lists->blank();
+    s.setNum("client_id", kZeta), s.setNum("list_no", 1), s.setNum("serial", 1), s.set("cust_name", "Y");
+    s.set("name", "Agreed Rose"), s.set("common", "Rose"), s.set("ccode", "RO"), s.set("store_code", "A1");
+    s.set("cont_req", "07A-11B"), s.set("grnd_req", "06B");
+    d.ap_lists->append(s);
+    const std::vector<std::tuple<std::int64_t, const char *, const char *>> lines = {
+        {101, "N", "C"}, {101, "N", "D"}, {102, "N", "C"}, {1, "Y", "C"}, {1, "Y", "S"}};
+    std::int64_t no = 0;
+    for (const auto &[serial, cust, sizetype] : lines) {
+      Record m = d.ap_listm->blank();
+      ++no;
+      m.setNum("client_id", kZeta), m.setNum("list_no", 1), m.setNum("line_no", no), m.setNum("serial", serial);
+      m.set("cust_name", cust), m.set("w_a", cust), m.set("sizetype", sizetype), m.set("pkg", core::worksheet::pkgOf(sizetype));
+      m.set("size", "#" + std::to_string(no)), m.set("position", std::string(sizetype) == "C" ? "8A01" : "0100");
+      m.setNum("qty", 3 * no), m.set("mos_recovr", "U"), m.setNum("pct_value", 60), m.setNum("pct_damage", 40);
+      m.setNum("price", tables::Decimal(10 + no)), m.setNum("price_a", tables::Decimal(6)), m.setNum("price_cap", tables::Decimal(10 + no));
+      m.setNum("subtotal", tables::Decimal((10 + no) * 3 * no)), m.setNum("subtotal_a", tables::Decimal(18 * no));
+      m.set("field_id", "B2"), m.setNum("rehab", 0);
+      d.ap_listm->append(m);
+    }
+    facts.push_back("lines " + claimKey(kZeta, 1) + " 5 1 2");
+  }
   for (Table *t : {d.ap_listc.get(), d.ap_listm.get(), d.ap_lists.get(), d.ap_listn.get()}) {
     const int fc = t->fieldIndex("client_id"), fl = t->fieldIndex("list_no");
     for (std::uint32_t n = 1; n <= t->physicalCount(); ++n) {
@@ -433,6 +503,10 @@ std::vector<std::string> seed(const Folders &f) {
   {
     core::clients::ClientTables t = d.tables();
     facts.push_back("inventory " + claimKey(kEpsilon, 1) + " " + inventory(t, kEpsilon, 1));
+    // What the copy path must leave as it is, and what each of its copies holds when whole.
+    facts.push_back("copy source " + claimKey(kZeta, 1) + " " + claimImage(t, kZeta, 1, true, true));
+    facts.push_back("copy names " + claimImage(t, kZeta, 1, false, false));
+    facts.push_back("copy detail " + claimImage(t, kZeta, 1, true, false));
   }
   std::filesystem::create_directories(f.clients + "../transfer");
   std::filesystem::copy_file(CRASH_TRIAL_CLAIM_FILE, f.clients + "../transfer/claim.XC4");

@@ -20,6 +20,9 @@
 //   "imported <client> <list_no>"  a claim stored by the import
 //   "exporting <records>"          the claim file export begins, each whole file of this many records
 //   "exported <n>"                 the file holds export n or a later one
+//   "copying"                      the copy path begins: the claim it copies must stay as seeded
+//   "copied <client> <list_no> <d>"  a copy of the seeded claim stored, plant names only (d 1) or
+//                                  with its line items (d 2)
 // Adding a write path is one entry in writePaths().
 namespace crash_trial {
 
@@ -38,7 +41,9 @@ const std::vector<WritePath> &writePaths();
 
 // Fills a fresh client data folder and catalog folder with what every path works on, and returns
 // the facts it holds in the form of report lines (plus "lines <client> <list_no> <m> <s> <n>": the
-// line counts of a seeded claim in ap_listm, ap_lists and ap_listn).
+// line counts of a seeded claim in ap_listm, ap_lists and ap_listn; "copy source <client> <list_no>
+// <image>": the claim the copy path copies, "copy names <image>" and "copy detail <image>": what a
+// whole copy of it holds, each image as claimImage() gives it).
 std::vector<std::string> seed(const Folders &folders);
 
 } // namespace crash_trial
