@@ -96,7 +96,7 @@ TEST(WorksheetView, SelectsAClaimAddsAPlantThroughTheLookupSavesAndFindsItStored
 
   ui::MenuView &menu = program.menu();
   QString picked, current;
-  bool exportOnTop = false, clientReportOff = false;
+  bool exportOnTop = false, clientReportOff = false, lineScreenOpened = false;
   std::size_t rowsAfterCancel = 99;
   auto worksheet = [](QWidget *w) { return static_cast<ui::WorksheetDialog *>(w); };
   script.steps.push_back({"AP_CLIS", [](QWidget *w) {
@@ -131,6 +131,15 @@ TEST(WorksheetView, SelectsAClaimAddsAPlantThroughTheLookupSavesAndFindsItStored
                             EXPECT_EQ(worksheet(w)->plantList()->model()->rowCount(), 1);
                             current = w->findChild<QLineEdit *>("txtCurplant")->text();
                             EXPECT_TRUE(w->findChild<QPushButton *>("cmgEditline")->isEnabled());
+                            // Alt+E is Edit Plant here, though the menu over the screen has an Edit menu.
+                            worksheet(w)->plantList()->setFocus();
+                            QTest::keyClick(worksheet(w)->plantList(), Qt::Key_E, Qt::AltModifier);
+                          }});
+  script.steps.push_back({"AP_PLIN", [&](QWidget *w) {
+                            lineScreenOpened = true;
+                            w->findChild<QPushButton *>("cmgChoice")->click();
+                          }});
+  script.steps.push_back({"AP_BUIL", [&](QWidget *w) {
                             w->findChild<QPushButton *>("cmgSavenow")->click();
                             QTest::keyClick(w, Qt::Key_Escape);
                           }});
@@ -140,6 +149,7 @@ TEST(WorksheetView, SelectsAClaimAddsAPlantThroughTheLookupSavesAndFindsItStored
   menu.action(Command::appraisalWorksheet)->trigger();
   EXPECT_EQ(script.next, script.steps.size()) << "the script stopped at step " << script.next;
   EXPECT_TRUE(exportOnTop);
+  EXPECT_TRUE(lineScreenOpened);
   EXPECT_TRUE(clientReportOff);
   EXPECT_EQ(rowsAfterCancel, 0u);
   EXPECT_TRUE(script.messages.contains("Do you want to exit the Appraisal Worksheet?"));

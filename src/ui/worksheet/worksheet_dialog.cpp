@@ -198,9 +198,31 @@ void WorksheetDialog::reject() {
   refresh();
 }
 
+std::optional<C> WorksheetDialog::hotKeyButton(const QKeyEvent *key) const {
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+    return std::nullopt;
+  const char letter = char('A' + (key->key() - Qt::Key_A));
+  for (C c : {C::cmgNewline, C::cmgEditline, C::cmgDelete, C::cmgWaplant, C::cmgSavenow, C::cmdSetFilter,
+                    C::cmgChoice})
+    if (screen_.hotKey(c) == letter && screen_.enabled(c) && screen_.visible(c)) return c;
+  return std::nullopt;
+}
+
 bool WorksheetDialog::eventFilter(QObject *watched, QEvent *event) {
   auto it = controls_.find(watched);
   if (it != controls_.end()) {
+    // The screen's own hot keys come before the menu's (Edit Plant shares its letter with the Edit
+    // menu): the control that has the focus claims them and presses the button.
+    if (event->type() == QEvent::ShortcutOverride && hotKeyButton(static_cast<QKeyEvent *>(event))) {
+      event->accept();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+      if (std::optional<C> b = hotKeyButton(static_cast<QKeyEvent *>(event))) {
+        pressed(*b);
+        return true;
+      }
+    }
     if (event->type() == QEvent::FocusIn) screen_.enter(it->second);
     if (it->second == C::lstBuil_list && event->type() == QEvent::KeyPress) {
       const auto *key = static_cast<QKeyEvent *>(event);

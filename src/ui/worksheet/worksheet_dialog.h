@@ -6,7 +6,9 @@
 #include <QDialog>
 
 #include <map>
+#include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -54,6 +56,8 @@ private:
   void pressed(Control c);
   void rowChosen(int row);
   void refreshHeader();
+  // The button whose hot key this is (Alt and a letter), when it can be pressed.
+  std::optional<Control> hotKeyButton(const QKeyEvent *key) const;
 
   core::worksheet::BuilScreen &screen_;
   std::map<Control, QWidget *> widgets_;
