@@ -9,6 +9,7 @@
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
 #include "ui/shell/program.h"
+#include "scripted_user.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -37,54 +38,7 @@ namespace {
 
 using core::shell::Command;
 
-// Plays the user: each step runs once the modal window it waits for ("message", "file" or an object
-// name) is on top; messages it does not wait for get their default answer.
-struct Script {
-  struct Step {
-    QString window;
-    std::function<void(QWidget *)> act;
-  };
-  std::vector<Step> steps;
-  std::size_t next = 0;
-  QStringList messages;
-  QWidget *lastBox = nullptr;
-  QTimer timer;
-  QElapsedTimer still;
-  std::size_t lastNext = 0;
-  bool stuck = false;
-
-  Script() {
-    still.start();
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [this] { step(); });
-    timer.start();
-  }
-  static QString kind(QWidget *w) {
-    if (qobject_cast<QMessageBox *>(w)) return QStringLiteral("message");
-    if (qobject_cast<QFileDialog *>(w)) return QStringLiteral("file");
-    return w->objectName();
-  }
-  void step() {
-    QWidget *w = QApplication::activeModalWidget();
-    if (!w) return;
-    // A script that waits for a window that never comes fails instead of hanging: after a long
-    // stillness the open windows are closed one by one until the program is back at its menu.
-    if (next != lastNext) lastNext = next, still.restart();
-    if (still.elapsed() > 30000) {
-      stuck = true;
-      if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
-      else w->close();
-      return;
-    }
-    auto *box = qobject_cast<QMessageBox *>(w);
-    if (box && box != lastBox) messages << box->text(), lastBox = box;
-    if (next < steps.size() && steps[next].window == kind(w)) {
-      QTimer::singleShot(0, w, [act = steps[next++].act, w] { act(w); });
-    } else if (box) {
-      QTest::keyClick(w, Qt::Key_Return);
-    }
-  }
-};
+using Script = ui_test::ScriptedUser;
 
 std::string pdfText(const QString &pdf) {
   QProcess p;

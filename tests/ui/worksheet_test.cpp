@@ -8,6 +8,7 @@
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
 #include "ui/shell/program.h"
+#include "scripted_user.h"
 #include "ui/shell/qt_ui.h"
 #include "ui/worksheet/worksheet_dialog.h"
 
@@ -31,39 +32,7 @@ namespace {
 
 using core::shell::Command;
 
-// Plays the user: each step runs once the modal window it waits for is on top.
-struct Script {
-  struct Step {
-    QString window; // object name of the modal window, or "message"
-    std::function<void(QWidget *)> act;
-  };
-  std::vector<Step> steps;
-  std::size_t next = 0;
-  QStringList messages;
-  QTimer timer;
-
-  Script() {
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [this] { step(); });
-    timer.start();
-  }
-  void step() {
-    QWidget *w = QApplication::activeModalWidget();
-    if (!w) return;
-    if (auto *box = qobject_cast<QMessageBox *>(w)) messages << box->text();
-    if (next >= steps.size()) {
-      if (qobject_cast<QMessageBox *>(w)) QTest::keyClick(w, Qt::Key_Return);
-      return;
-    }
-    const bool isMessage = qobject_cast<QMessageBox *>(w) != nullptr;
-    if (steps[next].window == (isMessage ? QString("message") : w->objectName())) {
-      // Acted on from a call of its own: what it opens runs its own loop while this timer goes on.
-      QTimer::singleShot(0, w, [act = steps[next++].act, w] { act(w); });
-    } else if (isMessage) {
-      QTest::keyClick(w, Qt::Key_Return); // a message the script does not wait for: its default
-    }
-  }
-};
+using Script = ui_test::ScriptedUser;
 
 void answer(QWidget *box, QMessageBox::StandardButton b) { static_cast<QMessageBox *>(box)->button(b)->click(); }
 
@@ -147,6 +116,7 @@ TEST(WorksheetView, SelectsAClaimAddsAPlantThroughTheLookupSavesAndFindsItStored
   script.steps.push_back({"message", [](QWidget *box) { answer(box, QMessageBox::No); }});
 
   menu.action(Command::appraisalWorksheet)->trigger();
+  EXPECT_FALSE(script.stuck) << "the script waited in vain at step " << script.next;
   EXPECT_EQ(script.next, script.steps.size()) << "the script stopped at step " << script.next;
   EXPECT_TRUE(exportOnTop);
   EXPECT_TRUE(lineScreenOpened);
