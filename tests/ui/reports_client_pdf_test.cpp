@@ -1,4 +1,5 @@
 #include "support/clis_fixture.h"
+#include "pdf_pages.h"
 #include "core/reports/client_report.h"
 #include "support/fake_ui.h"
 #include "ui/reports/client_report_layout.h"
@@ -83,10 +84,7 @@ TEST(ClientReportPdf, EveryPageCountedIsProducedAndHeaded) {
   const std::string text = x.render(s, &pages);
   ASSERT_GT(pages, 3);
 
-  std::vector<std::string> printed;
-  std::stringstream all(text);
-  for (std::string page; std::getline(all, page, '\f');)
-    if (page.find_first_not_of(" \n") != std::string::npos) printed.push_back(page);
+  const std::vector<std::string> printed = ui_test::printedPages(text);
   ASSERT_EQ(int(printed.size()), pages);
   for (int p = 0; p < pages; ++p) {
     const std::string &page = printed[std::size_t(p)];

@@ -1,5 +1,6 @@
 // The exception report as printed: its PDF read back as text.
 #include "support/fake_ui.h"
+#include "pdf_pages.h"
 #include "support/temp_dir.h"
 #include "ui/reports/exception_report_layout.h"
 #include "ui/reports/report_output.h"
@@ -62,10 +63,7 @@ TEST(ExceptionReportPdf, EveryPageIsHeadedAndEveryFindingPrintedInOrder) {
   int pages = 0;
   const std::string text = render(QStringLiteral("File: "), QStringLiteral("/home/adjuster/GREEN.XC4"), info, &pages);
   ASSERT_GT(pages, 2);
-  std::vector<std::string> printed;
-  std::stringstream all(text);
-  for (std::string page; std::getline(all, page, '\f');)
-    if (page.find_first_not_of(" \n") != std::string::npos) printed.push_back(page);
+  const std::vector<std::string> printed = ui_test::printedPages(text);
   ASSERT_EQ(int(printed.size()), pages);
   for (int p = 0; p < pages; ++p) {
     const std::string &page = printed[std::size_t(p)];

@@ -1,4 +1,5 @@
 #include "core/reports/rep2_screen.h"
+#include "pdf_pages.h"
 #include "core/reports/worksheet_report.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
@@ -149,10 +150,7 @@ TEST(WorksheetReportPdf, PageTotalsAddUpToTheClaimTotalOnEveryHeadedPage) {
   const std::string text = p.render(captured([&](auto &r) { core::reports::ap_rep1(w, ui, r, kClaimClient, "C"); }), &pages);
   ASSERT_GE(pages, 3);
 
-  std::vector<std::string> printed;
-  std::stringstream all(text);
-  for (std::string page; std::getline(all, page, '\f');)
-    if (page.find_first_not_of(" \n") != std::string::npos) printed.push_back(page);
+  const std::vector<std::string> printed = ui_test::printedPages(text);
   ASSERT_EQ(int(printed.size()), pages);
   std::vector<long long> sum(4);
   for (int i = 0; i < pages; ++i) {

@@ -3,6 +3,7 @@
 
 #include "core/clients/claim_delete.h"
 #include "core/clients/client_ops.h"
+#include "support/other_process.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,48 +15,15 @@ using C = Control;
 
 // Another program: a process of its own that opens a table and holds a lock on one record until it
 // is let go, as a worksheet holds its claim.
-class LockHolder {
-public:
-  LockHolder(const std::string &path, std::uint32_t recno) {
-    int up[2], down[2];
-    EXPECT_EQ(::pipe(up), 0);
-    EXPECT_EQ(::pipe(down), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      char c = 0;
-      bool locked = false;
-      try {
-        auto t = Table::open(path);
-        locked = t->tryLockRecord(recno);
-        c = locked ? 'L' : 'X';
-        (void)!::write(up[1], &c, 1);
-        (void)!::read(down[0], &c, 1);
-      } catch (...) {
-      }
-      ::_exit(locked ? 0 : 1);
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    release_ = down[1];
-    char c = 0;
-    EXPECT_EQ(::read(up[0], &c, 1), 1);
-    EXPECT_EQ(c, 'L');
-    ::close(up[0]);
+struct LockHolder : testing_support::OtherProcess {
+  LockHolder(const std::string &path, std::uint32_t recno)
+      : OtherProcess([&](const Holding &holding) {
+          auto t = Table::open(path);
+          holding(t->tryLockRecord(recno));
+        }) {
+    EXPECT_TRUE(holds());
   }
-  ~LockHolder() { letGo(); }
-  void letGo() {
-    if (pid_ <= 0) return;
-    (void)!::write(release_, "g", 1);
-    ::close(release_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    pid_ = 0;
-  }
-
-private:
-  pid_t pid_ = 0;
-  int release_ = -1;
+  ~LockHolder() { EXPECT_TRUE(letGo()) << "the other program did not end well"; }
 };
 
 TEST(ClisSharing, ARecordLockedElsewhereIsReportedAndNothingIsWritten) {

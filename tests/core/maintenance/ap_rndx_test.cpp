@@ -2,6 +2,7 @@
 
 #include "core/clients/client_tables.h"
 #include "support/fake_ui.h"
+#include "support/other_process.h"
 #include "support/temp_dir.h"
 #include "tables/journal.h"
 #include "tables/table_check.h"
@@ -166,28 +167,14 @@ TEST(PackAndReindex, MakesAVerifiedBackupCopyFirstWhenAsked) {
   EXPECT_EQ(physical(g.data, "ap_listm"), 40u);
 }
 
-// Runs `hold` in a child that keeps what it opened until told to go.
-struct OtherDesktop {
-  pid_t pid = -1;
-  explicit OtherDesktop(const std::function<void()> &hold) {
-    int ready[2];
-    EXPECT_EQ(::pipe(ready), 0);
-    pid = ::fork();
-    if (pid == 0) {
-      hold();
-      char c = 1;
-      (void)!::write(ready[1], &c, 1);
-      ::pause();
-      ::_exit(0);
-    }
-    char c;
-    EXPECT_EQ(::read(ready[0], &c, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-  }
-  ~OtherDesktop() {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+// Runs `hold` in a child that keeps what it opened until the end of the scope.
+struct OtherDesktop : testing_support::OtherProcess {
+  explicit OtherDesktop(const std::function<void()> &hold)
+      : OtherProcess([&](const Holding &holding) {
+          hold();
+          holding(true);
+        }) {
+    EXPECT_TRUE(holds());
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/clients/claim_delete.h"
 #include "core/worksheet/claim_lock.h"
+#include "support/other_process.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -100,45 +101,14 @@ TEST(PlantSaveCrash, AKilledSaveLeavesTheOldOrTheNewInventoryNeverAMix) {
 }
 
 // A desktop of its own that holds the claim's lock until it is let go.
-class OtherWorksheet {
-public:
-  OtherWorksheet(const std::string &folder, std::int64_t client, std::int64_t list) {
-    int up[2], down[2];
-    EXPECT_EQ(::pipe(up), 0);
-    EXPECT_EQ(::pipe(down), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      char c = 'X';
-      try {
-        ClaimLock lock(folder, client, list);
-        c = lock.held() ? 'L' : 'X';
-        (void)!::write(up[1], &c, 1);
-        (void)!::read(down[0], &c, 1);
-      } catch (...) {
-        (void)!::write(up[1], &c, 1);
-      }
-      ::_exit(0);
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    release_ = down[1];
-    char c = 0;
-    EXPECT_EQ(::read(up[0], &c, 1), 1);
-    EXPECT_EQ(c, 'L');
-    ::close(up[0]);
+struct OtherWorksheet : testing_support::OtherProcess {
+  OtherWorksheet(const std::string &folder, std::int64_t client, std::int64_t list)
+      : OtherProcess([&](const Holding &holding) {
+          ClaimLock lock(folder, client, list);
+          holding(lock.held());
+        }) {
+    EXPECT_TRUE(holds());
   }
-  ~OtherWorksheet() { letGo(); }
-  void letGo() {
-    if (pid_ <= 0) return;
-    (void)!::write(release_, "g", 1);
-    ::close(release_);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-
-private:
-  pid_t pid_ = 0;
-  int release_ = -1;
 };
 
 TEST(ClaimLockSharing, AClaimOpenElsewhereIsRefusedAndItsHeaderCannotBeDeleted) {
