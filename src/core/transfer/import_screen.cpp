@@ -250,8 +250,9 @@ private:
     const std::string name = trimmed(k.first()->r.text("c_name"));
     {
       tables::Cursor c(ctx_.tables.client, "name");
-      if (!name.empty() && c.seek(text::upper(text::pad(name, 55))))
-        ui_.alert("WARNING;;You already have another;" + std::string(text::trim(c.view().raw("name"))) + ";in your database!");
+      const store::ClientCodec codec(ctx_.tables.client);
+      if (!name.empty() && c.seek(text::upper(text::pad(name, codec.blank().name.size()))))
+        ui_.alert("WARNING;;You already have another;" + std::string(text::trim(codec.decode(c.view()).name)) + ";in your database!");
     }
     if (!ui_.yesno("This option creates a new client and claim.;;Create a new client for " + name + "?")) return true;
     // The policy is asked before anything is written, so the client is stored whole with it.
