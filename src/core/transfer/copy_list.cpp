@@ -1,4 +1,4 @@
-#include "core/clients/copy_list.h"
+#include "core/transfer/copy_list.h"
 
 #include "core/catalog/zones.h"
 #include "core/clients/client_ops.h"
@@ -12,8 +12,15 @@
 #include <set>
 #include <unordered_map>
 
-namespace core::clients {
+namespace core::transfer {
 namespace text = tables::text;
+using clients::ChgsValues;
+using clients::chg_rso;
+using clients::claimHeader;
+using clients::claimKey;
+using clients::ClaimValues;
+using clients::ClientValues;
+using clients::CopyDialog;
 using store::LineRecord;
 using store::PlantRecord;
 using tables::Decimal;
@@ -332,4 +339,4 @@ std::int64_t clis_i_copy(CopyContext &context, Ui &ui, const ClientValues &clien
   return Copier(context, ui, client, old).run();
 }
 
-} // namespace core::clients
+} // namespace core::transfer
