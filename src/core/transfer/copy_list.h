@@ -29,8 +29,6 @@ struct CopyContext {
   store::StopHook stop = {}; // lets a test stop the store
 };
 
-inline constexpr const char *kExceptionTitle = "Import Exception Report";
-
 // `clis_i_copy` over the claim shown: returns the new claim's number, or 0 when nothing was copied
 // (cancelled, or refused with the reason told). The old claim is never changed; the new claim is
 // stored whole (header, plant names, line items) or not at all.

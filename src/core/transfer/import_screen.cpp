@@ -220,7 +220,7 @@ public:
       };
       conversion = imp_convert(convert, ui_, source_, detail_, staging);
     }
-    if (ctx_.showReport) ctx_.showReport("Import Exception Report", filename_, conversion.errorrpt);
+    if (ctx_.showReport) ctx_.showReport(reports::kExceptionTitle, filename_, conversion.errorrpt);
     if (conversion.kept() == 0) {
       ui_.alert("No plants qualified for import.");
       return false;
@@ -341,7 +341,7 @@ void import_menu(clients::ClisScreen &screen, Ui &ui, const std::function<bool()
 }
 
 std::vector<std::string> exceptionReportLines(const std::string &file, const std::string &info) {
-  std::vector<std::string> lines{"Import Exception Report", "File: " + file, ""};
+  std::vector<std::string> lines{reports::kExceptionTitle, "File: " + file, ""};
   for (std::string &line : reports::exceptionFindings(info)) lines.push_back(std::move(line));
   return lines;
 }
