@@ -69,6 +69,10 @@ void LineValuation::plin_calc() {
   case 'U':
     l.mos_market = Decimal();
     l.pct_value = 100;
+    // An undamaged line has no uninsured loss, whichever box the cursor reaches next: the
+    // uninsured box is disabled on it, so its own rule may never run.
+    l.uninsured = "N";
+    l.amt_unins = Decimal();
     break;
   case 'S':
     l.mos_market = Decimal();

@@ -346,7 +346,14 @@ TEST(LineValuation, UninsuredLossRules) {
   // An undamaged line can have no uninsured loss: the box is skipped and cleared.
   f.line.uninsured = "Y";
   f.line.amt_unins = dec("1.00");
+  f.line.subtotal_u = Decimal(3);
   f.v.leaveMosRecovr("U");
+  EXPECT_EQ(f.line.uninsured, "N") << "cleared without the box being entered";
+  EXPECT_EQ(f.line.amt_unins, Decimal());
+  EXPECT_EQ(f.line.subtotal_u, Decimal());
+  EXPECT_FALSE(f.v.plin_verify());
+  f.line.uninsured = "Y";
+  f.line.amt_unins = dec("1.00");
   EXPECT_FALSE(f.v.enterUninsured());
   EXPECT_EQ(f.line.uninsured, "N");
   EXPECT_EQ(f.line.amt_unins, Decimal());
