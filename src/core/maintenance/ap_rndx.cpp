@@ -1,6 +1,6 @@
 #include "core/maintenance/ap_rndx.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/shell/files.h"
 #include "core/shell/ui.h"
 #include "tables/journal.h"
@@ -120,7 +120,7 @@ void RndxScreen::treatTables() {
   std::array<std::unique_ptr<Table>, 5> held;
   for (std::size_t i = 0; i < kRndxTables.size(); ++i) {
     try {
-      held[i] = clients::openClientTable(env_.g_data2, kRndxTables[i], OpenMode::Exclusive);
+      held[i] = store::openClientTable(env_.g_data2, kRndxTables[i], OpenMode::Exclusive);
     } catch (const tables::LockRefused &) {
       outcome_ = Outcome::busy;
       ui_.alert(kBusy);
@@ -168,7 +168,7 @@ void reindexTable(Table &table, const std::string &name) {
   const bool keyOnly = name == "ap_lists" || name == "ap_listn";
   if (keyOnly) table.removeTag("key");
   else table.removeTags();
-  for (const tables::TagDef &tag : clients::clientTable(name).tags)
+  for (const tables::TagDef &tag : store::clientTable(name).tags)
     if (!keyOnly || tag.name == "key") table.addTag(tag);
 }
 
