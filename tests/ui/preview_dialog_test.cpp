@@ -76,3 +76,26 @@ TEST(PreviewDialog, TakesTheScreensFreeArea) {
 }
 
 } // namespace
+
+namespace {
+
+// However many rows a group has, its total never opens a page: it goes over with the group's last
+// row, and the report's total with it.
+TEST(PageFrame, NoTotalStandsAloneAtTheTopOfAPage) {
+  for (int rows = 20; rows <= 60; ++rows) {
+    ui::reports::ReportDocument doc = pages(0);
+    doc.bands.push_back({Band::Kind::groupHeading, {QStringLiteral("Containers - Shrubs (SH)")}, {}});
+    for (int i = 0; i < rows; ++i)
+      doc.bands.push_back({Band::Kind::detail, {QStringLiteral("Plant %1").arg(i), QString::number(i)}, {}, 0});
+    doc.bands.push_back({Band::Kind::groupTotal, {QString(), QString::number(rows)}, QStringLiteral("Total"), 0});
+    doc.bands.push_back({Band::Kind::grandTotal, {QString(), QString::number(rows)}, QStringLiteral("Claim total")});
+    const ui::reports::PageFrame frame(doc);
+    for (const ui::reports::Page &page : frame.pages()) {
+      ASSERT_LT(page.first, page.end) << rows << " rows";
+      const Band::Kind first = doc.bands[page.first].kind;
+      EXPECT_TRUE(first != Band::Kind::groupTotal && first != Band::Kind::grandTotal) << rows << " rows, page at band " << page.first;
+    }
+  }
+}
+
+} // namespace
