@@ -139,6 +139,15 @@ TEST(ImportViews, ImportViewShowsTheScreenAndCancels) {
       EXPECT_NE(d->findChild<QRadioButton *>(name), nullptr) << name;
     EXPECT_TRUE(d->findChild<QRadioButton *>("opgLb_detail2")->isChecked());
     EXPECT_EQ(d->findChild<QLineEdit *>("txtCurclient")->text(), "Old Client");
+    // The boxes that only show (the file is chosen with Locate File) take no cursor and do not
+    // look like places to type.
+    for (const char *name : {"txtSourcfile", "txtCurclient", "txtImpclient"}) {
+      auto *box = d->findChild<QLineEdit *>(name);
+      ASSERT_NE(box, nullptr) << name;
+      EXPECT_TRUE(box->isReadOnly()) << name;
+      EXPECT_EQ(box->focusPolicy(), Qt::NoFocus) << name;
+      EXPECT_EQ(box->palette().color(QPalette::Base), d->palette().color(QPalette::Window)) << name;
+    }
     QTest::mouseClick(d->findChild<QRadioButton *>("opgLb_imptype2"), Qt::LeftButton);
     EXPECT_EQ(model.lb_imptype, 2);
     QTest::mouseClick(d->findChild<QPushButton *>("cmdImport"), Qt::LeftButton);
