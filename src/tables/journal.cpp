@@ -1,6 +1,7 @@
 #include "tables/journal.h"
 
 #include "tables/file_lock.h"
+#include "tables/file_swap.h"
 #include "tables/memo_file.h"
 
 #include <algorithm>
@@ -275,7 +276,8 @@ void UnitOfWork::commit() {
 
 std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
   std::string folder = withSlash(folderIn);
-  std::vector<std::string> done;
+  // Files replaced whole (a restore) come first: the units below were journalled against them.
+  std::vector<std::string> done = FileSwap::recover(folder);
   DIR *dir = ::opendir(folder.c_str());
   if (!dir) return done;
   std::vector<std::string> journals, parts;
