@@ -151,6 +151,7 @@ void ap_rndxi(Ui &ui, RndxEnv env, char packrndx, const std::function<void(RndxS
       }
     }
   }
+  if (packrndx == 'P' && env.backupFirst) env.backupFirst();
   RndxScreen screen(ui, std::move(env), packrndx, backupFolder);
   showDialog(screen);
   if (screen.outcome() != RndxScreen::Outcome::done) return;

@@ -22,6 +22,7 @@ std::vector<MenuTitle> buildLayout() {
         entry(C::clientMaintenance, "Client Maintenance"),
         entry(C::pack, "Pack"),
         entry(C::reindex, "Reindex"),
+        entry(C::restore, "Restore Backup", 'B'),
         separator(),
         entry(C::import, "Import"),
         entry(C::exportClaim, "Export"),
@@ -77,6 +78,7 @@ bool MainMenu::enabled(Command c) const {
   case Command::clientMaintenance:
   case Command::pack:
   case Command::reindex:
+  case Command::restore:
   case Command::changeState: return !anyOpen;
   case Command::import: return screens_.onTop(AP_CLIS);
   case Command::exportClaim: return screens_.onTop(AP_BUIL);
