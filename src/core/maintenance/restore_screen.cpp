@@ -1,5 +1,6 @@
 #include "core/maintenance/restore_screen.h"
 
+#include "core/shell/menu.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 
@@ -82,7 +83,7 @@ void restoreCommand(Ui &ui, RestoreEnv env, const std::function<void(RestoreScre
     return;
   }
   showScreen(screen);
-  if (!screen.restoredFrom().empty()) ui.status("Restored from " + screen.restoredFrom());
+  ui.status(screen.restoredFrom().empty() ? std::string(shell::kIdleStatus) : "Restored from " + screen.restoredFrom());
 }
 
 } // namespace core::maintenance

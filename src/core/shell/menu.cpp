@@ -135,8 +135,9 @@ MainMenu::After MainMenu::choose(Command c) {
     ui_.notice("Not available yet.", 2);
   else
     it->second();
-  // The screen it opened has closed and left its last hint behind.
-  if (screens_.empty()) ui_.status(kIdleStatus);
+  // The screen it opened has closed and left its last hint behind. A restore says in the status bar
+  // what it did.
+  if (screens_.empty() && c != Command::restore) ui_.status(kIdleStatus);
   return After::nothing;
 }
 

@@ -105,7 +105,7 @@ TEST(RestoreScreen, RefusedWhileAnotherDesktopRunsOrWithNoBackup) {
     EXPECT_TRUE(s.restore());
   });
   EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"Another desktop has the client data open.;Nothing was restored."});
-  EXPECT_TRUE(f.ui.statuses.empty());
+  EXPECT_EQ(f.ui.statuses, std::vector<std::string>{"Click on File, Options or Help"});
 }
 
 TEST(AutoBackup, AFailureIsSaidOnceAndKeepsTheOlderBackups) {
