@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 
 #include <filesystem>
 #include <string>
@@ -15,7 +15,7 @@ struct ClientDataSet {
       : root((std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string() + "/") {
     std::filesystem::create_directories(root + "catalog");
     tables::Table::create(root + "catalog/counties.dbf", {{"state", 'C', 2, 0}, {"county", 'C', 19, 0}});
-    core::clients::createClientTables(master);
+    core::store::createClientTables(master);
     fill("client", 1000);
     fill("ap_listc", 5000);
     fill("ap_lists", 20000);
@@ -24,7 +24,7 @@ struct ClientDataSet {
   }
   ~ClientDataSet() { std::filesystem::remove_all(root); }
   void fill(const char *name, int rows) {
-    auto t = core::clients::openClientTable(master, name);
+    auto t = core::store::openClientTable(master, name);
     for (int k = 1; k <= rows; ++k) {
       tables::Record r = t->blank();
       for (const tables::Field &f : t->fields()) {

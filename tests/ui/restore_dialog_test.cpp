@@ -1,4 +1,4 @@
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
 #include "ui/maintenance/restore_dialog.h"
@@ -17,9 +17,9 @@ namespace {
 TEST(RestoreDialog, DownAndEnterRestoreTheOlderBackup) {
   testing_support::TempDir dir;
   const std::string data = dir.folder() + "clients/", backups = dir.folder() + "backups/";
-  core::clients::createClientTables(data);
+  core::store::createClientTables(data);
   auto add = [&](const char *name) {
-    auto t = core::clients::openClientTable(data, "client");
+    auto t = core::store::openClientTable(data, "client");
     tables::Record r = t->blank();
     r.setNum("client_id", t->physicalCount() + 1);
     r.set("name", name);
@@ -52,7 +52,7 @@ TEST(RestoreDialog, DownAndEnterRestoreTheOlderBackup) {
   result = dialog.exec();
   EXPECT_EQ(result, QDialog::Accepted);
   EXPECT_EQ(fake.questions.size(), 1u);
-  EXPECT_EQ(core::clients::openClientTable(data, "client", tables::OpenMode::ReadOnly)->count(), 0u);
+  EXPECT_EQ(core::store::openClientTable(data, "client", tables::OpenMode::ReadOnly)->count(), 0u);
   EXPECT_EQ(screen.restoredFrom() + "/", core::maintenance::listBackups(backups, data)[2].folder);
 }
 

@@ -124,7 +124,7 @@ void runImport(AppContext &app) {
     core::transfer::import_menu(screen, app.ui, [&] {
       screenView->refresh();
       core::maintenance::autoBackup(core::maintenance::backupPlace(g), app.ui);
-      core::clients::ClientData data(g.g_data2);
+      core::store::ClientData data(g.g_data2);
       auto vx_nstat = g.catalog->openReference("vx_nstat");
       QWidget *parent = screenView;
       const core::clients::ClientValues &client = screen.clientValues();

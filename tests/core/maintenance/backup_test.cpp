@@ -1,6 +1,6 @@
 #include "core/maintenance/backup.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/maintenance/ap_rndx.h"
 #include "support/other_process.h"
 #include "support/temp_dir.h"
@@ -34,10 +34,10 @@ struct Data {
   std::string data = dir.folder() + "clients/";
   std::string backups = dir.folder() + "backups/";
   explicit Data(int clients = 3, int lines = 4) {
-    clients::createClientTables(data);
-    auto client = clients::openClientTable(data, "client");
-    auto claims = clients::openClientTable(data, "ap_listc");
-    auto items = clients::openClientTable(data, "ap_listm");
+    store::createClientTables(data);
+    auto client = store::openClientTable(data, "client");
+    auto claims = store::openClientTable(data, "ap_listc");
+    auto items = store::openClientTable(data, "ap_listm");
     for (int c = 1; c <= clients + 1; ++c) {
       tables::Record r = client->blank();
       r.setNum("client_id", c);
@@ -71,12 +71,12 @@ std::set<std::string> names(const std::string &folder) {
 }
 
 std::string clientName(const std::string &folder, std::uint32_t recno) {
-  auto t = clients::openClientTable(folder, "client", OpenMode::ReadOnly);
+  auto t = store::openClientTable(folder, "client", OpenMode::ReadOnly);
   return std::string(t->view(recno).trimmed("name"));
 }
 
 void rename(const std::string &folder, std::uint32_t recno, const std::string &name) {
-  auto t = clients::openClientTable(folder, "client");
+  auto t = store::openClientTable(folder, "client");
   tables::Record r = t->read(recno);
   r.set("name", name);
   t->update(r);
@@ -109,7 +109,7 @@ TEST(Backup, IsAVerifiedPrivateCopyWithItsCountsAndPassesTheWholeCheck) {
   EXPECT_EQ(list[0].lines, 12u);
   EXPECT_EQ(list[0].taken.size(), 19u);
   // Memo text travels with its claim.
-  auto claims = clients::openClientTable(folder, "ap_listc", OpenMode::ReadOnly);
+  auto claims = store::openClientTable(folder, "ap_listc", OpenMode::ReadOnly);
   EXPECT_EQ(claims->view(2).memo("descript"), "remarks of claim 2");
 }
 
@@ -173,7 +173,7 @@ TEST(Backup, NeverHoldsHalfAUnitOfWork) {
   Data d;
   // A unit cut after its first change by a desktop that died: the copy has all of it.
   {
-    auto t = clients::openClientTable(d.data, "client");
+    auto t = store::openClientTable(d.data, "client");
     tables::UnitOfWork unit(d.data);
     for (std::uint32_t r = 1; r <= 3; ++r) {
       tables::Record rec = t->read(r);
@@ -190,7 +190,7 @@ TEST(Backup, NeverHoldsHalfAUnitOfWork) {
 
   // A write under way on another desktop (its header lock held) is waited for.
   OtherProcess writer([&](const OtherProcess::Holding &holding) {
-    auto t = clients::openClientTable(d.data, "ap_listm");
+    auto t = store::openClientTable(d.data, "ap_listm");
     holding(t->tryLockHeader());
   });
   ASSERT_TRUE(writer.holds());
@@ -243,7 +243,7 @@ TEST(Restore, PutsBackTheBackupWholeAfterBackingUpTheCurrentTables) {
 
   // While another program has a table open nothing is replaced.
   OtherProcess reader([&](const OtherProcess::Holding &holding) {
-    auto t = clients::openClientTable(d.data, "ap_listm");
+    auto t = store::openClientTable(d.data, "ap_listm");
     holding(true);
   });
   rename(d.data, 2, "Kept");

@@ -1,5 +1,5 @@
 // The office's tools on backups and transfer files, run as an administrator runs them.
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/maintenance/backup.h"
 #include "core/transfer/transfer_file.h"
 #include "support/temp_dir.h"
@@ -19,7 +19,7 @@ using testing_support::TempDir;
 
 TEST(BackupTools, DbftoolVerifiesABackupFolderAsAWhole) {
   TempDir dir;
-  core::clients::createClientTables(dir.folder() + "clients/");
+  core::store::createClientTables(dir.folder() + "clients/");
   const std::string folder = core::maintenance::takeBackup(dir.folder() + "clients/", dir.folder() + "backups/", 10);
   testing_support::ToolRun r = runTool(dir, "dbftool", "verify-backup '" + folder + "'");
   EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -1,6 +1,6 @@
 #include "core/maintenance/restore_screen.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/maintenance/auto_backup.h"
 #include "support/fake_ui.h"
 #include "support/other_process.h"
@@ -22,18 +22,18 @@ struct Fixture {
   TempDir dir;
   std::string data = dir.folder() + "clients/";
   std::string backups = dir.folder() + "backups/";
-  ClientFolderLock lock{(clients::createClientTables(data), data)};
+  ClientFolderLock lock{(store::createClientTables(data), data)};
   FakeUi ui;
 
   Fixture() { EXPECT_TRUE(lock.enter()); }
   void addClient(const std::string &name) {
-    auto t = clients::openClientTable(data, "client");
+    auto t = store::openClientTable(data, "client");
     tables::Record r = t->blank();
     r.setNum("client_id", t->physicalCount() + 1);
     r.set("name", name);
     t->append(r);
   }
-  std::uint32_t clients() { return clients::openClientTable(data, "client", tables::OpenMode::ReadOnly)->count(); }
+  std::uint32_t clients() { return store::openClientTable(data, "client", tables::OpenMode::ReadOnly)->count(); }
   RestoreEnv env() { return {data, backups, 10, &lock}; }
 };
 
