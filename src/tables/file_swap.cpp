@@ -1,6 +1,7 @@
 #include "tables/file_swap.h"
 
 #include "tables/file_lock.h"
+#include "tables/journal_file.h"
 #include "tables/table.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 namespace tables {
 namespace {
+
+using detail::syncFolder;
 
 constexpr char kMagic[] = "XSWAP1\n";
 constexpr char kPrefix[] = ".swap-";
@@ -44,10 +47,6 @@ std::uint64_t fnv1a(const std::string &s) {
   return h;
 }
 
-void syncFolder(const std::string &folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) ::fsync(fd), ::close(fd);
-}
 
 bool endsWith(const std::string &name, const std::string &end) {
   return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
@@ -147,23 +146,7 @@ void FileSwap::commit() {
 
   std::random_device rd;
   const std::string path = folder_ + kPrefix + std::to_string(::getpid()) + "-" + std::to_string(rd()) + kSuffix;
-  std::string part = path + kPartSuffix;
-  int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
-  if (fd < 0) throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-  ::fchmod(fd, 0660);
-  // The lock tells recover() in other processes that this swap's owner is alive.
-  file_lock::tryLock(fd, 0, file_lock::Kind::Write);
-  try {
-    if (::pwrite(fd, file.data(), file.size(), 0) != ssize_t(file.size()) || ::fsync(fd) != 0 ||
-        ::rename(part.c_str(), path.c_str()) != 0)
-      throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-    part.clear();
-    syncFolder(folder_);
-  } catch (...) {
-    ::close(fd);
-    ::unlink((part.empty() ? path : part).c_str());
-    throw;
-  }
+  int fd = detail::putJournal(folder_, path, file);
   try {
     apply(folder_, steps_, hook_);
   } catch (...) {
