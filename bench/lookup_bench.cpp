@@ -9,7 +9,7 @@
 
 #include "silent_ui.h"
 #include "core/catalog/lookup_screen.h"
-#include "core/shell/region.h"
+#include "core/app/region.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // list, a plant picked there and its details read off the screen.
 #include "ui/catalog/lookup_dialog.h"
 
-#include "core/shell/region.h"
+#include "core/app/region.h"
 #include "support/fake_ui.h"
 #include "ui/catalog/lookup_lists.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/catalog/botanical_name_model.h"
 #include "core/catalog/lookup_name_list.h"
-#include "core/shell/globals.h"
+#include "core/app/globals.h"
 #include "core/shell/screens.h"
 #include "core/shell/ui.h"
 

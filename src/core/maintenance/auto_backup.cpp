@@ -2,7 +2,7 @@
 
 #include "core/maintenance/backup.h"
 #include "core/shell/files.h"
-#include "core/shell/globals.h"
+#include "core/app/globals.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 

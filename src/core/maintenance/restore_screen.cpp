@@ -1,6 +1,6 @@
 #include "core/maintenance/restore_screen.h"
 
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 

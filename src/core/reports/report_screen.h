@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/reports/calibration.h"
-#include "core/shell/globals.h"
+#include "core/app/globals.h"
 #include "core/shell/ui.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "core/worksheet/ap_buili.h"
 
 #include "core/store/client_tables.h"
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "core/worksheet/claim_lock.h"
 #include "core/worksheet/plant_store.h"
 

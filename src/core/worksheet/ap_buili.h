@@ -2,7 +2,7 @@
 
 #include "core/store/client_data.h"
 #include "core/clients/clis_screen.h"
-#include "core/shell/globals.h"
+#include "core/app/globals.h"
 #include "core/shell/screens.h"
 #include "core/shell/ui.h"
 #include "core/worksheet/worksheet_screen.h"

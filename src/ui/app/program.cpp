@@ -1,4 +1,4 @@
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
 
 #include "build_info.h"
 #include "core/maintenance/auto_backup.h"

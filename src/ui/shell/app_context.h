@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/shell/screens.h"
-#include "core/shell/startup.h"
+#include "core/app/startup.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // The plant lookup screen over a small catalog written with the engine.
 #include "core/catalog/lookup_screen.h"
 
-#include "core/shell/region.h"
+#include "core/app/region.h"
 #include "support/catalog_fixture.h"
 #include "support/fake_ui.h"
 
