@@ -2,52 +2,20 @@
 
 #include "core/catalog/catalog.h"
 #include "core/catalog/name_composition.h"
-#include "core/shell/lookups.h"
-#include "core/shell/region_table.h"
+#include "core/shell/program_values.h"
 
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace core::shell {
 
-// The region name tables of the current office and the office they were built for.
-struct RegionNames {
-  bool open = false;
-  std::string rso;
-  RegionTable rso_bot;
-  RegionTable rso_com;
-
-  void clear() { *this = RegionNames{}; }
-};
-
-// The program-wide values, under their own names: made once at start-up and handed to whoever needs
-// them. Folder values end in "/".
-struct Globals {
-  std::string g_data1;    // catalog folder
-  std::string g_data2;    // client data folder
-  std::string g_home;     // program folder: settings, printer calibration
-  std::string g_temp;     // temporary tables; the program folder
-  std::string g_rso;      // current regional office
-  std::string g_state;    // its state name, as `vx_nstat` holds it
-  std::string g_state_ab; // its abbreviation
-  std::string g_state_no; // its FIPS number, as `vx_nstat` holds it
-  bool g_incbot = true;   // the lookup includes names of kind B
-  bool g_inccom = true;   // ... of kind C
-  bool g_incinv = false;  // ... of kind I
-  bool g_botanic = true;  // the lookup's default search: botanical (true) or common
-  std::vector<CropTypeRow> ga_croptype = core::shell::ga_croptype();
-  std::vector<std::string> gakeyword{std::string()}; // keyword choice list of the current region
-  std::string g_backups;  // where the client data's backups go; empty: beside the per-user data
-  int g_keep = 10;        // how many backups are kept
-  bool helpOn = false;    // the help pages were found in the catalog folder
+// The program-wide values, in one object made once at start-up and handed to whoever needs them:
+// the plain values, the open catalog and the current printer's width tables.
+struct Globals : ProgramValues {
   // `arial8r` ... `arial11i`: the current printer's width tables, loaded by the report runner and
   // read by the botanical name composition; empty until a report is opened.
   catalog::PrinterWidths printerWidths;
-  std::string printer; // the current printer's name as its `PADFACT` record holds it
 
   std::unique_ptr<catalog::Catalog> catalog; // the tables open for the whole run
-  RegionNames region;                        // `rso_bot`, `rso_com`
 };
 
 } // namespace core::shell

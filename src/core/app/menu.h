@@ -43,9 +43,6 @@ struct MenuTitle {
   std::vector<MenuItem> items;
 };
 
-// The status bar line while no screen is open.
-inline constexpr const char *kIdleStatus = "Click on File, Options or Help";
-
 // The menu bar, left to right.
 const std::vector<MenuTitle> &menuLayout();
 

@@ -2,13 +2,13 @@
 
 #include "core/maintenance/backup.h"
 #include "core/shell/files.h"
-#include "core/app/globals.h"
+#include "core/shell/program_values.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 
 namespace core::maintenance {
 
-BackupPlace backupPlace(const shell::Globals &g) {
+BackupPlace backupPlace(const shell::ProgramValues &g) {
   return {g.g_data2, g.g_backups.empty() ? defaultBackupFolder(g.g_home) : shell::asFolder(g.g_backups),
           g.g_keep > 0 ? g.g_keep : kBackupsKept};
 }

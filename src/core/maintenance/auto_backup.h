@@ -6,7 +6,7 @@ namespace core {
 class Ui;
 }
 namespace core::shell {
-struct Globals;
+struct ProgramValues;
 }
 
 namespace core::maintenance {
@@ -17,7 +17,7 @@ struct BackupPlace {
   std::string folder;
   int keep = 0;
 };
-BackupPlace backupPlace(const shell::Globals &g);
+BackupPlace backupPlace(const shell::ProgramValues &g);
 
 // The backup taken when the program ends and before a pack, an import or a copy. A failure is told
 // in one message and leaves every older backup as it was; the work goes on. Returns the new

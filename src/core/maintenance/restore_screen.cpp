@@ -1,6 +1,5 @@
 #include "core/maintenance/restore_screen.h"
 
-#include "core/app/menu.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 
@@ -83,7 +82,7 @@ void restoreCommand(Ui &ui, RestoreEnv env, const std::function<void(RestoreScre
     return;
   }
   showScreen(screen);
-  ui.status(screen.restoredFrom().empty() ? std::string(shell::kIdleStatus) : "Restored from " + screen.restoredFrom());
+  ui.status(screen.restoredFrom().empty() ? std::string(kIdleStatus) : "Restored from " + screen.restoredFrom());
 }
 
 } // namespace core::maintenance

@@ -1,5 +1,7 @@
 #include "ui/app/program.h"
 
+#include "ui/app/commands.h"
+
 #include "build_info.h"
 #include "core/maintenance/auto_backup.h"
 #include "core/shell/files.h"

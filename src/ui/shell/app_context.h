@@ -44,7 +44,4 @@ void escapeActiveScreen();
 // shown when `withMenu`. Returns the dialog's result.
 int execScreen(AppContext &app, std::string_view name, QDialog &dialog, bool withMenu);
 
-// The menu's commands: every screen that the menu opens is registered here.
-void registerCommands(AppContext &app);
-
 } // namespace ui
