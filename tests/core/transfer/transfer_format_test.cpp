@@ -162,16 +162,22 @@ TEST(TransferFormat, MalformedFilesAreRefusedNamingLineAndColumn) {
          s.replace(s.find("20260415"), 8, "20260230");
          return s;
        }(), "Line 1, column 18 (date_loss): \"20260230\" is not a date (YYYYMMDD)."},
-      {"control byte", [&] {
+      {"quantity wider than a line item holds", [&] {
          std::string s = good;
-         s.replace(s.find("Salem"), 1, "\x01");
+         s.replace(s.find(",100,"), 5, ",123456789,");
          return s;
-       }(), "Line 1, column 6 (city): byte 0x01 is not a character."},
-      {"unassigned byte", [&] {
+       }(), "Line 1, column 56 (qty): \"123456789\" is too large: a line item holds 8 digits of it."},
+      {"subtotal wider than a line item holds", [&] {
          std::string s = good;
-         s.replace(s.find("Salem"), 1, "\x81");
+         s.replace(s.find(",1000,"), 6, ",12345678901,");
          return s;
-       }(), "Line 1, column 6 (city): byte 0x81 is not a character."},
+       }(), "Line 1, column 52 (subtotal): \"12345678901\" is too large: a line item holds 10 digits of it."},
+      {"passed through a UTF-8 editor", [&] {
+         std::string s = good;
+         for (std::size_t at = s.find('\xA3'); at != std::string::npos; at = s.find('\xA3', at + 2)) s.insert(at, "\xC2");
+         return s;
+       }(), "It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as UTF-8 (a \xA3 shows as "
+            "\xC2\xA3).;Export the claim again, or save the file as Windows-1252."},
       {"logical", [&] {
          std::string s = good;
          s.replace(s.find(",T,"), 3, ",X,");
@@ -187,6 +193,40 @@ TEST(TransferFormat, MalformedFilesAreRefusedNamingLineAndColumn) {
     EXPECT_TRUE(read.records.empty());
     EXPECT_EQ(read.message, std::string("This is not a valid xc4 file;") + c.says);
   }
+}
+
+// Every byte a table's text can hold travels in every text column and comes back as it was, but for
+// the double quote (the pound sign in the file, a double quote again where the column substitutes),
+// and the line breaks and zero byte, which go as blanks: the writer never writes what the reader
+// refuses.
+TEST(TransferFormat, EveryByteOfATextRoundTripsInEveryTextColumn) {
+  for (int b = 0; b < 256; ++b) {
+    const char ch = static_cast<char>(b);
+    SCOPED_TRACE(b);
+    Record written = claimLine();
+    for (std::size_t i = 0; i < claimLayout().size(); ++i)
+      if (claimLayout()[i].type == ColumnType::character && claimLayout()[i].name != "version")
+        written.setTextAt(i, std::string(1, ch) + "z");
+    ReadResult read = readTransferText(writeLine(written), Kind::xc4);
+    ASSERT_TRUE(read.accepted) << read.message;
+    for (std::size_t i = 0; i < claimLayout().size(); ++i) {
+      const Column &c = claimLayout()[i];
+      if (c.type != ColumnType::character || c.name == "version") continue;
+      char back = ch;
+      if (ch == '\r' || ch == '\n' || ch == '\0') back = ' ';
+      else if (ch == '"' || ch == '\xA3') back = c.substituted ? '"' : '\xA3';
+      EXPECT_EQ(read.records[0].textAt(i).substr(0, std::min<std::size_t>(2, c.width)),
+                (std::string(1, back) + "z").substr(0, std::min<std::size_t>(2, c.width)))
+          << c.name;
+    }
+  }
+  // The plant list's quantity is held as a line item's too.
+  std::string list = "1" + std::string(24, ',') + "123456789" + std::string(5, ',') + "\"xp4\"\r\n";
+  ReadResult read = readTransferText(list, Kind::xp4);
+  EXPECT_EQ(read.message, "This is not a valid xp4 file;Line 1, column 25 (qty): \"123456789\" is too large: a line item "
+                          "holds 8 digits of it.");
+  list.replace(list.find("123456789"), 9, "12345678");
+  EXPECT_TRUE(readTransferText(list, Kind::xp4).accepted);
 }
 
 TEST(TransferFormat, ToleratesWhatOtherWritersDo) {
