@@ -129,6 +129,15 @@ TEST(TransferFormat, KindTagsDecideWhetherAFileIsTaken) {
       {Kind::xp3, {"xp3a", "xp4 "}, "This file is corrupt"},
       {Kind::xp3, {"xp3 ", "xp3a"}, "This is not a valid xp3 file!;;"},
       {Kind::xp4, {"xp3a"}, "This is not a valid xp4 file"},
+      // Only an XP3 import takes a tag by its first three letters; the others need the blank.
+      {Kind::xc4, {"xc4x"}, "This is not a valid xc4 file"},
+      {Kind::xc3, {"xc3a"}, "This is not a valid xc3 file"},
+      {Kind::xp4, {"xp4a", "xp4a"}, "This is not a valid xp4 file"},
+      // A later release is told by the first two letters and the fourth together.
+      {Kind::xc4, {"xd54"}, "This is not a valid xc4 file"},
+      {Kind::xc4, {"yc54"}, "This is not a valid xc4 file"},
+      {Kind::xc3, {"xc43"}, "This xc3 was created in an a later version!;Contact your supplier for a software update!"},
+      {Kind::xp3, {"xq43"}, "This is not a valid xp3 file"},
   };
   for (const TagCase &c : cases) {
     std::string joined;
@@ -227,6 +236,45 @@ TEST(TransferFormat, EveryByteOfATextRoundTripsInEveryTextColumn) {
                           "holds 8 digits of it.");
   list.replace(list.find("123456789"), 9, "12345678");
   EXPECT_TRUE(readTransferText(list, Kind::xp4).accepted);
+}
+
+// Peers read the columns by position: the order of each layout and the columns whose double quotes
+// travel as the pound sign are part of the format.
+TEST(TransferFormat, LayoutsKeepTheirColumnOrderAndSubstitutedColumns) {
+  const struct {
+    const Layout &layout;
+    std::vector<std::string> order, substituted;
+  } cases[] = {
+      {plantListLayout(),
+       {"client_id", "policy", "c_name", "address1", "address2", "city", "state", "zip", "list_no", "line_no", "zone",
+        "reference", "descript", "loc_state", "loc_county", "serial", "ccode", "name", "position", "size", "pkg",
+        "sizetype", "price", "catprice", "qty", "subtotal", "ndsmt", "fieldndsmt", "contndsmt", "version"},
+       {"policy", "c_name", "address1", "address2", "city", "state", "zip", "reference", "descript", "name", "size"}},
+      {claimLayout(),
+       {"client_id", "policy", "c_name", "address1", "address2", "city", "state", "zip", "list_no", "line_no", "zone",
+        "descript", "loc_state", "loc_county", "fginstype", "coninstype", "loss_code", "date_loss", "date_work",
+        "cropyear", "inspection", "claim_no", "contndsmt", "fieldndsmt", "loc_ndsmt", "fieldrehab", "serial", "ccode",
+        "name", "cust_name", "common", "store_code", "cont_req", "cont_nreq", "grnd_req", "grnd_nreq", "position",
+        "size", "pkg", "w_a", "mos_recovr", "pct_damage", "pct_value", "mos_market", "sizetype", "price", "ndsmt",
+        "price_a", "price_cap", "uninsured", "amt_unins", "subtotal", "subtotal_a", "subtotal_u", "field_id", "qty",
+        "rehab", "version"},
+       {"policy", "c_name", "address1", "address2", "city", "state", "zip", "descript", "name", "common", "size",
+        "field_id"}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> order, substituted;
+    for (std::size_t i = 0; i < c.layout.size(); ++i) {
+      order.push_back(c.layout[i].name);
+      if (c.layout[i].substituted) substituted.push_back(c.layout[i].name);
+    }
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(substituted, c.substituted);
+  }
+  // A grower's plant name with the pound sign reads with its double quote.
+  std::string list = "1" + std::string(17, ',') + "\"Acer \xA3Red\xA3\"" + std::string(12, ',') + "\"xp4\"\r\n";
+  ReadResult read = readTransferText(list, Kind::xp4);
+  ASSERT_TRUE(read.accepted) << read.message;
+  EXPECT_EQ(read.records[0].text("name").substr(0, 10), "Acer \"Red\"");
 }
 
 TEST(TransferFormat, ToleratesWhatOtherWritersDo) {
