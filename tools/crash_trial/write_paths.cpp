@@ -3,7 +3,7 @@
 #include "core/store/client_data.h"
 #include "core/store/client_tables.h"
 #include "core/clients/clis_screen.h"
-#include "core/clients/copy_list.h"
+#include "core/transfer/copy_list.h"
 #include "core/shell/lookups.h"
 #include "core/maintenance/ap_rndx.h"
 #include "core/maintenance/backup.h"
@@ -333,7 +333,7 @@ void copyClaims(const Folders &f, const Report &report) {
   OpenCatalog catalog(f);
   report("copying"); // from here on the claim copied is held to its seeded bytes
   int detail = 1;
-  core::clients::CopyContext context{s.data->tables(),
+  core::transfer::CopyContext context{s.data->tables(),
                                      f.clients,
                                      *catalog.rsozone,
                                      *catalog.botnical,
@@ -347,7 +347,7 @@ void copyClaims(const Folders &f, const Report &report) {
   for (int i = 1; i <= kRounds; ++i) {
     detail = i % 2 ? 1 : 2;
     const std::size_t alerts = s.ui.alerts.size();
-    const std::int64_t listNo = core::clients::clis_i_copy(context, s.ui, client, old);
+    const std::int64_t listNo = core::transfer::clis_i_copy(context, s.ui, client, old);
     if (listNo == 0 || s.ui.alerts.size() != alerts)
       throw tables::TableError("the copy failed: " + (s.ui.alerts.size() == alerts ? std::string("nothing made") : s.ui.alerts.back()));
     report("copied " + claimKey(kZeta, listNo) + " " + std::to_string(detail));
