@@ -28,6 +28,9 @@ ClaimDeleted clis_i_delete(ClientTables &t, const std::string &folder, std::int6
   if (headerRecno == 0) return ClaimDeleted::missing;
   RecordLock lock(t.ap_listc, headerRecno);
   if (!lock.held()) return ClaimDeleted::inUse;
+  // What a desktop killed in the middle of a change left half made is finished or undone before
+  // the claim's records are gathered: else a record it makes visible later would outlive the claim.
+  tables::UnitOfWork::settle(folder);
   t.ap_listc.refresh();
   if (t.ap_listc.view(headerRecno).deleted()) return ClaimDeleted::missing;
 

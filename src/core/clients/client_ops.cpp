@@ -1,6 +1,7 @@
 #include "core/clients/client_ops.h"
 
 #include "core/clients/record_lock.h"
+#include "tables/journal.h"
 #include "tables/text.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ public:
     for (int attempt = 0; attempt < 200 && !t_.tryLockHeader(); ++attempt)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     held_ = t_.headerLocked();
+    // Numbered only once a dead desktop's half-made change is settled: it may add the same number.
+    if (held_) tables::UnitOfWork::settle(t_.path().substr(0, t_.path().rfind('/') + 1));
   }
   ~AllocationLock() {
     if (held_) t_.unlockHeader();

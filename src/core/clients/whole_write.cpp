@@ -19,6 +19,12 @@ HeaderLocks::HeaderLocks(std::vector<tables::Table *> tables) {
     held_.push_back(t);
   }
   ok_ = true;
+  // Under the locks, before the caller numbers anything: a dead desktop's half-made change is
+  // finished or undone first, so that nothing is added beside it or numbered past what it adds.
+  if (!held_.empty()) {
+    const std::string &path = held_.front()->path();
+    tables::UnitOfWork::settle(path.substr(0, path.rfind('/') + 1));
+  }
 }
 
 HeaderLocks::~HeaderLocks() {

@@ -231,6 +231,8 @@ std::size_t buil_save(clients::ClientTables &stored, const std::string &folder, 
   if (w.saveUnfinished())
     throw tables::TableError("The last save could not be finished; it will be when the claim is next opened.;"
                              "Exit the worksheet without saving and open the claim again.");
+  // A dead desktop's half-made change is settled before the stored records are read and changed.
+  tables::UnitOfWork::settle(folder);
   const LineFields f(stored.ap_listm);
   tables::UnitOfWork unit(folder);
   LastChange last;

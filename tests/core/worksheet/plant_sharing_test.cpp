@@ -100,6 +100,40 @@ TEST(PlantSaveCrash, AKilledSaveLeavesTheOldOrTheNewInventoryNeverAMix) {
   }
 }
 
+TEST(PlantSaveCrash, AClaimDeletedAtAnotherDesktopAfterAKilledSaveLeavesNothingOfIt) {
+  std::size_t steps = 0;
+  {
+    WorksheetFixture dry;
+    storeOldClaim(dry);
+    WorkingTables w = dry.load(1, 1);
+    editClaim(w, dry.catalog());
+    dry.save(w, {{}, [&](std::size_t made) { steps = made; }});
+  }
+  for (std::size_t killAt = 1; killAt < steps; ++killAt) {
+    WorksheetFixture f; // this desktop's client screen, open before the other one dies
+    storeOldClaim(f);
+    const std::string folder = f.dir.folder();
+    const int status = inChild([&] {
+      core::clients::ClientData mine(folder);
+      auto t = mine.tables();
+      WorkingTables w = core::worksheet::buil_getplants(t, f.catalog(), 1, 1);
+      editClaim(w, f.catalog());
+      core::worksheet::SaveHooks hooks;
+      hooks.afterStep = [&](std::size_t made) {
+        if (made == killAt) ::raise(SIGKILL);
+      };
+      core::worksheet::buil_save(t, folder, w, hooks);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << killAt;
+    auto t = f.tables();
+    ASSERT_EQ(core::clients::clis_i_delete(t, folder, 1, 1), core::clients::ClaimDeleted::deleted) << killAt;
+    // Whoever opens the folder next finds no line or plant of the deleted claim.
+    f.data = std::make_unique<core::clients::ClientData>(folder);
+    EXPECT_EQ(f.stored(1, 1), f.stored(9, 9)) << "killed at change " << killAt << " of " << steps;
+    EXPECT_TRUE(f.data->recovered().empty()) << f.data->recovered().front();
+  }
+}
+
 // A desktop of its own that holds the claim's lock until it is let go.
 struct OtherWorksheet : testing_support::OtherProcess {
   OtherWorksheet(const std::string &folder, std::int64_t client, std::int64_t list)
