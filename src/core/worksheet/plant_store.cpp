@@ -184,6 +184,10 @@ std::optional<Plant> catalogPlant(const PlantCatalog &catalog, std::int64_t seri
 
 WorkingTables buil_getplants(clients::ClientTables &stored, const PlantCatalog &catalog, std::int64_t client_id,
                              std::int64_t list_no) {
+  // Loaded only once a dead desktop's half-made change is settled: a save built on the half would
+  // keep the records it never saw.
+  const std::string &path = stored.ap_listm.path();
+  tables::UnitOfWork::settle(path.substr(0, path.rfind('/') + 1));
   WorkingTables w(client_id, list_no);
   std::unordered_map<std::int64_t, PlantId> loaded;
   std::unordered_set<std::int64_t> unlisted;
