@@ -1,6 +1,6 @@
 // Packing a client data folder of 5,000 claims and 100,000 line items with a tenth of every table
 // deleted, as the Pack command does it (the catalog test included).
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/maintenance/ap_rndx.h"
 #include "silent_ui.h"
 
@@ -20,7 +20,7 @@ struct Folder {
   Folder() {
     fs::create_directories(root + "catalog");
     tables::Table::create(root + "catalog/counties.dbf", {{"state", 'C', 2, 0}, {"county", 'C', 19, 0}});
-    clients::createClientTables(master);
+    core::store::createClientTables(master);
     fill("client", 1000);
     fill("ap_listc", 5000);
     fill("ap_lists", 20000);
@@ -29,7 +29,7 @@ struct Folder {
   }
   ~Folder() { fs::remove_all(root); }
   void fill(const char *name, int rows) {
-    auto t = clients::openClientTable(master, name);
+    auto t = core::store::openClientTable(master, name);
     for (int k = 1; k <= rows; ++k) {
       tables::Record r = t->blank();
       for (const tables::Field &f : t->fields()) {

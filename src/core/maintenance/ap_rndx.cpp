@@ -1,6 +1,6 @@
 #include "core/maintenance/ap_rndx.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/shell/files.h"
 #include "core/shell/ui.h"
 #include "tables/journal.h"
@@ -95,11 +95,12 @@ void RndxScreen::run() {
   if (env_.closeCatalog) env_.closeCatalog();
   try {
     // While this desktop holds the catalog's county table alone, no other desktop can start the
-    // program on this installation, and none has it running now.
-    std::unique_ptr<Table> counties;
+    // program on this installation, and none has it running now. The hold needs no write permission:
+    // an installed catalog is read-only.
+    std::unique_ptr<tables::FileHold> counties;
     std::string path = shell::findFile(env_.g_data1, "counties.dbf");
     try {
-      counties = Table::open(path, OpenMode::Exclusive);
+      counties = tables::holdAlone(path);
     } catch (const tables::LockRefused &) {
       outcome_ = Outcome::busy;
       ui_.alert(kBusy);
@@ -119,7 +120,7 @@ void RndxScreen::treatTables() {
   std::array<std::unique_ptr<Table>, 5> held;
   for (std::size_t i = 0; i < kRndxTables.size(); ++i) {
     try {
-      held[i] = clients::openClientTable(env_.g_data2, kRndxTables[i], OpenMode::Exclusive);
+      held[i] = store::openClientTable(env_.g_data2, kRndxTables[i], OpenMode::Exclusive);
     } catch (const tables::LockRefused &) {
       outcome_ = Outcome::busy;
       ui_.alert(kBusy);
@@ -156,12 +157,19 @@ void RndxScreen::treatTables() {
       });
     } else {
       setProgress("Rebuilding the index tags of " + name);
-      t.removeTags();
-      for (const tables::TagDef &tag : clients::clientTable(name).tags) t.addTag(tag);
+      reindexTable(t, name);
     }
     set(i, "Finished");
   }
   outcome_ = Outcome::done;
+}
+
+void reindexTable(Table &table, const std::string &name) {
+  const bool keyOnly = name == "ap_lists" || name == "ap_listn";
+  if (keyOnly) table.removeTag("key");
+  else table.removeTags();
+  for (const tables::TagDef &tag : store::clientTable(name).tags)
+    if (!keyOnly || tag.name == "key") table.addTag(tag);
 }
 
 void ap_rndxi(Ui &ui, RndxEnv env, char packrndx, const std::function<void(RndxScreen &)> &showDialog) {

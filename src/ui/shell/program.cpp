@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace ui {
@@ -32,8 +33,12 @@ Program::Program(core::shell::StartPaths paths)
   };
   shell_->screens().changed = [this] { menu_->refresh(); };
   window_->onClose = [this] { shell_->menu().choose(core::shell::Command::exit); };
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-    if (now && !now->statusTip().isEmpty()) ui_->status(fromQt(now->statusTip()));
+  // Focus that only comes back to where it was (a message or a file dialog closed) leaves the
+  // status line with what was said meanwhile ("The report is saved as …").
+  connect(qApp, &QApplication::focusChanged, this, [this, hinted = QPointer<QWidget>()](QWidget *old, QWidget *now) mutable {
+    if (!now || now->statusTip().isEmpty() || (now == hinted && (!old || old->window() != now->window()))) return;
+    hinted = now;
+    ui_->status(fromQt(now->statusTip()));
   });
   qApp->installEventFilter(this);
 }
