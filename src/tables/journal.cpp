@@ -1,6 +1,8 @@
 #include "tables/journal.h"
 
 #include "tables/file_lock.h"
+#include "tables/file_swap.h"
+#include "tables/journal_file.h"
 #include "tables/memo_file.h"
 #include "tables/table_internal.h"
 
@@ -20,6 +22,8 @@
 
 namespace tables {
 namespace {
+
+using detail::syncFolder;
 
 // Version 3 holds each record's bytes before the unit beside its changes; versions 1 (whole paths)
 // and 2 (no former bytes, so no way to tell a record changed since) are never replayed.
@@ -78,10 +82,6 @@ std::string withSlash(std::string folder) {
   return folder;
 }
 
-void syncFolder(const std::string &folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) ::fsync(fd), ::close(fd);
-}
 
 // A file name of the folder itself: no folder part, not "." or "..", nothing a path could hide in.
 bool plainName(const std::string &name) {
@@ -225,11 +225,6 @@ void clearMarkIfDone(Table &t, const std::string &folder) {
   HeldHeaders held({&t});
   t.refresh();
   if (t.unitPendingMarked() && !anyJournal(folder)) t.markUnitPending(false);
-}
-
-std::string folderOf(const std::string &path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 std::string recordBytes(const Table &t, std::uint32_t recno) { return t.read(recno).bytes(); }
@@ -455,33 +450,16 @@ void UnitOfWork::commit() {
   // Marked before the journal exists, so that no write between can miss it (a mark without a
   // journal is cleared by the next writer that finds it).
   for (Table *t : tables) t->markUnitPending(true);
-  // Written under a name recovery never replays and renamed into place once durable: a journal
-  // is whole from the moment it has its name, and a writer killed before that changed nothing.
+  // A writer killed before the journal has its name changed nothing.
   std::random_device rd;
   std::string path = folder_ + ".unit-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + kSuffix;
-  std::string part = path + kPartSuffix;
-  int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
-  if (fd < 0) throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-  // The lock tells recover() in other processes that this unit's owner is alive.
-  file_lock::tryLock(fd, 0, file_lock::Kind::Write);
-  try {
-    writeAll(fd, file.data(), file.size(), 0, part);
-    if (::fsync(fd) != 0) throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-    if (::rename(part.c_str(), path.c_str()) != 0)
-      throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-    part.clear();
-    syncFolder(folder_);
-  } catch (...) {
-    ::close(fd);
-    ::unlink((part.empty() ? path : part).c_str());
-    throw;
-  }
+  int fd = detail::putJournal(folder_, path, file);
   held.release();
   std::map<std::string, Table *> live;
   std::vector<ParsedStep> parsed;
   for (const Step &s : steps_) {
     live[s.name] = s.table;
-    parsed.push_back({s.op, s.name, s.recno, s.bytes});
+    parsed.push_back({s.op, s.name, s.recno, s.bytes, kTouched, {}});
   }
   std::map<std::string, std::unique_ptr<Table>> opened;
   try {
@@ -502,7 +480,8 @@ void UnitOfWork::commit() {
 std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
   Quiet q;
   std::string folder = withSlash(folderIn);
-  std::vector<std::string> done;
+  // Files replaced whole (a restore) come first: the units below were journalled against them.
+  std::vector<std::string> done = FileSwap::recover(folder);
   DIR *dir = ::opendir(folder.c_str());
   if (!dir) return done;
   std::vector<std::string> journals, parts;

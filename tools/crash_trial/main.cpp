@@ -128,7 +128,11 @@ Outcome trial(const WritePath &path, const std::string &root, const std::string 
               const std::vector<std::string> &seedFacts, long delayUs, bool second) {
   prepare(root, templ);
   Folders f = foldersIn(root);
-  std::unique_ptr<SecondDesktop> other = second ? std::make_unique<SecondDesktop>(path, f) : nullptr;
+  // Paths that need the folder to themselves meet the second desktop only after the kill; a restore,
+  // whose outcome is a backup whole, not at all.
+  const bool exclusive = path.name == "pack" || path.name == "restore";
+  second = second && path.name != "restore";
+  std::unique_ptr<SecondDesktop> other = second && !exclusive ? std::make_unique<SecondDesktop>(path, f) : nullptr;
   int pipefd[2];
   if (::pipe(pipefd) != 0) throw std::runtime_error("pipe failed");
   auto forked = std::chrono::steady_clock::now();
@@ -165,6 +169,7 @@ Outcome trial(const WritePath &path, const std::string &root, const std::string 
   takeReports(said, "the child", facts, o, true);
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && o.verdict.problems.empty())
     o.verdict.problems.push_back("the child ended with status " + std::to_string(WEXITSTATUS(status)));
+  if (second && !other) other = std::make_unique<SecondDesktop>(path, f);
   if (other) takeReports(other->finish(), "the second desktop", facts, o, false);
   Verdict v = verify(f.clients, facts);
   o.verdict.problems.insert(o.verdict.problems.end(), v.problems.begin(), v.problems.end());

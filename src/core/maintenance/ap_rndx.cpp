@@ -1,5 +1,6 @@
 #include "core/maintenance/ap_rndx.h"
 
+#include "core/maintenance/backup.h"
 #include "core/store/client_tables.h"
 #include "core/shell/files.h"
 #include "core/shell/ui.h"
@@ -24,16 +25,6 @@ namespace {
 
 constexpr const char *kBusy = "WARNING:; Other users are in;the files cannot be packed!";
 
-// A client data table's files: the table and its memo file, found whatever the case of their names.
-std::vector<std::string> filesOf(const std::string &folder, const std::string &name) {
-  std::vector<std::string> files;
-  for (const char *ext : {".dbf", ".fpt", ".dbt"}) {
-    std::string path = shell::findFile(folder, name + ext);
-    if (!path.empty()) files.push_back(path);
-  }
-  return files;
-}
-
 std::string stamp() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -56,25 +47,8 @@ std::string backupClientData(const std::string &g_data2, const std::string &pare
   std::string folder = shell::asFolder(parent) + "client data " + stamp() + "/";
   std::error_code ec;
   if (fs::exists(folder, ec)) throw TableError("The backup folder " + folder + " exists already");
-  if (!fs::create_directories(folder, ec)) throw TableError("Cannot create " + folder + ": " + ec.message());
-  for (const char *name : kRndxTables) {
-    std::string table;
-    for (const std::string &from : filesOf(g_data2, name)) {
-      std::string to = folder + fs::path(from).filename().string();
-      if (!fs::copy_file(from, to, fs::copy_options::none, ec))
-        throw TableError("Cannot copy " + from + " to " + folder + ": " + ec.message());
-      if (table.empty()) table = to;
-    }
-    if (table.empty()) continue;
-    // A copy only counts when it reads whole, memos included, with as many records as the table.
-    tables::CheckReport report = tables::checkTable(table);
-    if (!report.ok())
-      throw TableError("The copy " + table + " does not read back whole" +
-                       (report.problems.empty() ? std::string() : ": " + report.problems.front()));
-    if (report.records != recordsOf(name))
-      throw TableError("The copy " + table + " holds " + std::to_string(report.records) + " records instead of " +
-                       std::to_string(recordsOf(name)));
-  }
+  if (!shell::makeFolder(folder, shell::FolderAccess::group)) throw TableError("Cannot create " + folder + ": " + std::strerror(errno));
+  verifyCopies(copyFiles(clientDataFiles(g_data2), folder), [&](const std::string &t) { return recordsOf(t.c_str()); });
   return folder;
 }
 
@@ -185,6 +159,7 @@ void ap_rndxi(Ui &ui, RndxEnv env, char packrndx, const std::function<void(RndxS
       }
     }
   }
+  if (packrndx == 'P' && env.backupFirst) env.backupFirst();
   RndxScreen screen(ui, std::move(env), packrndx, backupFolder);
   showDialog(screen);
   if (screen.outcome() != RndxScreen::Outcome::done) return;

@@ -23,6 +23,8 @@ struct RndxEnv {
   std::string g_data2; // client data folder
   std::function<void()> closeCatalog;
   std::function<void()> reopenCatalog;
+  // The automatic backup taken before a pack, once the adjuster has confirmed it.
+  std::function<void()> backupFirst = {};
 };
 
 // The tables treated, in this order.
