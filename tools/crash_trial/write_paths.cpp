@@ -3,7 +3,7 @@
 #include "core/store/client_data.h"
 #include "core/store/client_tables.h"
 #include "core/clients/clis_screen.h"
-#include "core/clients/copy_list.h"
+#include "core/transfer/copy_list.h"
 #include "core/shell/lookups.h"
 #include "core/maintenance/ap_rndx.h"
 #include "core/maintenance/backup.h"
@@ -334,7 +334,7 @@ struct Copier {
   core::clients::ClientValues client;
   core::clients::ClaimValues old;
   int detail = 1;
-  core::clients::CopyContext context;
+  core::transfer::CopyContext context;
   Copier(Session &session, const Folders &f)
       : s(session), catalog(f), context{s.data->tables(),
                                         f.clients,
@@ -356,7 +356,7 @@ struct Copier {
   void copy(int level, const Report &report) {
     detail = level;
     const std::size_t alerts = s.ui.alerts.size();
-    const std::int64_t listNo = core::clients::clis_i_copy(context, s.ui, client, old);
+    const std::int64_t listNo = core::transfer::clis_i_copy(context, s.ui, client, old);
     if (listNo == 0 || s.ui.alerts.size() != alerts)
       throw tables::TableError("the copy failed: " + (s.ui.alerts.size() == alerts ? std::string("nothing made") : s.ui.alerts.back()));
     report("copied " + claimKey(kZeta, listNo) + " " + std::to_string(detail));

@@ -175,7 +175,7 @@ Added ClaimStore::addClient(ClientRecord client) {
   client.client_id = id;
   Record r = t_.client.blank();
   ClientCodec(t_.client).encode(client, r);
-  return {.clientId = id, .recno = t_.client.append(r)};
+  return {.clientId = id, .recno = t_.client.append(r), .refusal = {}};
 }
 
 Added ClaimStore::addHeader(HeaderRecord header) {
@@ -186,7 +186,7 @@ Added ClaimStore::addHeader(HeaderRecord header) {
   if (header.list_no > kMaxListNo) return {.refusal = kClaimsFull};
   Record r = t_.ap_listc.blank();
   HeaderCodec(t_.ap_listc).encode(header, r);
-  return {.clientId = header.client_id, .listNo = header.list_no, .recno = t_.ap_listc.append(r)};
+  return {.clientId = header.client_id, .listNo = header.list_no, .recno = t_.ap_listc.append(r), .refusal = {}};
 }
 
 template <class Fill>

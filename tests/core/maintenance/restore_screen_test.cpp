@@ -2,6 +2,7 @@
 
 #include "core/store/client_tables.h"
 #include "core/maintenance/auto_backup.h"
+#include "core/shell/settings.h"
 #include "support/fake_ui.h"
 #include "support/other_process.h"
 #include "support/temp_dir.h"
@@ -122,6 +123,45 @@ TEST(AutoBackup, AFailureIsSaidOnceAndKeepsTheOlderBackups) {
   EXPECT_EQ(f.ui.alerts[0], "The backup of the client data could not be made:;The client data folder " + f.data +
                                 " holds no ap_listn table;The older backups are kept as they were.");
   EXPECT_EQ(listBackups(f.backups, f.data).size(), 2u);
+}
+
+TEST(AutoBackup, ThePlaceAndTheNumberKeptComeFromTheSettings) {
+  TempDir dir;
+  shell::Globals g;
+  g.g_home = dir.folder() + "home/";
+  g.g_data2 = dir.folder() + "clients/";
+  shell::createSettings(g);
+  shell::Globals read;
+  read.g_home = g.g_home;
+  shell::readSettings(read);
+  BackupPlace place = backupPlace(read);
+  EXPECT_EQ(place.folder, g.g_home + "backups/");
+  EXPECT_EQ(place.keep, 10);
+  EXPECT_EQ(place.g_data2, g.g_data2);
+
+  // A table of an older version without the two fields keeps the same defaults.
+  std::filesystem::remove(g.g_home + "global.dbf");
+  {
+    auto t = tables::Table::create(g.g_home + "global.dbf", {{"g_data2", 'C', 254}});
+    tables::Record r = t->blank();
+    r.set("g_data2", "/srv/clients/");
+    t->append(r);
+  }
+  shell::Globals older;
+  older.g_home = g.g_home;
+  shell::readSettings(older);
+  EXPECT_EQ(backupPlace(older).folder, g.g_home + "backups/");
+  EXPECT_EQ(backupPlace(older).keep, 10);
+
+  g.g_backups = "/srv/backups";
+  g.g_keep = 3;
+  std::filesystem::remove(g.g_home + "global.dbf");
+  shell::createSettings(g);
+  shell::Globals set;
+  set.g_home = g.g_home;
+  shell::readSettings(set);
+  EXPECT_EQ(backupPlace(set).folder, "/srv/backups/");
+  EXPECT_EQ(backupPlace(set).keep, 3);
 }
 
 } // namespace

@@ -386,5 +386,33 @@ TEST(LineValuation, NewLineKeepsAReducedPriceOnlyWhenTheAdjusterSaysSo) {
   }
 }
 
+// The copy (an endorsement withdrawn) and the import (a price above the cap) lower a price to its
+// cap; the price after loss is then made to 2 places, as the line entry makes it, and the
+// subtotals from what is stored.
+TEST(LineValuation, APriceLoweredToTheCapIsValuedAsTheLineEntryValuesIt) {
+  struct Case {
+    const char *cap, *pct, *qty, *unins;
+    const char *price_a, *amt_unins, *subtotal, *subtotal_a, *subtotal_u;
+  } cases[] = {
+      {"10.05", "55", "1000", "9.00", "5.53", "4.52", "10050", "5530", "4520"}, // 5.5275 rounds up
+      {"10.05", "55", "1000", "1.00", "5.53", "1.00", "10050", "5530", "1000"}, // uninsured amount within the loss
+      {"8.00", "100", "3", "2.00", "8.00", "0.00", "24", "24", "0"},             // no loss: nothing uninsured
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.price_a);
+    const LoweredToCap l = lowerToCap(dec(c.cap), dec(c.pct), dec(c.qty), dec(c.unins));
+    EXPECT_EQ(l.price, dec(c.cap));
+    EXPECT_EQ(l.price_a, dec(c.price_a));
+    EXPECT_EQ(l.amt_unins, dec(c.amt_unins));
+    EXPECT_EQ(l.subtotal, dec(c.subtotal));
+    EXPECT_EQ(l.subtotal_a, dec(c.subtotal_a));
+    EXPECT_EQ(l.subtotal_u, dec(c.subtotal_u));
+  }
+  EXPECT_TRUE(upperEndorsement(dec("15.00"), dec("10.00")));
+  EXPECT_FALSE(upperEndorsement(dec("14.99"), dec("10.00")));
+  EXPECT_EQ(monthsLetter("S     "), 'S');
+  EXPECT_EQ(monthsLetter("  3.00"), 0);
+}
+
 } // namespace
 } // namespace core::worksheet
