@@ -92,8 +92,10 @@ TEST(Backup, IsAVerifiedPrivateCopyWithItsCountsAndPassesTheWholeCheck) {
     EXPECT_TRUE(files.count(f)) << f;
   EXPECT_FALSE(files.count(".writing"));
   struct stat st {};
-  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0770u);
+  for (const std::string &f : {d.backups, folder}) {
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0770u) << f;
+  }
   for (const std::string &f : files) {
     ASSERT_EQ(::stat((folder + f).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0660u) << f;
