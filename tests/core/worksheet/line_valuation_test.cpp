@@ -69,6 +69,8 @@ TEST(LineValuation, ComputesValueFactorDamagePriceAfterLossAndSubtotals) {
       {"S", "0", "0", "5.00", 3, 0, 100, "0", "5.00", 0, 15}, // priced 0: no division by zero
       {"", "0", "10.00", "0", 2, 0, 100, "0", "0.00", 20, 0},  // nothing typed yet reads as 0 months
       {"1", "2", "0.05", "0", 1, 50, 50, "2.00", "0.03", 0, 0}, // 2.5 cents rounds away from zero
+      {"2", "3", "10.00", "0", 1, 33, 67, "3.00", "3.30", 10, 3}, // 66.67 % damage rounds to 67
+      {"S", "0", "3.00", "2.00", 3, 67, 33, "0", "2.00", 9, 6},   // 66.67 % value left rounds to 67
   };
   for (const CalcCase &c : cases) {
     SCOPED_TRACE(std::string(c.months) + "/" + c.market + " at " + c.price);
@@ -266,6 +268,19 @@ TEST(LineValuation, ChecksRunInOrderWithTheirMessagesAndCursor) {
          f.line.mos_recovr = "D     ";
        },
        5, "Rehab quantity is not allowed on Undamaged, Salvage, or Dead Plants", LineField::rehab},
+      {"rehab on salvage",
+       [](Fixture &f) {
+         f.line.rehab = 1;
+         f.line.mos_recovr = "S     ";
+         f.line.price_a = dec("4.00");
+       },
+       5, "Rehab quantity is not allowed on Undamaged, Salvage, or Dead Plants", LineField::rehab},
+      {"rehab on undamaged",
+       [](Fixture &f) {
+         f.line.rehab = 1;
+         f.line.mos_recovr = "U     ";
+       },
+       5, "Rehab quantity is not allowed on Undamaged, Salvage, or Dead Plants", LineField::rehab},
       {"uninsured over the loss",
        [](Fixture &f) {
          f.line.uninsured = "Y";
@@ -301,6 +316,18 @@ TEST(LineValuation, ChecksRunInOrderWithTheirMessagesAndCursor) {
          f.claim.fginstype = 1; // another practice's type does not matter
        },
        10, "Field ID must be specified.", LineField::field_id},
+      {"field ID after the zone",
+       [](Fixture &f) {
+         f.line.field_id = "  ";
+         f.claim.zone = "04B";
+       },
+       7, "This practice is not insurable for  ; Jefferson in HZ 04B!", LineField::none},
+      {"field ID after the rehab",
+       [](Fixture &f) {
+         f.line.field_id = "  ";
+         f.line.rehab = 5;
+       },
+       4, "The rehab quantity exceeds the number of plants", LineField::rehab},
   };
   for (const VerifyCase &c : cases) {
     SCOPED_TRACE(c.name);
