@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// The main menu: its entries, their enabling rules and check marks, and what each entry runs.
+// The main menu (`MainMenu`): its entries, their enabling rules and check marks, and what each
+// entry runs.
 namespace core::shell {
 
 enum class Command {

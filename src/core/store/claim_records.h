@@ -17,6 +17,13 @@ namespace core::store {
 using tables::Date;
 using tables::Decimal;
 
+// A claim as every claim table names it: the client's id and the claim's number.
+struct ClaimRef {
+  std::int64_t client_id = 0, list_no = 0;
+  explicit operator bool() const { return client_id != 0 && list_no != 0; }
+  friend bool operator==(const ClaimRef &, const ClaimRef &) = default;
+};
+
 // A record of `client`.
 struct ClientRecord {
   std::int64_t client_id = 0;

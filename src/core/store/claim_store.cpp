@@ -105,16 +105,20 @@ std::vector<std::uint32_t> reserve(Table &t, std::size_t n, const std::function<
 
 // What has been queued last, so that after a failed commit the save can tell whether the unit was made.
 struct LastChange {
+  enum class Op { update, remove, recall };
   Table *table = nullptr;
   std::uint32_t recno = 0;
-  char op = 0;
-  std::string bytes;
+  Op op = Op::update;
+  std::string bytes; // what an update writes
   bool made() const {
     if (!table) return true;
     table->refresh();
     const Record now = table->read(recno);
-    if (op == 'D') return now.deleted();
-    if (op == 'R') return !now.deleted();
+    switch (op) {
+    case Op::remove: return now.deleted();
+    case Op::recall: return !now.deleted();
+    case Op::update: break;
+    }
     return now.bytes().substr(1) == bytes.substr(1);
   }
 };
@@ -125,17 +129,17 @@ public:
   explicit Unit(const std::string &folder) : unit_(folder) {}
   void remove(Table &t, std::uint32_t recno) {
     unit_.remove(t, recno);
-    last_ = {&t, recno, 'D', {}};
+    last_ = {&t, recno, LastChange::Op::remove, {}};
     ++changes_;
   }
   void update(Table &t, const Record &r) {
     unit_.update(t, r);
-    last_ = {&t, r.recno(), 'U', r.bytes()};
+    last_ = {&t, r.recno(), LastChange::Op::update, r.bytes()};
     ++changes_;
   }
   void recall(Table &t, std::uint32_t recno) {
     unit_.recall(t, recno);
-    last_ = {&t, recno, 'R', {}};
+    last_ = {&t, recno, LastChange::Op::recall, {}};
   }
   // Writes `into` at its place with what `encode` makes of it: an update when it is an existing
   // record and it changed, an insertion (filled and recalled) when `fresh`.

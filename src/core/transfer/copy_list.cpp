@@ -22,7 +22,7 @@ using clients::claimHeader;
 using clients::claimKey;
 using clients::ClaimValues;
 using clients::ClientValues;
-using clients::CopyDialog;
+using clients::CopyScreen;
 using store::LineRecord;
 using store::PlantRecord;
 using tables::Decimal;
@@ -87,7 +87,7 @@ public:
 
   std::int64_t run() {
     if (!holdOldClaim()) return 0;
-    CopyDialog dialog;
+    CopyScreen dialog;
     if (ctx_.showCopy) ctx_.showCopy(dialog);
     if (dialog.lb_choice != 1) return 0;
     terms();

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-// `AP_BUIL`, the worksheet ("Plant Name Screen"): the claim's header, its plant list, the buttons
+// `AP_BUIL`, the worksheet ("Plant Name Screen", its model `BuilScreen`): the claim's header, its plant list, the buttons
 // that add, open, delete and filter plants, save and exit, and the claim's running totals.
 namespace core::worksheet {
 

@@ -10,7 +10,7 @@
 namespace worksheet_test {
 namespace {
 
-using core::worksheet::BuilfDialog;
+using core::worksheet::BuilfScreen;
 using core::worksheet::BuilScreen;
 using core::worksheet::FilterSettings;
 using C = BuilScreen::Control;
@@ -34,7 +34,7 @@ struct ScreenFixture : WorksheetFixture {
       return s;
     };
     services.filterDialog = [this](FilterSettings &settings) {
-      BuilfDialog dialog(settings, cropTypes);
+      BuilfScreen dialog(settings, cropTypes);
       EXPECT_EQ(dialog.plantTypeChoice(), 0);
       EXPECT_EQ(dialog.cropTypeIndex(), 0); // Annuals
       dialog.choosePlantType(filterChoice.first);
