@@ -24,7 +24,9 @@ class TableError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
-// A lock held by another process (or another open of the same table). Never waited on.
+// A lock held by another process (or another open of the same table). The header lock that an
+// append or a unit of work takes for a moment is waited for up to 2 seconds first; the other locks
+// (records, the file, lockHeader()) are tried once.
 class LockRefused : public TableError {
 public:
   using TableError::TableError;

@@ -60,7 +60,7 @@ public:
   // Runs the command if it is enabled.
   After choose(Command command);
 
-  // The screens plug in here. An entry whose screen has not registered shows "Not available yet.".
+  // The screens plug in here; the program registers every entry's screen.
   void setCommand(Command command, std::function<void()> run);
   bool hasCommand(Command command) const { return commands_.count(command) != 0; }
 

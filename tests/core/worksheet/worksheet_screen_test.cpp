@@ -159,17 +159,6 @@ TEST(WorksheetScreen, WrittenAgreementPlantNeedsABuyUpType) {
   }
 }
 
-TEST(WorksheetScreen, LaterScreensSayTheyAreNotAvailableYet) {
-  ScreenFixture f;
-  f.threePlants();
-  f.open();
-  f.screen->press(C::cmgEditline);
-  f.screen->open(0);
-  f.screen->press(C::cmgWaplant);
-  EXPECT_EQ(f.ui.notices, std::vector<std::string>(3, "Not available yet."));
-  EXPECT_EQ(f.current(), "Acer rubrum");
-}
-
 TEST(WorksheetScreen, ALineScreenThatClosesBringsFlagsAndTotalsUpToDate) {
   ScreenFixture f;
   f.threePlants();
