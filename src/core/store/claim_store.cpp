@@ -214,6 +214,7 @@ Saved ClaimStore::saveClient(RecordHold &hold, LoadedRecord &loaded, const Clien
   return saveEdited(t_.client, hold, loaded, [&](Record &r) {
     ClientRecord c = client;
     c.client_id = r.integer(codec.idField());
+    c.stored = r.bytes(); // what the user left as it was keeps its stored form
     codec.encode(c, r);
   });
 }
@@ -221,9 +222,10 @@ Saved ClaimStore::saveClient(RecordHold &hold, LoadedRecord &loaded, const Clien
 Saved ClaimStore::saveHeader(RecordHold &hold, LoadedRecord &loaded, const HeaderRecord &header) {
   const HeaderCodec codec(t_.ap_listc);
   return saveEdited(t_.ap_listc, hold, loaded, [&](Record &r) {
-    const HeaderRecord stored = codec.decode(r);
+    const HeaderRecord stored = codec.decode(r, false);
     HeaderRecord h = header;
     h.client_id = stored.client_id, h.list_no = stored.list_no;
+    h.stored = r.bytes(); // what the user left as it was keeps its stored form
     codec.encode(h, r);
   });
 }
@@ -237,7 +239,7 @@ Saved ClaimStore::savePolicy(std::int64_t clientId, std::string_view policy) {
   Record r = t_.client.read(c.recno());
   if (r.deleted()) return Saved::gone;
   const ClientCodec codec(t_.client);
-  ClientRecord client = codec.decode(r);
+  ClientRecord client = codec.copyOf(r);
   client.policy = policy;
   codec.encode(client, r);
   t_.client.update(r);

@@ -56,7 +56,7 @@ template <class Codec> auto claimRecords(Table &t, const std::string &key) {
   const Codec codec(t);
   std::vector<decltype(codec.decode(tables::RecordView()))> out;
   tables::Cursor c(t, "key");
-  for (bool more = c.seek(key); more && c.key().compare(0, key.size(), key) == 0; more = c.next()) out.push_back(codec.decode(c.view()));
+  for (bool more = c.seek(key); more && c.key().compare(0, key.size(), key) == 0; more = c.next()) out.push_back(codec.copyOf(c.view()));
   return out;
 }
 
