@@ -68,8 +68,11 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
     } else if (kind == "deleting") {
       in >> c >> l;
       e.claims.erase({c, l});
+    } else if (kind == "alert") {
+      // what the user was told, no fact
     } else if (kind == "inventory" || kind == "saving") {
       in >> c >> l >> what;
+      e.lines.erase({c, l}); // from now on its inventory is what is held to
       if (kind == "inventory") e.inventories[{c, l}].clear();
       e.inventories[{c, l}].insert(what);
     } else if (kind == "import") {

@@ -23,12 +23,16 @@
 //   "copying"                      the copy path begins: the claim it copies must stay as seeded
 //   "copied <client> <list_no> <d>"  a copy of the seeded claim stored, plant names only (d 1) or
 //                                  with its line items (d 2)
+//   "alert <text>"                 what the program told its user (no fact)
 // Adding a write path is one entry in writePaths().
 namespace crash_trial {
 
 struct Folders {
   std::string catalog; // the reference tables the screens look states, counties and causes up in
   std::string clients; // the client data folder under trial
+  // Which of two desktops racing on one folder runs the path ("A" or "B"); empty in a crash trial.
+  // It makes the names each one stores its own and splits the claims they delete and save.
+  std::string self;
 };
 
 struct WritePath {
@@ -38,6 +42,9 @@ struct WritePath {
 };
 
 const std::vector<WritePath> &writePaths();
+
+// The claim whose worksheet the worksheet save path keeps saving for a desktop.
+std::pair<long, long> worksheetClaim(const std::string &self);
 
 // Fills a fresh client data folder and catalog folder with what every path works on, and returns
 // the facts it holds in the form of report lines (plus "lines <client> <list_no> <m> <s> <n>": the

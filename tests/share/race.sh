@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The race of two desktops on a two-mount GlusterFS volume: seeds the client data through one
+# mount, runs desktop A on mntA and desktop B on mntB at the same moment, then checks everything
+# through both mounts.
+#   race.sh BUILD_DIR RIG_DIR stock|safe [PATH...]
+# The rig is brought up in RIG_DIR and always taken down again.
+set -u
+build=$1 rig=$2 kind=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+race=$build/tools/crash_trial/share_race
+out=$(mktemp -d)
+trap '"$here/gluster_rig.sh" down "$rig"; rm -rf "$out"' EXIT
+"$here/gluster_rig.sh" down "$rig"
+rm -rf "$rig"
+"$here/gluster_rig.sh" up "$rig" "$kind" || { echo "the $kind volume did not come up"; exit 1; }
+"$race" seed "$rig/mntA/race" || { echo "seeding failed"; exit 1; }
+"$race" run "$rig/mntA/race" A "$out/reports" "$@" &
+a=$!
+"$race" run "$rig/mntB/race" B "$out/reports" "$@" &
+b=$!
+wait $a $b
+sleep 2 # what the stock volume still holds back reaches the server within a second or so
+status=0
+echo "== through mount A"
+"$race" verify "$rig/mntA/race" "$out/reports" || status=1
+echo "== through mount B"
+"$race" verify "$rig/mntB/race" "$out/reports" >"$out/b.txt" || { status=1; cat "$out/b.txt"; }
+[ $status -eq 0 ] && echo "mount B agrees"
+exit $status
