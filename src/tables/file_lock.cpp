@@ -30,6 +30,9 @@ bool tryLock(int fd, std::int64_t offset, Kind kind) {
   int err = setLock(fd, offset, kind == Kind::Read ? F_RDLCK : F_WRLCK);
   if (err == 0) return true;
   if (err == EAGAIN || err == EACCES) return false;
+  // A file server says so of a file another machine renamed or removed since it was opened (a
+  // journal that was just committed): whoever did that holds it, not this open.
+  if (err == ESTALE) return false;
   throw std::system_error(err, std::generic_category(), "lock");
 }
 

@@ -219,6 +219,7 @@ void UnitOfWork::update(Table &table, const Record &record) {
 
 void UnitOfWork::commit() {
   if (steps_.empty()) return;
+  for (const Step &s : steps_) s.table->requireWritable(); // a refusal changes nothing, not even a journal
   std::string body;
   putU32(body, std::uint32_t(steps_.size()));
   for (const Step &s : steps_) {

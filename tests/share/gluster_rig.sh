@@ -4,7 +4,9 @@
 #
 #   gluster_rig.sh up DIR [stock|safe]   start it (safe: write-behind and quick-read off, direct I/O)
 #   gluster_rig.sh down DIR              unmount, stop and delete everything `up` made (idempotent)
-#   gluster_rig.sh can                   exit 0 when this machine can run the rig, else print why
+#   gluster_rig.sh can                   exit 0 when this machine can run the rig; else print why, with
+#                                        exit 77 where the machine forbids it (no root, FUSE or network
+#                                        namespaces) and 1 where something is missing that can be installed
 #
 # Needs root, /dev/fuse, iproute2 and Debian's glusterfs-server and glusterfs-client.
 set -u
@@ -12,13 +14,14 @@ set -u
 here_host() { hostname; }
 
 can() {
-  [ "$(id -u)" -eq 0 ] || { echo "needs root (FUSE mounts and network namespaces)"; return 1; }
-  [ -c /dev/fuse ] || { echo "this machine has no /dev/fuse"; return 1; }
+  [ "$(id -u)" -eq 0 ] || { echo "needs root (FUSE mounts and network namespaces)"; return 77; }
+  [ -c /dev/fuse ] || { echo "this machine has no /dev/fuse"; return 77; }
   command -v glusterd >/dev/null && command -v glusterfs >/dev/null && command -v gluster >/dev/null ||
     { echo "glusterfs-server and glusterfs-client are not installed (scripts/install-deps.sh installs them)"; return 1; }
   command -v ip >/dev/null && command -v nsenter >/dev/null || { echo "iproute2 or nsenter is missing"; return 1; }
   local probe="share-probe-$$"
-  ip netns add "$probe" 2>/dev/null || { echo "this machine forbids network namespaces"; return 1; }
+  ip netns add "$probe" 2>/dev/null || { echo "this machine forbids network namespaces"; return 77; }
+  ip -n "$probe" link set lo up 2>/dev/null || { ip netns delete "$probe"; echo "this machine forbids network namespaces"; return 77; }
   ip netns delete "$probe"
   getent hosts "$(here_host)" | grep -qE '^(127\.|::1)' ||
     { echo "the host name $(here_host) does not resolve to a loopback address"; return 1; }

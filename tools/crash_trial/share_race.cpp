@@ -10,6 +10,7 @@
 #include "write_paths.h"
 
 #include "core/clients/client_data.h"
+#include "core/clients/share_notice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -141,6 +142,8 @@ int verifyFolder(const std::string &root, const std::string &outDir) {
   for (const auto &[key, who] : givenTo)
     if (who.size() > 1) ++twice, problems.push_back(key + " was given to both desktops");
   Verdict v = verify(root + "/clients/", facts);
+  const std::string notice = core::clients::shareNotice(tables::share::judge(root + "/clients/"));
+  std::printf("the program tells the adjuster: %s\n", notice.empty() ? "nothing" : notice.c_str());
   problems.insert(problems.end(), v.problems.begin(), v.problems.end());
   for (const std::string &p : kRacePaths)
     std::printf("%-15s %5d stored %5d told\n", p.c_str(), commits[p], alerts[p]);

@@ -71,7 +71,8 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
     } else if (kind == "alert") {
       // what the user was told, no fact
     } else if (kind == "inventory" || kind == "saving") {
-      in >> c >> l >> what;
+      in >> c >> l >> std::ws;
+      std::getline(in, what); // a written agreement plant's name may hold blanks
       e.lines.erase({c, l}); // from now on its inventory is what is held to
       if (kind == "inventory") e.inventories[{c, l}].clear();
       e.inventories[{c, l}].insert(what);

@@ -1,6 +1,7 @@
 #include "core/clients/client_data.h"
 
 #include "core/clients/client_tables.h"
+#include "core/clients/share_notice.h"
 #include "core/shell/files.h"
 #include "tables/journal.h"
 
@@ -28,6 +29,7 @@ std::vector<std::string> ClientData::repairs() const {
 }
 
 void reportRepairs(const ClientData &data, Ui &ui) {
+  reportShare(data.folder(), ui);
   const std::vector<std::string> lines = data.repairs();
   if (lines.empty()) return;
   std::string text = "The client data were put right on opening:";
