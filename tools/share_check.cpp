@@ -4,7 +4,7 @@
 // highest number it reads there (as the program numbers new clients and claims), and reads back what
 // it and the others added. At the end it reports records lost, numbers given twice and damage to
 // the table, and names the share safe or unsafe (exit status 1).
-#include "core/clients/share_notice.h"
+#include "core/store/share_notice.h"
 #include "tables/table.h"
 #include "tables/table_check.h"
 
@@ -97,7 +97,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   const tables::share::Judgement j = tables::share::judge(o.folder);
-  const std::string notice = core::clients::shareNotice(j);
+  const std::string notice = core::store::shareNotice(j);
   std::printf("%s: %s\n", o.folder.c_str(), j.kind.empty() ? "a local disk" : (j.kind + " file server at " + j.mountPoint).c_str());
   if (!notice.empty()) {
     std::string shown = notice;

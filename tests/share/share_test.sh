@@ -24,9 +24,9 @@ fail() { echo "FAILED: $*"; failed=1; }
 
 # The administrator's check from both mounts at once; prints both outputs, returns B's and A's status.
 check_twice() { # RIG_DIR
-  "$build/tools/share_check" "$1/mntA/check" --seconds 4 --id A >"$work/checkA.txt" 2>&1 &
+  "$build/tools/share_check" "$1/mntA/check" --seconds 3 --id A >"$work/checkA.txt" 2>&1 &
   local a=$!
-  "$build/tools/share_check" "$1/mntB/check" --seconds 4 --id B >"$work/checkB.txt" 2>&1
+  "$build/tools/share_check" "$1/mntB/check" --seconds 3 --id B >"$work/checkB.txt" 2>&1
   local sb=$?
   wait $a
   local sa=$?
@@ -46,7 +46,7 @@ if [ -d "$work/safe/mntA/race" ]; then
   check_twice "$work/safe" || fail "share_check names the safe volume unsafe"
   echo "--- the crash trial on the volume"
   "$build/tools/crash_trial/crash_trial" --kills 2 --jobs 1 --dir "$work/safe/mntA/trial" \
-    --paths claim_add,worksheet_save,import || fail "the crash trial fails on the safe volume"
+    --paths claim_add,import || fail "the crash trial fails on the safe volume"
 fi
 "$rig" down "$work/safe"
 

@@ -9,8 +9,8 @@
 #include "verify.h"
 #include "write_paths.h"
 
-#include "core/clients/client_data.h"
-#include "core/clients/share_notice.h"
+#include "core/store/client_data.h"
+#include "core/store/share_notice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,8 +47,8 @@ int seedFolder(const std::string &root) {
   std::vector<std::string> facts = seed(foldersIn(root, {}));
   {
     // The claim the second desktop's worksheet saves starts from its seeded inventory.
-    core::clients::ClientData data(root + "/clients/");
-    core::clients::ClientTables t = data.tables();
+    core::store::ClientData data(root + "/clients/");
+    core::store::ClientTables t = data.tables();
     const auto [c, l] = worksheetClaim("B");
     facts.push_back("inventory " + std::to_string(c) + " " + std::to_string(l) + " " + inventory(t, c, l));
   }
@@ -142,7 +142,7 @@ int verifyFolder(const std::string &root, const std::string &outDir) {
   for (const auto &[key, who] : givenTo)
     if (who.size() > 1) ++twice, problems.push_back(key + " was given to both desktops");
   Verdict v = verify(root + "/clients/", facts);
-  const std::string notice = core::clients::shareNotice(tables::share::judge(root + "/clients/"));
+  const std::string notice = core::store::shareNotice(tables::share::judge(root + "/clients/"));
   std::printf("the program tells the adjuster: %s\n", notice.empty() ? "nothing" : notice.c_str());
   problems.insert(problems.end(), v.problems.begin(), v.problems.end());
   for (const std::string &p : kRacePaths)

@@ -1,9 +1,9 @@
-#include "core/clients/client_tables.h"
-#include "core/clients/share_notice.h"
+#include "core/store/client_tables.h"
+#include "core/store/share_notice.h"
 
 #include "core/shell/files.h"
 
-namespace core::clients {
+namespace core::store {
 
 using tables::FieldDef;
 using tables::KeyPart;
@@ -90,4 +90,4 @@ std::unique_ptr<tables::Table> openClientTable(const std::string &folder, std::s
   return table;
 }
 
-} // namespace core::clients
+} // namespace core::store

@@ -8,7 +8,7 @@
 
 // The client data folder on a file server: what the program tells the adjuster, and the refusal to
 // write where the server's settings are known to lose other desktops' writes.
-namespace core::clients {
+namespace core::store {
 
 // The Help page for the office's administrator.
 inline constexpr const char *kShareHelpPage = "client-data-on-a-file-server.html";
@@ -24,4 +24,4 @@ void guardShare(tables::Table &table, const std::string &folder);
 // Tells the adjuster what the share of the folder needs, once for each folder while the program runs.
 void reportShare(const std::string &folder, Ui &ui);
 
-} // namespace core::clients
+} // namespace core::store

@@ -1,8 +1,8 @@
-#include "core/clients/share_notice.h"
+#include "core/store/share_notice.h"
 
 #include <set>
 
-namespace core::clients {
+namespace core::store {
 
 using tables::share::Judgement;
 
@@ -43,4 +43,4 @@ void reportShare(const std::string &folder, Ui &ui) {
   ui.alert(text);
 }
 
-} // namespace core::clients
+} // namespace core::store

@@ -1,11 +1,11 @@
-#include "core/clients/share_notice.h"
+#include "core/store/share_notice.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-using core::clients::shareNotice;
-using core::clients::shareRefusal;
+using core::store::shareNotice;
+using core::store::shareRefusal;
 using tables::share::judgeMount;
 
 namespace {
@@ -38,7 +38,7 @@ TEST(ShareNotice, NothingIsSaidOfALocalFolder) {
   testing_support::TempDir dir;
   testing_support::FakeUi ui;
   if (tables::share::judge(dir.folder()).verdict != tables::share::Judgement::Local) GTEST_SKIP() << "the temporary folder is on a share";
-  core::clients::reportShare(dir.folder(), ui);
+  core::store::reportShare(dir.folder(), ui);
   EXPECT_TRUE(ui.alerts.empty());
 }
 
