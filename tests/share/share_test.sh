@@ -35,7 +35,7 @@ check_twice() { # RIG_DIR
 }
 
 echo "=== the safe volume: write-behind and quick-read off, mounted with direct I/O"
-if "$here/race.sh" "$build" "$work/safe" safe --keep-up >"$work/safe-race.txt" 2>&1; then
+if "$here/race.sh" "$build" "$work/safe" safe --keep-up --rounds 12 >"$work/safe-race.txt" 2>&1; then
   cat "$work/safe-race.txt"
 else
   cat "$work/safe-race.txt"
@@ -46,12 +46,12 @@ if [ -d "$work/safe/mntA/race" ]; then
   check_twice "$work/safe" || fail "share_check names the safe volume unsafe"
   echo "--- the crash trial on the volume"
   "$build/tools/crash_trial/crash_trial" --kills 2 --jobs 1 --dir "$work/safe/mntA/trial" \
-    --paths claim_add,import || fail "the crash trial fails on the safe volume"
+    --paths client_add,claim_add || fail "the crash trial fails on the safe volume"
 fi
 "$rig" down "$work/safe"
 
 echo "=== the stock volume"
-"$here/race.sh" "$build" "$work/stock" stock --keep-up >"$work/stock-race.txt" 2>&1
+"$here/race.sh" "$build" "$work/stock" stock --keep-up --rounds 12 >"$work/stock-race.txt" 2>&1
 status=$?
 cat "$work/stock-race.txt"
 [ $status -eq 0 ] || fail "the race on the stock volume lost, duplicated or damaged something"

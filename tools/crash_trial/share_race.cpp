@@ -3,7 +3,8 @@
 // stored must be there once, and every table must pass its check through either mount.
 //
 //   share_race seed ROOT                     the client data and catalog in ROOT (through one mount)
-//   share_race run ROOT SELF OUT [PATH...]   desktop SELF (A or B) runs the paths at once, each in its
+//   share_race run ROOT SELF OUT [--rounds N] [PATH...]
+//                                            desktop SELF (A or B) runs the paths at once, each in its
 //                                            own process, its reports kept in the local folder OUT
 //   share_race verify ROOT OUT               checks ROOT (through any mount) against every report in OUT
 #include "verify.h"
@@ -32,7 +33,9 @@ namespace {
 
 const std::vector<std::string> kRacePaths = {"client_add", "claim_add", "claim_delete", "worksheet_save", "import"};
 
-Folders foldersIn(const std::string &root, const std::string &self) { return {root + "/catalog/", root + "/clients/", self}; }
+Folders foldersIn(const std::string &root, const std::string &self, int rounds = 0) {
+  return {root + "/catalog/", root + "/clients/", self, rounds};
+}
 
 std::vector<std::string> readLines(const std::string &path) {
   std::vector<std::string> lines;
@@ -58,6 +61,8 @@ int seedFolder(const std::string &root) {
 }
 
 int runPaths(const std::string &root, const std::string &self, const std::string &outDir, std::vector<std::string> names) {
+  int rounds = 0;
+  if (names.size() >= 2 && names[0] == "--rounds") rounds = std::stoi(names[1]), names.erase(names.begin(), names.begin() + 2);
   if (names.empty()) names = kRacePaths;
   fs::create_directories(outDir);
   std::vector<pid_t> children;
@@ -74,7 +79,7 @@ int runPaths(const std::string &root, const std::string &self, const std::string
       auto say = [&](const std::string &line) { out << line << '\n' << std::flush; };
       int status = 0;
       try {
-        it->run(foldersIn(root, self), say);
+        it->run(foldersIn(root, self, rounds), say);
       } catch (const std::exception &e) {
         say(std::string("fail ") + e.what());
         status = 1;

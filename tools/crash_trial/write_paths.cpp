@@ -37,6 +37,7 @@ namespace {
 constexpr std::int64_t kAlpha = 1, kBeta = 2, kGamma = 3, kDelta = 4, kEpsilon = 5, kZeta = 6;
 constexpr int kGammaClaims = 40;
 constexpr int kRounds = 30; // changes per path in one child
+int roundsOf(const Folders &f) { return f.rounds > 0 ? f.rounds : kRounds; }
 // The client only the restore path's second backup holds, and the two backups' folders.
 constexpr std::int64_t kYew = 7;
 constexpr const char *kBackupX = "client data 2000-01-01 000001", *kBackupY = "client data 2000-01-01 000002";
@@ -123,7 +124,7 @@ using Report = std::function<void(const std::string &)>;
 void clientAdd(const Folders &f, const Report &report) {
   Session s(f);
   s.report = report;
-  for (int i = 1; i <= kRounds; ++i) {
+  for (int i = 1; i <= roundsOf(f); ++i) {
     s.screen->press(Control::cmdC_add);
     std::string name = "Trial grower " + f.self + std::to_string(i), policy = "TP-" + f.self + std::to_string(i);
     bool typed = s.type(Control::txtName, name) && s.type(Control::txtPolicy, policy);
@@ -147,7 +148,7 @@ void claimAdd(const Folders &f, const Report &report) {
   Session s(f);
   s.report = report;
   s.show("Alpha");
-  for (int i = 1; i <= kRounds; ++i) {
+  for (int i = 1; i <= roundsOf(f); ++i) {
     s.screen->press(Control::cmdI_add);
     s.fillClaim(500 + i);
     if (s.save(Control::cmdI_save))
@@ -236,7 +237,7 @@ void worksheetSave(const Folders &f, const Report &report) {
   testing_support::FakeUi ui;
   BuilScreen screen(core::worksheet::buil_header(stored, *catalog.causes, client, listNo), w, stored, f.clients,
                     catalog.plants(), {}, ui);
-  for (int i = 1; i <= kRounds; ++i) {
+  for (int i = 1; i <= roundsOf(f); ++i) {
     core::worksheet::LineNumbers numbers(w);
     const std::int64_t serial = 101 + i % 3;
     if (!w.find(serial, "N")) {
@@ -303,7 +304,7 @@ void importClaims(const Folders &f, const Report &report) {
   }
   core::store::ClientData data(f.clients);
   core::store::ClientTables t = data.tables();
-  for (int i = 1; i <= kRounds / 2; ++i) {
+  for (int i = 1; i <= roundsOf(f) / 2; ++i) {
     const bool newClient = i % 2 == 1;
     core::transfer::StoreRequest q{core::transfer::Kind::xc4, 2, newClient, newClient ? 0 : kAlpha, "IMP-" + f.self + std::to_string(i)};
     core::transfer::Stored s = core::transfer::storeImport(t, f.clients, conversion, q);

@@ -35,6 +35,7 @@ struct Folders {
   // Which of two desktops racing on one folder runs the path ("A" or "B"); empty in a crash trial.
   // It makes the names each one stores its own and splits the claims they delete and save.
   std::string self;
+  int rounds = 0; // changes per path (the client, claim, worksheet and import paths); 0: the trial's own
 };
 
 struct WritePath {
