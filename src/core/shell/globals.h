@@ -43,6 +43,8 @@ struct Globals {
   // read by the botanical name composition; empty until a report is opened.
   catalog::PrinterWidths printerWidths;
   std::string printer; // the current printer's name as its `PADFACT` record holds it
+  // The printer Printer Setup chose: every report after it goes there until the program ends.
+  std::string lcprinter;
 
   std::unique_ptr<catalog::Catalog> catalog; // the tables open for the whole run
   RegionNames region;                        // `rso_bot`, `rso_com`
