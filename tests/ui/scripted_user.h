@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -27,6 +28,9 @@ struct ScriptedUser {
   std::size_t next = 0;
   QStringList messages; // the text of each message box shown, once
   QStringList seen;     // the windows that came on top, in order, repeats left out
+  // Messages not waited for by a step, answered by a button of their own: the first whose text
+  // holds the key; all others get their default answer.
+  std::vector<std::pair<QString, QMessageBox::StandardButton>> answers;
   bool stuck = false;
   int patienceMs = 30000;
 
@@ -73,6 +77,7 @@ private:
       stuck = true;
       if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
       else w->close();
+      if (w->isVisible()) w->hide(); // a screen that holds on to Escape still goes
       return;
     }
     auto *box = qobject_cast<QMessageBox *>(w);
@@ -86,6 +91,15 @@ private:
         if (acting_ == w) acting_ = nullptr;
       });
     } else if (box) {
+      for (const auto &[text, button] : answers)
+        if (box->text().contains(text) && box->button(button)) {
+          acting_ = w;
+          QTimer::singleShot(0, box, [this, box, b = button] {
+            box->button(b)->click();
+            if (acting_ == box) acting_ = nullptr;
+          });
+          return;
+        }
       QTest::keyClick(w, Qt::Key_Return);
     }
   }
