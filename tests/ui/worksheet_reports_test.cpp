@@ -2,7 +2,7 @@
 // container worksheet goes to a PDF file with the claim's figures; after the plant is deleted on the
 // worksheet (not saved), the same command finds nothing to print; the partial worksheet's selection
 // screen says when nothing matches and stays open until Exit.
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 #include "core/shell/menu.h"
 #include "support/pdf_text.h"
 #include "support/temp_dir.h"
@@ -25,6 +25,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLabel>
+#include <QDir>
+#include "ui/shell/main_window.h"
 #include <QTest>
 #include <QTimer>
 
@@ -64,7 +67,7 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   ASSERT_TRUE(office.seek(tables::text::pad(g.g_rso, 2)));
   const std::int64_t serial = office.view().integer("serial");
   {
-    core::clients::ClientData data(clients);
+    core::store::ClientData data(clients);
     tables::Record c = data.client->blank();
     c.setNum("client_id", 1), c.set("name", "GREEN ACRES NURSERY"), c.set("policy", "FL-1001");
     data.client->append(c);
@@ -88,7 +91,7 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   ui::MenuView &menu = program.menu();
   QString pdf;
   bool printsOn = false;
-  QString title;
+  QString title, proposed, statusAfterPdf;
   bool typesOffAtStart = false, typesOnForOneType = false;
   auto trigger = [&menu](Command c) { later([&menu, c] { menu.action(c)->trigger(); }); };
   script.steps.push_back({"AP_CLIS", [](QWidget *w) {
@@ -114,12 +117,16 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   script.steps.push_back({"file", [&](QWidget *w) {
                             auto *files = static_cast<QFileDialog *>(w);
                             // The name proposed, in the test's folder.
+                            proposed = QFileInfo(files->selectedFiles().value(0)).fileName();
                             files->setDirectory(QString::fromStdString(dir.path()));
-                            files->selectFile(QFileInfo(files->selectedFiles().value(0)).fileName());
+                            files->selectFile(proposed);
                             pdf = files->selectedFiles().value(0);
                             static_cast<QDialog *>(files)->accept();
                           }});
-  script.steps.push_back({"REPORT", [](QWidget *w) { w->findChild<QPushButton *>("cmdExit")->click(); }});
+  script.steps.push_back({"REPORT", [&](QWidget *w) {
+                            statusAfterPdf = program.window().findChild<QLabel *>("lblStatus")->text();
+                            w->findChild<QPushButton *>("cmdExit")->click();
+                          }});
   // The plant deleted on the worksheet only.
   script.steps.push_back({"AP_BUIL", [](QWidget *w) { w->findChild<QPushButton *>("cmgDelete")->click(); }});
   script.steps.push_back({"message", [](QWidget *box) { static_cast<QMessageBox *>(box)->button(QMessageBox::Yes)->click(); }});
@@ -143,6 +150,8 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   EXPECT_EQ(script.next, script.steps.size()) << "the script stopped at step " << script.next;
   EXPECT_TRUE(printsOn);
   EXPECT_EQ(title, "Appraisal Worksheet");
+  EXPECT_EQ(proposed, "Appraisal Worksheet Containers FL-1001 claim 1-1.pdf");
+  EXPECT_EQ(statusAfterPdf, "The report is saved as " + QDir::toNativeSeparators(pdf));
   EXPECT_TRUE(typesOffAtStart);
   EXPECT_TRUE(typesOnForOneType);
   EXPECT_TRUE(script.messages.contains("There is no detail for this report!"));
@@ -162,7 +171,7 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
     }
   EXPECT_TRUE(found) << text;
   // The deletion was never saved: the stored line is still there.
-  core::clients::ClientData data(clients);
+  core::store::ClientData data(clients);
   int stored = 0;
   data.ap_listm->scan([&](const tables::RecordView &r) {
     stored += !r.deleted() && r.integer("client_id") == 1;

@@ -1,7 +1,8 @@
 #include "verify.h"
 
-#include "core/clients/client_data.h"
-#include "core/clients/client_tables.h"
+#include "core/maintenance/backup.h"
+#include "core/store/client_data.h"
+#include "core/store/client_tables.h"
 #include "core/transfer/transfer_file.h"
 #include "tables/table_check.h"
 #include "tables/text.h"
@@ -37,6 +38,11 @@ struct Expected {
   std::string sourceImage, namesImage, detailImage; // and what a whole copy holds, by its level
   std::map<Claim, int> copied;              // copies reported stored, with their level (1 or 2)
   bool copying = false;                     // the copy path runs: the claim copied stays byte for byte
+  std::map<std::string, std::string> restoreImages; // each backup of the restore path, as restored
+  std::string restored = "X";                      // the tables are this backup's
+  std::string restoring;                           // or, while a restore is under way, this one's
+  bool restorePath = false;
+  int backupsTaken = -1;                           // the backup path: backups it reported taken
 };
 
 Expected expected(const std::vector<std::string> &facts, std::vector<std::string> &problems) {
@@ -60,11 +66,25 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
       in >> c >> l >> n;
       e.claims[{c, l}] = n;
       e.gone.erase({c, l});
+    } else if (kind == "restore" && (in >> what) && what == "image") {
+      in >> what >> std::ws;
+      std::getline(in, e.restoreImages[what]);
+    } else if (kind == "backing") {
+      e.backupsTaken = 0;
+    } else if (kind == "backup") {
+      in >> e.backupsTaken;
+    } else if (kind == "restoring") {
+      in >> e.restoring;
+      e.restorePath = true;
+    } else if (kind == "restored") {
+      in >> e.restored;
+      e.restoring.clear();
     } else if (kind == "gone") {
       in >> c >> l;
       e.gone.insert({c, l});
       e.claims.erase({c, l});
       e.lines.erase({c, l});
+      e.inventories.erase({c, l});
     } else if (kind == "deleting") {
       in >> c >> l;
       e.claims.erase({c, l});
@@ -165,7 +185,7 @@ std::string joinParts(std::vector<std::string> parts) {
   for (const std::string &p : parts) out += (out.empty() ? "" : ",") + p;
   return out;
 }
-std::string inventory(core::clients::ClientTables &t, std::int64_t client_id, std::int64_t list_no) {
+std::string inventory(core::store::ClientTables &t, std::int64_t client_id, std::int64_t list_no) {
   std::vector<std::string> parts;
   auto each = [&](tables::Table &table, auto f) {
     table.scan([&](const tables::RecordView &r) {
@@ -181,7 +201,7 @@ std::string inventory(core::clients::ClientTables &t, std::int64_t client_id, st
   return joinParts(std::move(parts));
 }
 
-std::string claimImage(core::clients::ClientTables &t, std::int64_t client_id, std::int64_t list_no, bool lines, bool exact) {
+std::string claimImage(core::store::ClientTables &t, std::int64_t client_id, std::int64_t list_no, bool lines, bool exact) {
   std::string out;
   for (tables::Table *table : {&t.ap_listc, &t.ap_listn, &t.ap_lists, &t.ap_listm}) {
     std::vector<std::string> records;
@@ -206,14 +226,33 @@ std::string claimImage(core::clients::ClientTables &t, std::int64_t client_id, s
   return out;
 }
 
+std::string clientDataImage(core::store::ClientTables &t) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (tables::Table *table : {&t.client, &t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn}) {
+    std::vector<std::string> records;
+    table->scan([&](const tables::RecordView &r) {
+      std::string rec;
+      for (std::size_t f = 0; f < table->fields().size(); ++f)
+        rec += (table->fields()[f].type == 'M' ? r.memo(int(f)) : std::string(r.raw(int(f)))) + "\x1f";
+      records.push_back(std::move(rec));
+      return true;
+    });
+    std::sort(records.begin(), records.end());
+    records.push_back(table->name());
+    for (const std::string &rec : records)
+      for (unsigned char c : rec + "\x1e") h = (h ^ c) * 1099511628211ULL;
+  }
+  return std::to_string(h);
+}
+
 Verdict verify(const std::string &clients, const std::vector<std::string> &facts) {
   Verdict v;
   auto &problems = v.problems;
   Expected e = expected(facts, problems);
 
-  std::unique_ptr<core::clients::ClientData> data;
+  std::unique_ptr<core::store::ClientData> data;
   try {
-    data = std::make_unique<core::clients::ClientData>(clients);
+    data = std::make_unique<core::store::ClientData>(clients);
     v.recovery = data->recovered();
   } catch (const std::exception &x) {
     problems.push_back(std::string("the client data does not open: ") + x.what());
@@ -222,7 +261,7 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
   for (const std::string &line : v.recovery)
     if (line.find("half made") != std::string::npos) problems.push_back("recovery: " + line);
 
-  for (const auto &def : core::clients::clientTables()) {
+  for (const auto &def : core::store::clientTables()) {
     const std::string &any = data->client->path();
     tables::CheckReport r = tables::checkTable(any.substr(0, any.rfind('/') + 1) + def.name + ".dbf", def.tags, 5);
     if (!r.ok()) {
@@ -318,7 +357,7 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
   }
 
   // Worksheet saves: the whole inventory is the old or the new one, and no line is without its plant.
-  core::clients::ClientTables t = data->tables();
+  core::store::ClientTables t = data->tables();
   for (const auto &[k, allowed] : e.inventories) {
     const std::string now = inventory(t, k.first, k.second);
     if (!allowed.count(now)) {
@@ -346,6 +385,7 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
     std::set<Claim> knownClaims;
     for (const auto &[k, no] : e.claims) knownClaims.insert(k);
     for (const auto &[k, inv] : e.inventories) knownClaims.insert(k);
+    for (const auto &[k, level] : e.copied) knownClaims.insert(k);
     for (const auto &[k, recno] : liveClaims) {
       if (knownClaims.count(k)) continue;
       if (counted[k] != *e.importShape) problems.push_back("an imported " + claimName(k) + " is not whole");
@@ -383,6 +423,29 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
       if (!liveClaims.count(k)) problems.push_back("the copy " + claimName(k) + " is lost");
   }
   if (e.exportRecords) checkExport(clients, e, v);
+  // Backups: every one that counts is whole and holds the client data as seeded (nothing else wrote
+  // while the child backed up), and the newest are kept.
+  if (e.backupsTaken >= 0) {
+    const std::vector<core::maintenance::BackupEntry> kept =
+        core::maintenance::listBackups(clients + "../backups/", clients);
+    if (int(kept.size()) < std::min(e.backupsTaken, kBackupsKept) || kept.size() > std::size_t(kBackupsKept) + 1)
+      problems.push_back(std::to_string(kept.size()) + " backups are kept after " + std::to_string(e.backupsTaken) + " were taken");
+    for (const core::maintenance::BackupEntry &b : kept) {
+      const std::vector<std::string> damage = core::maintenance::verifyBackup(b.folder);
+      for (const std::string &p : damage) problems.push_back("a backup kept is not whole: " + p);
+      if (!damage.empty()) continue;
+      core::store::ClientData copy(b.folder);
+      core::store::ClientTables ct = copy.tables();
+      if (clientDataImage(ct) != e.restoreImages["X"]) problems.push_back("the backup " + b.folder + " does not hold the client data as it was");
+    }
+  }
+  // Restores: the tables are those before the restore or the restored ones, whole.
+  if (e.restorePath) {
+    const std::string now = clientDataImage(t);
+    if (now != e.restoreImages[e.restored] && (e.restoring.empty() || now != e.restoreImages[e.restoring]))
+      problems.push_back("the client data is neither backup " + e.restored +
+                         (e.restoring.empty() ? std::string() : " nor backup " + e.restoring) + " whole");
+  }
   return v;
 }
 

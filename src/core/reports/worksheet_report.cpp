@@ -1,5 +1,6 @@
 #include "core/reports/worksheet_report.h"
 
+#include "core/worksheet/line_valuation.h"
 #include "tables/table.h"
 #include "tables/text.h"
 
@@ -112,7 +113,7 @@ bool rep2Selects(const Rep2Selection &s, const R1Row &row) {
     return false;
   if (s.lb_ptopt == 3 && !(std::string_view(row.position) < worksheet::linercutoff)) return false;
   if (s.lb_endorsement == 2 && !(row.price > row.price_cap && row.w_a == "N")) return false;
-  if (s.lb_endorsement == 3 && !(row.price >= row.price_cap * Decimal::fromParts(15, 1) && row.w_a == "N")) return false;
+  if (s.lb_endorsement == 3 && !(worksheet::upperEndorsement(row.price, row.price_cap) && row.w_a == "N")) return false;
   if (s.lb_waonly && row.w_a != "Y") return false;
   const char practice = s.lb_cropopt == 1 ? 'C' : 'F';
   return !row.pkg.empty() && row.pkg[0] == practice;
@@ -134,6 +135,16 @@ std::string criteria(const Rep2Selection &s) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "AND " : "") + parts[i];
   return out;
+}
+
+std::string reportFileAbout(const WorksheetReport &report, std::string_view policy, std::int64_t client_id,
+                            std::int64_t list_no) {
+  std::string about;
+  // The rehabilitated plant value is field grown by its nature; the other two are either.
+  if (report.layout != "ap_reprehab") about = report.practice == "C" ? "Containers " : "Field Grown ";
+  const std::string_view p = text::trim(policy);
+  if (!p.empty()) about += std::string(p) + ' ';
+  return about + "claim " + std::to_string(client_id) + '-' + std::to_string(list_no);
 }
 
 // --- the runner's calls ------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "core/transfer/import_screen.h"
 
-#include "core/clients/record_lock.h"
+#include "core/store/claim_store.h"
 #include "core/reports/exception_report.h"
 #include "core/transfer/transfer_file.h"
 #include "tables/text.h"
@@ -220,7 +220,7 @@ public:
       };
       conversion = imp_convert(convert, ui_, source_, detail_, staging);
     }
-    if (ctx_.showReport) ctx_.showReport("Import Exception Report", filename_, conversion.errorrpt);
+    if (ctx_.showReport) ctx_.showReport(reports::kExceptionTitle, filename_, conversion.errorrpt);
     if (conversion.kept() == 0) {
       ui_.alert("No plants qualified for import.");
       return false;
@@ -250,21 +250,24 @@ private:
     const std::string name = trimmed(k.first()->r.text("c_name"));
     {
       tables::Cursor c(ctx_.tables.client, "name");
-      if (!name.empty() && c.seek(text::upper(text::pad(name, 55))))
-        ui_.alert("WARNING;;You already have another;" + std::string(text::trim(c.view().raw("name"))) + ";in your database!");
+      const store::ClientCodec codec(ctx_.tables.client);
+      if (!name.empty() && c.seek(text::upper(text::pad(name, codec.blank().name.size()))))
+        ui_.alert("WARNING;;You already have another;" + std::string(text::trim(codec.decode(c.view()).name)) + ";in your database!");
     }
     if (!ui_.yesno("This option creates a new client and claim.;;Create a new client for " + name + "?")) return true;
-    // The policy is asked before anything is written, so the client is stored whole with it.
+    Stored stored;
+    if (!store(k, true, stored)) return false;
+    // The new client is on the screen before its policy is asked, so the adjuster sees whose it is.
+    if (ctx_.host.showClaim) ctx_.host.showClaim(stored.clientId, stored.listNo);
     const bool claim = isClaimFile(source_);
     if (!claim) {
       askPolicy();
+      storeClientPolicy(stored.clientId, stored.listNo);
     } else if (text::trim(imppolicy_).empty()) {
       ui_.alert("Please supply missing information");
       askPolicy();
+      storeClientPolicy(stored.clientId, stored.listNo);
     }
-    Stored stored;
-    if (!store(k, true, stored)) return false;
-    if (ctx_.host.showClaim) ctx_.host.showClaim(stored.clientId, stored.listNo);
     if (!claim || source_ == Kind::xc3) fillIn();
     return false;
   }
@@ -273,7 +276,7 @@ private:
     if (text::trim(imppolicy_).empty()) {
       ui_.alert("Please supply missing information");
       askPolicy();
-      storeClientPolicy();
+      storeClientPolicy(ctx_.host.clientId, 0);
     }
     const std::string fileName = trimmed(k.first()->r.text("c_name"));
     const std::string current = trimmed(ctx_.host.clientName);
@@ -287,23 +290,20 @@ private:
     return false;
   }
 
-  // The current client's missing policy, stored at once as the user gave it.
-  void storeClientPolicy() {
-    tables::Table &client = ctx_.tables.client;
+  // A client's missing policy, stored at once as the user gave it; the client is shown again with it.
+  void storeClientPolicy(std::int64_t clientId, std::int64_t listNo) {
     try {
-      tables::Cursor c(client, "client_id");
-      if (!c.seek(text::key8(ctx_.host.clientId))) return;
-      clients::RecordLock lock(client, c.recno());
-      if (!lock.held()) {
+      switch (store::ClaimStore(ctx_.tables, ctx_.g_data2).savePolicy(clientId, imppolicy_)) {
+      case store::Saved::inUse:
         ui_.alert("This client is being edited at another desktop;;the policy was not stored.");
         return;
+      case store::Saved::saved:
+        break;
+      default:
+        return;
       }
-      client.refresh();
-      tables::Record r = client.read(c.recno());
-      r.set("policy", imppolicy_);
-      client.update(r);
-      ctx_.host.clientPolicy = text::pad(imppolicy_, 14);
-      if (ctx_.host.showClaim) ctx_.host.showClaim(ctx_.host.clientId, 0);
+      if (clientId == ctx_.host.clientId) ctx_.host.clientPolicy = text::pad(imppolicy_, 14);
+      if (ctx_.host.showClaim) ctx_.host.showClaim(clientId, listNo);
     } catch (const tables::TableError &e) {
       ui_.alert(std::string("The policy was not stored:;") + e.what());
     }
@@ -343,7 +343,7 @@ void import_menu(clients::ClisScreen &screen, Ui &ui, const std::function<bool()
 }
 
 std::vector<std::string> exceptionReportLines(const std::string &file, const std::string &info) {
-  std::vector<std::string> lines{"Import Exception Report", "File: " + file, ""};
+  std::vector<std::string> lines{reports::kExceptionTitle, "File: " + file, ""};
   for (std::string &line : reports::exceptionFindings(info)) lines.push_back(std::move(line));
   return lines;
 }

@@ -8,41 +8,42 @@ namespace core::worksheet {
 namespace text = tables::text;
 using C = BuilScreen::Control;
 
-ClaimHeader buil_header(clients::ClientTables &stored, const tables::Table &causes, std::int64_t client_id,
+ClaimHeader buil_header(store::ClientTables &stored, const tables::Table &causes, std::int64_t client_id,
                         std::int64_t list_no) {
   ClaimHeader h;
   h.client_id = client_id;
   h.list_no = list_no;
   tables::Cursor client(stored.client, "client_id");
   if (client.seek(text::key8(client_id))) {
-    h.clientname = std::string(client.view().trimmed("name"));
-    h.policy = std::string(client.view().trimmed("policy"));
+    const store::ClientRecord c = store::ClientCodec(stored.client).decode(client.view());
+    h.clientname = std::string(text::trim(c.name));
+    h.policy = std::string(text::trim(c.policy));
   }
   tables::Cursor claim(stored.ap_listc, "key");
   if (claim.seek(text::key8(client_id) + text::key4(list_no))) {
-    const tables::RecordView r = claim.view();
-    h.claim_no = r.integer("claim_no");
-    h.date_loss = r.date("date_loss");
-    h.loss_code = r.str("loss_code");
-    h.cause = shell::LOSS_cause(causes, r.trimmed("loss_code"));
-    h.coninstype = int(r.integer("coninstype"));
-    h.fginstype = int(r.integer("fginstype"));
-    h.contndsmt = r.str("contndsmt");
-    h.fieldndsmt = r.str("fieldndsmt");
-    h.fieldrehab = r.str("fieldrehab");
-    h.loc_ndsmt = r.logical("loc_ndsmt");
-    h.zone = r.str("zone");
-    h.loc_state = r.str("loc_state");
-    h.loc_county = r.str("loc_county");
-    h.cropyear = r.str("cropyear");
-    h.date_work = r.date("date_work");
-    h.inspection = r.logical("inspection");
-    h.descript = r.memo("descript");
+    const store::HeaderRecord r = store::HeaderCodec(stored.ap_listc).decode(claim.view());
+    h.claim_no = r.claim_no;
+    h.date_loss = r.date_loss;
+    h.loss_code = r.loss_code;
+    h.cause = shell::LOSS_cause(causes, text::trim(r.loss_code));
+    h.coninstype = int(r.coninstype);
+    h.fginstype = int(r.fginstype);
+    h.contndsmt = r.contndsmt;
+    h.fieldndsmt = r.fieldndsmt;
+    h.fieldrehab = r.fieldrehab;
+    h.loc_ndsmt = r.loc_ndsmt;
+    h.zone = r.zone;
+    h.loc_state = r.loc_state;
+    h.loc_county = r.loc_county;
+    h.cropyear = r.cropyear;
+    h.date_work = r.date_work;
+    h.inspection = r.inspection;
+    h.descript = r.descript;
   }
   return h;
 }
 
-BuilScreen::BuilScreen(ClaimHeader header, WorkingTables &working, clients::ClientTables &stored, std::string g_data2,
+BuilScreen::BuilScreen(ClaimHeader header, WorkingTables &working, store::ClientTables &stored, std::string g_data2,
                        PlantCatalog catalog, WorksheetServices services, Ui &ui)
     : header_(std::move(header)), w_(working), stored_(stored), folder_(std::move(g_data2)),
       catalog_(std::move(catalog)), services_(std::move(services)), ui_(ui) {
@@ -187,7 +188,9 @@ void BuilScreen::press(Control c) {
     case C::cmgDelete: deletePlant(); break;
     case C::cmgWaplant: writtenAgreementPlant(); break;
     case C::cmgSavenow:
-      if (save()) buil_show();
+      if (!save()) break;
+      buil_show();
+      ui_.status("The plant list is saved.");
       break;
     case C::cmdSetFilter: filterActive_ ? clearFilter() : setFilter(); break;
     case C::cmgChoice: exitScreen(); break;

@@ -1,6 +1,6 @@
 #include "ui/transfer/export_dialog.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/transfer/ap_xprt.h"
 #include "core/worksheet/worksheet_screen.h"
 #include "ui/shell/app_context.h"
@@ -66,8 +66,6 @@ public:
       if (screen_.working() == "Done") exportButton_->setFocus();
     });
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-    for (QWidget *w : std::initializer_list<QWidget *>{folder, path, exportButton_, exit})
-      if (w->accessibleName().isEmpty()) w->setAccessibleName(w->objectName());
     refresh();
     exportButton_->setFocus(); // Enter exports, as the dialog is there for
   }
@@ -78,7 +76,6 @@ private:
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setMinimumWidth(fontMetrics().horizontalAdvance(QString(48, 'M')));
-    box->setAccessibleName(name);
     return box;
   }
   void refresh() {
@@ -96,7 +93,7 @@ private:
 void runExport(AppContext &app, core::worksheet::BuilScreen &worksheet) {
   const core::shell::Globals &g = app.globals();
   try {
-    auto client = core::clients::openClientTable(g.g_data2, "client");
+    auto client = core::store::openClientTable(g.g_data2, "client");
     const core::worksheet::ClaimHeader &header = worksheet.header();
     auto records = [&] {
       return core::transfer::xprtfile(core::transfer::exportClient(*client, header.client_id), header,

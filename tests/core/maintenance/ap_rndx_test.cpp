@@ -1,6 +1,6 @@
 #include "core/maintenance/ap_rndx.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "support/fake_ui.h"
 #include "support/other_process.h"
 #include "support/temp_dir.h"
@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,9 +37,9 @@ struct Folders {
   explicit Folders(int rows = 40) {
     std::filesystem::create_directories(catalog);
     Table::create(catalog + "COUNTIES.DBF", {{"state", 'C', 2, 0}, {"county", 'C', 19, 0}});
-    clients::createClientTables(data);
+    core::store::createClientTables(data);
     for (const char *name : kRndxTables) {
-      auto t = clients::openClientTable(data, name);
+      auto t = core::store::openClientTable(data, name);
       for (int k = 1; k <= rows; ++k) {
         tables::Record r = t->blank();
         for (const tables::Field &f : t->fields()) {
@@ -57,7 +59,7 @@ struct Folders {
 
 // What a reader sees of a table: its live records, memos included.
 std::multiset<std::string> live(const std::string &folder, const char *name) {
-  auto t = clients::openClientTable(folder, name, OpenMode::ReadOnly);
+  auto t = core::store::openClientTable(folder, name, OpenMode::ReadOnly);
   std::multiset<std::string> rows;
   t->scan([&](const tables::RecordView &r) {
     std::string row;
@@ -76,7 +78,7 @@ std::map<std::string, std::multiset<std::string>> snapshot(const std::string &fo
 }
 
 std::uint32_t physical(const std::string &folder, const char *name) {
-  return clients::openClientTable(folder, name, OpenMode::ReadOnly)->physicalCount();
+  return core::store::openClientTable(folder, name, OpenMode::ReadOnly)->physicalCount();
 }
 
 // The dialog as the view shows it: the step runs while it is open.
@@ -113,7 +115,7 @@ TEST(PackAndReindex, PackRemovesDeletedRecordsAndKeepsEveryLiveOne) {
   EXPECT_EQ(snapshot(f.data), before);
   for (const char *name : kRndxTables) {
     EXPECT_EQ(physical(f.data, name), 36u) << name;
-    EXPECT_TRUE(tables::checkTable(clients::openClientTable(f.data, name)->path()).ok()) << name;
+    EXPECT_TRUE(tables::checkTable(core::store::openClientTable(f.data, name)->path()).ok()) << name;
   }
 }
 
@@ -137,9 +139,46 @@ TEST(PackAndReindex, ReindexRebuildsTheTagsAndLeavesTheRecords) {
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"Reindexing complete"});
   EXPECT_EQ(physical(f.data, "ap_listm"), 40u);
   for (const char *name : kRndxTables) {
-    const auto &def = clients::clientTable(name);
-    EXPECT_TRUE(tables::checkTable(clients::openClientTable(f.data, name)->path(), def.tags).ok()) << name;
+    const auto &def = core::store::clientTable(name);
+    EXPECT_TRUE(tables::checkTable(core::store::openClientTable(f.data, name)->path(), def.tags).ok()) << name;
   }
+}
+
+// Each table's tags after a reindex: the first three get only their own; ap_lists and ap_listn get
+// their key rebuilt and keep a tag of their own (here "stray").
+TEST(PackAndReindex, ReindexRebuildsEachTablesTagsAsItsRuleSays) {
+  Folders f;
+  const std::map<std::string, std::vector<std::string>> after = {
+      {"client", {"client_id", "name", "policy"}},
+      {"ap_listc", {"key"}},
+      {"ap_listm", {"key", "line_no"}},
+      {"ap_lists", {"key", "stray"}},
+      {"ap_listn", {"key", "stray"}},
+  };
+  for (const auto &[name, tags] : after) {
+    auto t = core::store::openClientTable(f.data, name.c_str(), OpenMode::Exclusive);
+    t->removeTags(); // lost index files
+    t->addTag({"stray", {tables::KeyPart::number("client_id", 8)}});
+    reindexTable(*t, name);
+    std::vector<std::string> held;
+    for (const char *tag : {"client_id", "name", "policy", "key", "line_no", "stray"})
+      if (t->hasTag(tag)) held.push_back(tag);
+    EXPECT_EQ(held, tags) << name;
+  }
+  // The tables are treated one after the other in their order.
+  FakeUi ui;
+  RndxScreen s(ui, f.env(), 'R');
+  std::vector<std::string> steps;
+  std::array<std::string, 5> last;
+  s.onChange([&] {
+    for (std::size_t i = 0; i < 5; ++i)
+      if (s.status()[i] != last[i]) steps.push_back(std::string(kRndxTables[i]) + " " + s.status()[i]);
+    last = s.status();
+  });
+  s.run();
+  EXPECT_EQ(steps, (std::vector<std::string>{"client Working", "client Finished", "ap_listc Working", "ap_listc Finished",
+                                             "ap_listm Working", "ap_listm Finished", "ap_lists Working",
+                                             "ap_lists Finished", "ap_listn Working", "ap_listn Finished"}));
 }
 
 TEST(PackAndReindex, MakesAVerifiedBackupCopyFirstWhenAsked) {
@@ -197,7 +236,7 @@ TEST(PackAndReindex, AnotherDesktopInTheFilesStopsBothCommandsWithNothingChanged
   {
     // A desktop with another catalog has only a client table open.
     std::unique_ptr<Table> theirs;
-    OtherDesktop other([&] { theirs = clients::openClientTable(f.data, "ap_lists"); });
+    OtherDesktop other([&] { theirs = core::store::openClientTable(f.data, "ap_lists"); });
     FakeUi ui;
     ui.answers = {true, false};
     int shown = 0;
@@ -205,6 +244,54 @@ TEST(PackAndReindex, AnotherDesktopInTheFilesStopsBothCommandsWithNothingChanged
     EXPECT_EQ(ui.alerts, std::vector<std::string>{busy});
   }
   for (const char *name : kRndxTables) EXPECT_EQ(physical(f.data, name), 40u) << name;
+}
+
+// What the adjuster is told when `cmd` runs in a process of a user who may read the catalog but not
+// write it, as the installed catalog is (root gives its rights up to do so).
+std::string alertsAsReader(const Folders &f, char cmd) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    FakeUi ui;
+    ui.answers = {true, false};
+    ap_rndxi(ui, RndxEnv{f.catalog, f.data, {}, {}}, cmd, [](RndxScreen &s) { s.run(); });
+    std::string text;
+    for (const std::string &a : ui.alerts) text += a + "|";
+    (void)!::write(out[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "the reader failed";
+}
+
+TEST(PackAndReindex, RunOnACatalogTheUserCannotWriteAndStillSeeAnotherDesktop) {
+  Folders f;
+  namespace fs = std::filesystem;
+  fs::permissions(f.dir.path(), fs::perms(0755));
+  fs::permissions(f.catalog + "COUNTIES.DBF", fs::perms(0444));
+  fs::permissions(f.catalog, fs::perms(0555));
+  if (::geteuid() == 0)
+    for (const auto &e : fs::recursive_directory_iterator(f.data)) ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  if (::geteuid() == 0) ASSERT_EQ(::chown(f.data.c_str(), 65534, 65534), 0);
+
+  EXPECT_EQ(alertsAsReader(f, 'P'), "Packing complete|");
+  EXPECT_EQ(alertsAsReader(f, 'R'), "Reindexing complete|");
+  EXPECT_EQ(physical(f.data, "ap_listm"), 36u);
+  {
+    std::unique_ptr<Table> theirs;
+    OtherDesktop other([&] { theirs = Table::open(f.catalog + "COUNTIES.DBF", OpenMode::ReadOnly); });
+    EXPECT_EQ(alertsAsReader(f, 'R'), "WARNING:; Other users are in;the files cannot be packed!|");
+  }
+  fs::permissions(f.catalog, fs::perms(0755));
 }
 
 TEST(PackAndReindex, AKilledPackLosesNoRecordAndLeavesEveryTableReadable) {
@@ -239,8 +326,8 @@ TEST(PackAndReindex, AKilledPackLosesNoRecordAndLeavesEveryTableReadable) {
     ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the pack failed by itself in trial " << trial;
     // The next open finishes or drops an interrupted pack; nothing visible may have changed.
     for (const char *name : kRndxTables) {
-      clients::openClientTable(f.data, name); // a writable open completes what the kill left
-      ASSERT_TRUE(tables::checkTable(clients::openClientTable(f.data, name)->path()).ok()) << name << " trial " << trial;
+      core::store::openClientTable(f.data, name); // a writable open completes what the kill left
+      ASSERT_TRUE(tables::checkTable(core::store::openClientTable(f.data, name)->path()).ok()) << name << " trial " << trial;
     }
     ASSERT_EQ(snapshot(f.data), before) << "trial " << trial;
   }

@@ -111,7 +111,10 @@ TEST(WorksheetReport, RunsTheReportOrSaysThereIsNoDetail) {
                                          {&fieldOnly, true, "F", nullptr, nullptr, nullptr}}) {
     testing_support::FakeUi ui;
     std::vector<WorksheetReport> runs;
-    auto reporti = [&](const WorksheetReport &r) { runs.push_back(r); };
+    auto reporti = [&](const WorksheetReport &r) {
+      EXPECT_EQ(ui.statuses, std::vector<std::string>{""}) << "the status line is cleared for the report";
+      runs.push_back(r);
+    };
     if (c.rehab) core::reports::ap_reprehab(*c.w, ui, reporti, kClaimClient, c.practice);
     else core::reports::ap_rep1(*c.w, ui, reporti, kClaimClient, c.practice);
     if (!c.layout) {
@@ -207,11 +210,17 @@ TEST(PartialWorksheet, ScreenGeneratesAsOftenAsAskedAndListsCropTypesInCodeOrder
                            screen.setPlantType(1);
                            screen.selection().lb_waonly = true;
                            screen.rep2_sele();
+                           screen.selection().lb_waonly = false;
+                           screen.selection().lb_cropopt = 2;
+                           screen.rep2_sele();
                            screen.exit();
                            EXPECT_TRUE(screen.closed());
                          });
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"No plants match the criteria selected!"});
-  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].practice, "C");
+  EXPECT_EQ(runs[2].practice, "F") << "a field-grown selection prints as field grown";
+  EXPECT_EQ(runs[2].criteria, "Only Field Grown ");
   EXPECT_EQ(runs[0].layout, "ap_repPartial");
   EXPECT_EQ(runs[0].title, "Partial Appraisal Worksheet");
   EXPECT_EQ(runs[0].criteria, " Only Plant Type  = DT AND Only Containers  ");
@@ -219,6 +228,25 @@ TEST(PartialWorksheet, ScreenGeneratesAsOftenAsAskedAndListsCropTypesInCodeOrder
   EXPECT_EQ(runs[0].any_w_a, "N");
   EXPECT_EQ(lineNos(runs[1].rows), std::vector<std::int64_t>{9});
   EXPECT_EQ(runs[1].any_w_a, "Y");
+}
+
+TEST(WorksheetReport, EachReportOfAClaimHasAFileNameOfItsOwn) {
+  struct Case {
+    const char *layout, *practice, *policy;
+    std::int64_t client, list;
+    const char *about;
+  } cases[] = {
+      {"ap_rep1", "C", "FL-1001       ", 12, 3, "Containers FL-1001 claim 12-3"},
+      {"ap_rep1", "F", "FL-1001", 12, 3, "Field Grown FL-1001 claim 12-3"},
+      {"ap_repPartial", "C", "", 12, 3, "Containers claim 12-3"},
+      {"ap_repPartial", "F", "  ", 12, 4, "Field Grown claim 12-4"},
+      {"ap_reprehab", "F", "FL-1001", 2, 1, "FL-1001 claim 2-1"},
+  };
+  for (const Case &c : cases) {
+    core::reports::WorksheetReport r;
+    r.layout = c.layout, r.practice = c.practice;
+    EXPECT_EQ(core::reports::reportFileAbout(r, c.policy, c.client, c.list), c.about) << c.layout << " " << c.practice;
+  }
 }
 
 TEST(WorksheetReport, PrintedNamesOverlayItalicAndUprightRuns) {

@@ -52,11 +52,11 @@ struct ScreenFixture : WorksheetFixture {
       h.coninstype = int(c.view().integer("coninstype")), h.fginstype = int(c.view().integer("fginstype"));
     screen = std::make_unique<BuilScreen>(h, *working, *data_tables(), dir.folder(), catalog(), services, ui);
   }
-  core::clients::ClientTables *data_tables() {
-    tablesHeld = std::make_unique<core::clients::ClientTables>(tables());
+  core::store::ClientTables *data_tables() {
+    tablesHeld = std::make_unique<core::store::ClientTables>(tables());
     return tablesHeld.get();
   }
-  std::unique_ptr<core::clients::ClientTables> tablesHeld;
+  std::unique_ptr<core::store::ClientTables> tablesHeld;
 
   std::vector<std::string> names() const {
     std::vector<std::string> out;
@@ -314,7 +314,8 @@ TEST(WorksheetScreen, SaveKeepsTheCurrentPlantAndHintsGoToTheStatusBar) {
   EXPECT_EQ(f.current(), "Camellia japonica");
   f.screen->enter(C::cmgEditline);
   f.screen->enter(C::lstBuil_list);
-  EXPECT_EQ(f.ui.statuses, (std::vector<std::string>{"Edit plants to select sizes for  appraisal lines for this plant",
+  EXPECT_EQ(f.ui.statuses, (std::vector<std::string>{"The plant list is saved.", // the save says it is done
+                                                     "Edit plants to select sizes for  appraisal lines for this plant",
                                                      "Double click on the plant to edit"}));
   EXPECT_EQ(f.screen->text(C::txtConinstype), "Container:  Buy-Up by Share");
 }

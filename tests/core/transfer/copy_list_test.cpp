@@ -1,8 +1,8 @@
 // The copy list: a claim's plant names and line items copied to a new claim of the same client under
 // the location and terms chosen, what they no longer allow dropped and told, the old claim left as it
 // was, and the new claim stored whole or not at all.
-#include "core/clients/copy_list.h"
-#include "core/clients/whole_write.h"
+#include "core/transfer/copy_list.h"
+#include "core/store/claim_store.h"
 #include "support/catalog_fixture.h"
 #include "support/clis_fixture.h"
 #include "support/kill_at_write.h"
@@ -98,7 +98,7 @@ struct CopyFixture : clis_test::ClisFixture {
     data->ap_listm->append(r);
   }
 
-  core::clients::CopyContext context(int detail, bool ok, std::function<void(ChgsDialog &)> inDialog) {
+  core::transfer::CopyContext context(int detail, bool ok, std::function<void(ChgsDialog &)> inDialog) {
     return {data->tables(),
             dir.folder(),
             *rsozone,
@@ -120,7 +120,7 @@ struct CopyFixture : clis_test::ClisFixture {
     open();
     show("Carter Nursery");
     auto ctx = context(detail, ok, std::move(inDialog));
-    return core::clients::clis_i_copy(ctx, ui, screen->clientValues(), screen->claimValues());
+    return core::transfer::clis_i_copy(ctx, ui, screen->clientValues(), screen->claimValues());
   }
 
   // Every record of a claim in the four claim tables, as stored, the claim number left out.
@@ -241,6 +241,19 @@ TEST(CopyList, EachCaseCopiesWhatTheNewTermsAllowAndTellsTheRest) {
   }
 }
 
+// A blank endorsement of the old claim is stored as "N" on the copy: the report names that change.
+TEST(CopyList, ABlankEndorsementThatBecomesNIsReported) {
+  CopyFixture x;
+  tables::Record h = x.data->ap_listc->read(1);
+  h.set("fieldndsmt", "");
+  x.data->ap_listc->update(h);
+  ASSERT_EQ(x.copy(1), 2);
+  ASSERT_EQ(x.reports.size(), 1u);
+  EXPECT_EQ(x.reports[0], "Import Exception Report|Claim 1 of Carter Nursery copied to claim 2|"
+                          "User changed Field Grown insurance Price Endorsement to N\r");
+  EXPECT_EQ(x.data->ap_listc->view(2).trimmed("fieldndsmt"), "N");
+}
+
 TEST(CopyList, UnchangedTermsCopyEveryValueAndTheHeaderTakesTheNewTerms) {
   CopyFixture x;
   ASSERT_EQ(x.copy(2), 2);
@@ -332,14 +345,13 @@ TEST(CopyList, ADesktopKilledAnywhereLeavesTheWholeNewClaimOrNone) {
         n,
         [&] {
           (void)x.data.release();
-          x.data = std::make_unique<core::clients::ClientData>(x.dir.folder());
+          x.data = std::make_unique<core::store::ClientData>(x.dir.folder());
         },
         [&] { x.copy(2); });
     if (outcome == testing_support::KillOutcome::unsupported) GTEST_SKIP() << "no tracing here";
-    core::clients::ClientData after(x.dir.folder()); // finishes a unit the child left half made
-    auto t = after.tables();
-    core::clients::hidePlaceholders(t);
-    x.data = std::make_unique<core::clients::ClientData>(x.dir.folder());
+    core::store::ClientData after(x.dir.folder()); // finishes a unit the child left half made
+    core::store::ClaimStore(after.tables(), x.dir.folder()).hidePlaceholders();
+    x.data = std::make_unique<core::store::ClientData>(x.dir.folder());
     const auto now = x.claim(2);
     EXPECT_TRUE(now.empty() || now == whole) << now.size() << " of " << whole.size() << " records";
     EXPECT_EQ(x.claim(1), old);
