@@ -1,5 +1,6 @@
 // Print, Printer Setup and Calibrate through a real print system: a cupsd of the test's own with
 // virtual PDF queues (cups_rig.h). What a queue prints is read back from the PDF it wrote.
+#include "core/app/globals.h"
 #include "core/reports/client_report.h"
 #include "core/reports/padfact.h"
 #include "core/reports/rep2_screen.h"
@@ -93,7 +94,7 @@ struct Session {
     ui::reports::QtReportDevice device;
     core::reports::ReportScreen screen;
     Runner(Session &s, const ui::reports::ReportDocument &doc)
-        : device(nullptr, s.ui, doc, {}), screen(s.g, s.ui, device, "report", doc.title.toStdString()) {}
+        : device(nullptr, s.ui, doc, {}), screen(s.g, s.g.printerWidths, s.ui, device, "report", doc.title.toStdString()) {}
   };
   std::unique_ptr<Runner> open(const ui::reports::ReportDocument &doc) { return std::make_unique<Runner>(*this, doc); }
 
