@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/reports/calibration.h"
-#include "core/shell/globals.h"
+#include "core/catalog/name_composition.h"
+#include "core/shell/program_values.h"
 #include "core/shell/ui.h"
 
 #include <functional>
@@ -17,9 +18,14 @@ inline constexpr const char *kReportTopic = "REPORTS";
 inline constexpr const char *kNoPrinter =
     "No printer is installed on this computer.;Preview and PDF still work.";
 
+inline constexpr const char *kPrintToFile = "Print to File";
+inline constexpr const char *kFileNotCalibrated =
+    "Print to File writes the report with the font's own widths;there is no printer to calibrate.";
+
 struct PrinterDescription {
   std::string name; // as the platform reports it, in Windows-1252
   std::string port;
+  bool file = false; // "Print to File": output to a file named by `port`, not to a printer
 };
 
 // What the platform's printing does for the screen. The layout and its data are the device's.
@@ -28,6 +34,8 @@ public:
   virtual ~ReportDevice() = default;
   // The current printer; none when no printer is installed.
   virtual std::optional<PrinterDescription> currentPrinter() = 0;
+  // Makes the printer of that name current, when it is still installed; false when it is not.
+  virtual bool usePrinter(const std::string &name) = 0;
   // The counting pass: lays the report out without output and returns its number of pages.
   virtual int countPages() = 0;
   virtual void preview(int max_pageno) = 0;
@@ -47,7 +55,8 @@ enum class ReportCommand { preview = 1, print, printerSetup, calibrate, exit, pd
 
 class ReportScreen {
 public:
-  ReportScreen(shell::Globals &g, Ui &ui, ReportDevice &device, std::string report, std::string title);
+  ReportScreen(shell::ProgramValues &g, catalog::PrinterWidths &widths, Ui &ui, ReportDevice &device, std::string report,
+               std::string title);
 
   const std::string &report() const { return report_; }
   const std::string &title() const { return title_; }     // `txtTitle1`
@@ -68,7 +77,8 @@ private:
   void calibrate();
   bool printerReady();
 
-  shell::Globals &g_;
+  shell::ProgramValues &g_;
+  catalog::PrinterWidths &widths_; // the current printer's, loaded here
   Ui &ui_;
   ReportDevice &device_;
   std::string report_, title_;
@@ -80,7 +90,7 @@ private:
 };
 
 // `reporti`: runs the destination screen for a report until Exit; `show` runs the view modally.
-void reporti(shell::Globals &g, Ui &ui, ReportDevice &device, const std::string &report, const std::string &title,
+void reporti(shell::ProgramValues &g, catalog::PrinterWidths &widths, Ui &ui, ReportDevice &device, const std::string &report, const std::string &title,
              const std::function<void(ReportScreen &)> &show);
 
 } // namespace core::reports
