@@ -2,8 +2,8 @@
 // the frame the window manager draws, the boxes it offers and where it sends the keyboard are
 // checked as a user meets them, with keys typed through the X server.
 #include "core/shell/menu.h"
-#include "core/store/client_data.h"
 #include "tables/text.h"
+#include "support/one_line_claim.h"
 #include "support/temp_dir.h"
 #include "ui/application.h"
 #include "ui/shell/main_window.h"
@@ -250,32 +250,10 @@ TEST(Desktop, EveryWindowFitsTheScreen) {
   ASSERT_EQ(program.start(), core::shell::StartResult::running);
   EXPECT_TRUE(fits(&program.window()));
 
-  // A client with a claim of one container line of a plant of the office.
   core::shell::Globals &g = program.shell().globals();
   tables::Cursor office(g.catalog->rsozone(), "store_code");
   ASSERT_TRUE(office.seek(tables::text::pad(g.g_rso, 2)));
-  {
-    core::store::ClientData data(clients);
-    tables::Record c = data.client->blank();
-    c.setNum("client_id", 1), c.set("name", "GREEN ACRES NURSERY"), c.set("policy", "FL-1001");
-    data.client->append(c);
-    tables::Record h = data.ap_listc->blank();
-    h.setNum("client_id", 1), h.setNum("list_no", 1), h.setNum("claim_no", 7), h.set("loc_state", "FL");
-    h.set("loc_county", "Dade"), h.set("zone", "10B"), h.setNum("coninstype", 3), h.setNum("fginstype", 1);
-    h.set("loss_code", "61"), h.set("contndsmt", "N"), h.set("fieldndsmt", "N"), h.set("fieldrehab", "N");
-    data.ap_listc->append(h);
-    tables::Record p = data.ap_listn->blank();
-    p.setNum("client_id", 1), p.setNum("list_no", 1), p.setNum("serial", office.view().integer("serial"));
-    data.ap_listn->append(p);
-    tables::Record l = data.ap_listm->blank();
-    l.setNum("client_id", 1), l.setNum("list_no", 1), l.setNum("line_no", 1), l.setNum("serial", office.view().integer("serial"));
-    l.set("cust_name", "N"), l.set("w_a", "N"), l.set("sizetype", "C"), l.set("pkg", "Container"), l.set("position", "8B00");
-    l.set("size", "#3"), l.setNum("qty", 13), l.set("mos_recovr", "  6.00"), l.setNum("mos_market", 3);
-    l.setNum("pct_value", 60), l.setNum("pct_damage", 40), l.setNum("price", tables::Decimal::fromParts(1275, 2));
-    l.setNum("price_a", tables::Decimal::fromParts(765, 2)), l.setNum("price_cap", tables::Decimal::fromParts(1275, 2));
-    l.setNum("subtotal", 166), l.setNum("subtotal_a", 99), l.set("field_id", "A1");
-    data.ap_listm->append(l);
-  }
+  testing_support::storeOneLineClaim(clients, office.view().integer("serial"));
 
   ui::MenuView &menu = program.menu();
   auto run = [&menu](Command c) {
