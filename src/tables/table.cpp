@@ -42,6 +42,14 @@ private:
   bool taken_ = false;
 };
 
+// Every table this process has open for writing.
+std::vector<Table *> &openTables() {
+  static std::vector<Table *> tables;
+  return tables;
+}
+
+constexpr std::size_t kPendingByte = 14;
+
 std::mt19937 &stampSource() {
   static std::mt19937 gen{std::random_device{}() ^ std::uint32_t(::getpid())};
   return gen;
@@ -53,7 +61,34 @@ std::mt19937 &stampSource() {
 // Opening and the header
 
 Table::~Table() {
+  auto &open = openTables();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
   if (fd_ >= 0) ::close(fd_); // closing the descriptor gives up every lock taken through it
+}
+
+FileHold::~FileHold() { ::close(fd_); }
+
+std::unique_ptr<FileHold> holdAlone(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) return holdAloneForReading(path);
+  if (fd < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
+  auto hold = std::make_unique<FileHold>(fd);
+  if (!file_lock::tryLock(fd, file_lock::kOpenMode, file_lock::Kind::Write))
+    throw LockRefused(fileName(path) + " is in use by another user");
+  return hold;
+}
+
+std::unique_ptr<FileHold> holdAloneForReading(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
+  auto hold = std::make_unique<FileHold>(fd);
+  // The whole-file lock keeps later read-only opens out; the test after it finds the opens that were
+  // there before, peers that take only the byte-range lock among them. The read lock then keeps out
+  // an exclusive open by a user who may write the file.
+  if (!file_lock::tryHoldFile(fd) || file_lock::heldByOther(fd, file_lock::kOpenMode) ||
+      !file_lock::tryLock(fd, file_lock::kOpenMode, file_lock::Kind::Read))
+    throw LockRefused(fileName(path) + " is in use by another user");
+  return hold;
 }
 
 std::string Table::name() const {
@@ -81,13 +116,41 @@ std::unique_ptr<Table> Table::open(const std::string &path, OpenMode mode) {
   t->fd_ = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (t->fd_ < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
   bool exclusive = mode == OpenMode::Exclusive;
-  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, exclusive ? file_lock::Kind::Write : file_lock::Kind::Read))
+  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, exclusive ? file_lock::Kind::Write : file_lock::Kind::Read) ||
+      (mode == OpenMode::ReadOnly && !file_lock::tryShareFile(t->fd_)))
     throw LockRefused(fileName(path) + (exclusive ? " is in use by another user" : " is in exclusive use by another user"));
 
   t->settlePack();
 
   t->readHeader(true);
+  if (mode != OpenMode::ReadOnly) {
+    struct stat st {};
+    if (::fstat(t->fd_, &st) == 0) t->dev_ = std::uint64_t(st.st_dev), t->ino_ = std::uint64_t(st.st_ino);
+    openTables().push_back(t.get());
+  }
   return t;
+}
+
+Table *Table::openFor(const std::string &path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  Table *found = nullptr;
+  for (Table *t : openTables())
+    if (t->dev_ == std::uint64_t(st.st_dev) && t->ino_ == std::uint64_t(st.st_ino) && (!found || t->headerLocked()))
+      found = t;
+  return found;
+}
+
+bool Table::unitPendingMarked() const { return memory_.size() > kPendingByte && memory_[kPendingByte] != 0; }
+
+void Table::markUnitPending(bool pending) {
+  requireWritable();
+  BriefHeaderLock lock(*this);
+  char h[32];
+  readAll(fd_, h, sizeof h, 0, path_);
+  const char mark = pending ? 1 : 0;
+  if (h[kPendingByte] != mark) writeAll(fd_, &mark, 1, kPendingByte, path_);
+  memory_[kPendingByte] = mark;
 }
 
 void Table::readHeader(bool initial) {
@@ -357,7 +420,7 @@ std::unique_ptr<Table> Table::openHeaderOnly(const std::string &path) {
   t->headerOnly_ = true;
   t->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (t->fd_ < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
-  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read))
+  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read) || !file_lock::tryShareFile(t->fd_))
     throw LockRefused(fileName(path) + " is in exclusive use by another user");
   t->readHeader(true);
   return t;
@@ -550,6 +613,14 @@ void Table::refreshUnderLock() {
   char h[32];
   readAll(fd_, h, sizeof h, 0, path_);
   if (le32(h + 16) != change_ || le32(h + 4) != count_) readHeader(false);
+  // Kept as the file has it, so that a header write never clears another desktop's mark.
+  memory_[kPendingByte] = h[kPendingByte];
+  if (h[kPendingByte] != 0) {
+    detail::settlePendingUnits(*this);
+    readAll(fd_, h, sizeof h, 0, path_);
+    if (le32(h + 16) != change_ || le32(h + 4) != count_) readHeader(false);
+    memory_[kPendingByte] = h[kPendingByte];
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,6 +30,26 @@ public:
   using TableError::TableError;
 };
 
+// A file held alone (`holdAlone`): while it lives, no other open of the file by this engine succeeds.
+class FileHold {
+public:
+  explicit FileHold(int fd) : fd_(fd) {}
+  ~FileHold();
+  FileHold(const FileHold &) = delete;
+  FileHold &operator=(const FileHold &) = delete;
+
+private:
+  int fd_;
+};
+
+// Holds a table's file alone, or throws LockRefused while another open has it (TableError when it
+// cannot be opened at all). A file this user may write is held as an exclusive open holds it; one it
+// may only read (a catalog installed read-only) is held for reading: refused while any other open
+// has it, and keeping every later open out until the hold ends.
+std::unique_ptr<FileHold> holdAlone(const std::string &path);
+// The same, always by the rule for a file this user may only read.
+std::unique_ptr<FileHold> holdAloneForReading(const std::string &path);
+
 enum class Format : std::uint8_t {
   DBase3 = 0x03,
   DBase3Memo = 0x83,
@@ -246,6 +266,7 @@ public:
   void addTag(const TagDef &tag);
   bool hasTag(std::string_view name) const;
   void removeTags();
+  void removeTag(std::string_view name); // no such tag: nothing happens
   void reindex();
   std::string keyOf(std::string_view tag, const RecordView &record) const;
 
@@ -258,6 +279,17 @@ public:
   bool tryLockHeader();
   void unlockHeader();
   bool headerLocked() const { return headerLocked_; }
+
+  // A mark in the header (the byte dBase IV keeps for an incomplete transaction) that a unit of
+  // work of some desktop may be under way on this table: set before the unit's first change and
+  // cleared once no journal is left in the folder. Every write that finds it set first has the
+  // units of dead desktops finished or undone (see UnitOfWork), so that no write ever lands on
+  // records a dead unit left half made.
+  void markUnitPending(bool pending);
+  bool unitPendingMarked() const;
+  // The table of this file that this process already has open for writing, or null: recovery works
+  // through it, so that a lock this process holds on the table never stands in its own way.
+  static Table *openFor(const std::string &path);
 
   // Takes in what other processes wrote since the last look. Every read through a Cursor does this.
   void refresh();
@@ -321,6 +353,7 @@ private:
   std::vector<std::unique_ptr<Tag>> tags_;
   mutable std::uint32_t deletedCount_ = 0;
   bool headerLocked_ = false;
+  std::uint64_t dev_ = 0, ino_ = 0; // the file's identity, for openFor()
   bool headerOnly_ = false; // scanFile: the records are read in blocks, not held
   std::vector<std::uint32_t> lockedRecords_;
 };

@@ -1,5 +1,6 @@
 #include "verify.h"
 
+#include "core/maintenance/backup.h"
 #include "core/store/client_data.h"
 #include "core/store/client_tables.h"
 #include "core/transfer/transfer_file.h"
@@ -37,6 +38,11 @@ struct Expected {
   std::string sourceImage, namesImage, detailImage; // and what a whole copy holds, by its level
   std::map<Claim, int> copied;              // copies reported stored, with their level (1 or 2)
   bool copying = false;                     // the copy path runs: the claim copied stays byte for byte
+  std::map<std::string, std::string> restoreImages; // each backup of the restore path, as restored
+  std::string restored = "X";                      // the tables are this backup's
+  std::string restoring;                           // or, while a restore is under way, this one's
+  bool restorePath = false;
+  int backupsTaken = -1;                           // the backup path: backups it reported taken
 };
 
 Expected expected(const std::vector<std::string> &facts, std::vector<std::string> &problems) {
@@ -60,11 +66,25 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
       in >> c >> l >> n;
       e.claims[{c, l}] = n;
       e.gone.erase({c, l});
+    } else if (kind == "restore" && (in >> what) && what == "image") {
+      in >> what >> std::ws;
+      std::getline(in, e.restoreImages[what]);
+    } else if (kind == "backing") {
+      e.backupsTaken = 0;
+    } else if (kind == "backup") {
+      in >> e.backupsTaken;
+    } else if (kind == "restoring") {
+      in >> e.restoring;
+      e.restorePath = true;
+    } else if (kind == "restored") {
+      in >> e.restored;
+      e.restoring.clear();
     } else if (kind == "gone") {
       in >> c >> l;
       e.gone.insert({c, l});
       e.claims.erase({c, l});
       e.lines.erase({c, l});
+      e.inventories.erase({c, l});
     } else if (kind == "deleting") {
       in >> c >> l;
       e.claims.erase({c, l});
@@ -204,6 +224,25 @@ std::string claimImage(core::store::ClientTables &t, std::int64_t client_id, std
     out += "\x1d";
   }
   return out;
+}
+
+std::string clientDataImage(core::store::ClientTables &t) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (tables::Table *table : {&t.client, &t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn}) {
+    std::vector<std::string> records;
+    table->scan([&](const tables::RecordView &r) {
+      std::string rec;
+      for (std::size_t f = 0; f < table->fields().size(); ++f)
+        rec += (table->fields()[f].type == 'M' ? r.memo(int(f)) : std::string(r.raw(int(f)))) + "\x1f";
+      records.push_back(std::move(rec));
+      return true;
+    });
+    std::sort(records.begin(), records.end());
+    records.push_back(table->name());
+    for (const std::string &rec : records)
+      for (unsigned char c : rec + "\x1e") h = (h ^ c) * 1099511628211ULL;
+  }
+  return std::to_string(h);
 }
 
 Verdict verify(const std::string &clients, const std::vector<std::string> &facts) {
@@ -346,6 +385,7 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
     std::set<Claim> knownClaims;
     for (const auto &[k, no] : e.claims) knownClaims.insert(k);
     for (const auto &[k, inv] : e.inventories) knownClaims.insert(k);
+    for (const auto &[k, level] : e.copied) knownClaims.insert(k);
     for (const auto &[k, recno] : liveClaims) {
       if (knownClaims.count(k)) continue;
       if (counted[k] != *e.importShape) problems.push_back("an imported " + claimName(k) + " is not whole");
@@ -383,6 +423,29 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
       if (!liveClaims.count(k)) problems.push_back("the copy " + claimName(k) + " is lost");
   }
   if (e.exportRecords) checkExport(clients, e, v);
+  // Backups: every one that counts is whole and holds the client data as seeded (nothing else wrote
+  // while the child backed up), and the newest are kept.
+  if (e.backupsTaken >= 0) {
+    const std::vector<core::maintenance::BackupEntry> kept =
+        core::maintenance::listBackups(clients + "../backups/", clients);
+    if (int(kept.size()) < std::min(e.backupsTaken, kBackupsKept) || kept.size() > std::size_t(kBackupsKept) + 1)
+      problems.push_back(std::to_string(kept.size()) + " backups are kept after " + std::to_string(e.backupsTaken) + " were taken");
+    for (const core::maintenance::BackupEntry &b : kept) {
+      const std::vector<std::string> damage = core::maintenance::verifyBackup(b.folder);
+      for (const std::string &p : damage) problems.push_back("a backup kept is not whole: " + p);
+      if (!damage.empty()) continue;
+      core::store::ClientData copy(b.folder);
+      core::store::ClientTables ct = copy.tables();
+      if (clientDataImage(ct) != e.restoreImages["X"]) problems.push_back("the backup " + b.folder + " does not hold the client data as it was");
+    }
+  }
+  // Restores: the tables are those before the restore or the restored ones, whole.
+  if (e.restorePath) {
+    const std::string now = clientDataImage(t);
+    if (now != e.restoreImages[e.restored] && (e.restoring.empty() || now != e.restoreImages[e.restoring]))
+      problems.push_back("the client data is neither backup " + e.restored +
+                         (e.restoring.empty() ? std::string() : " nor backup " + e.restoring) + " whole");
+  }
   return v;
 }
 

@@ -23,6 +23,11 @@
 //   "copying"                      the copy path begins: the claim it copies must stay as seeded
 //   "copied <client> <list_no> <d>"  a copy of the seeded claim stored, plant names only (d 1) or
 //                                  with its line items (d 2)
+//   "backing up"                   the backup path begins
+//   "backup <n>"                   n backups taken; the newest of them (up to 3) are kept, each whole
+//                                  and holding the client data as seeded
+//   "restoring <X|Y>"              a restore begun: the tables before it or the backup's, whole
+//   "restored <X|Y>"               the tables are the backup's
 // Adding a write path is one entry in writePaths().
 namespace crash_trial {
 
@@ -39,11 +44,21 @@ struct WritePath {
 
 const std::vector<WritePath> &writePaths();
 
+// Another desktop on the same folder, its client screen open before the trial's child is killed
+// (`opened` returns once it is), which then writes at once what a second adjuster would: after a
+// cut worksheet save it deletes the claim saved; after any other path it saves that claim's
+// worksheet and deletes a claim of Gamma; then it imports the claim file as a new claim of Alpha
+// and copies Zeta's claim with its detail. It reports as the paths do.
+void secondDesktop(const Folders &folders, const std::string &path, const std::function<void()> &opened,
+                   const std::function<void(const std::string &)> &report);
+
 // Fills a fresh client data folder and catalog folder with what every path works on, and returns
 // the facts it holds in the form of report lines (plus "lines <client> <list_no> <m> <s> <n>": the
 // line counts of a seeded claim in ap_listm, ap_lists and ap_listn; "copy source <client> <list_no>
 // <image>": the claim the copy path copies, "copy names <image>" and "copy detail <image>": what a
-// whole copy of it holds, each image as claimImage() gives it).
+// whole copy of it holds, each image as claimImage() gives it; "restore image <X|Y> <image>": what
+// the client data holds restored from each of the restore path's backups, as clientDataImage()
+// gives it). The folder "../backups/" beside the client data holds those two backups.
 std::vector<std::string> seed(const Folders &folders);
 
 } // namespace crash_trial

@@ -53,6 +53,27 @@ bool readWhole(const std::string &path, std::string &bytes, std::string &why) {
   return true;
 }
 
+// Whether the file reads as UTF-8 text with characters beyond ASCII: what an editor leaves when it
+// saves a Windows-1252 file as UTF-8. A pound sign then arrives as two bytes that read as "\xC2\xA3";
+// a Windows-1252 text with such characters is almost never valid UTF-8 by chance.
+bool convertedToUtf8(std::string_view bytes) {
+  bool multiByte = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > bytes.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    multiByte = true;
+    i += n;
+  }
+  return multiByte;
+}
+
 } // namespace
 
 std::string judgeTags(Kind kind, const std::vector<std::string> &tags) {
@@ -77,6 +98,13 @@ std::string judgeTags(Kind kind, const std::vector<std::string> &tags) {
 ReadResult readTransferText(std::string_view bytes, Kind kind) {
   ReadResult result;
   const Layout &layout = layoutOf(kind);
+  if (convertedToUtf8(bytes)) {
+    result.message = "This is not a valid " + tagOf(kind) +
+                     " file;It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as "
+                     "UTF-8 (a \xA3 shows as \xC2\xA3).;Export the claim again, or save the file as Windows-1252.";
+    result.formatError = true;
+    return result;
+  }
   try {
     std::vector<Line> lines = splitLines(bytes);
     std::vector<std::string> tags;

@@ -1,10 +1,12 @@
 #include "ui/shell/app_context.h"
 
+#include "core/maintenance/auto_backup.h"
 #include "ui/calculators/volume_calculators.h"
 #include "ui/catalog/lookup_lists.h" // completes the types lookup_dialog.h holds by pointer
 #include "ui/catalog/lookup_dialog.h"
 #include "ui/clients/client_screen.h"
 #include "ui/maintenance/rndx_dialog.h"
+#include "ui/maintenance/restore_dialog.h"
 #include "ui/shell/about_box.h"
 #include "ui/reports/repc_dialog.h"
 #include "ui/reports/worksheet_reports.h"
@@ -45,6 +47,11 @@ int execScreen(AppContext &app, std::string_view name, QDialog &dialog, bool wit
   return dialog.exec();
 }
 
+core::maintenance::BackupPlace AppContext::backupPlace() const {
+  const core::shell::Globals &g = globals();
+  return core::maintenance::backupPlace(g.g_data2, g.g_home, g.g_backups, g.g_keep);
+}
+
 namespace {
 
 // A calculator registers as a screen of its own so that the nesting count sees it.
@@ -72,6 +79,7 @@ void registerCommands(AppContext &app) {
   menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
   menu.setCommand(Command::pack, [&app] { runPackReindex(app, 'P'); });
   menu.setCommand(Command::reindex, [&app] { runPackReindex(app, 'R'); });
+  menu.setCommand(Command::restore, [&app] { runRestore(app); });
   menu.setCommand(Command::about, [&app] {
     QWidget *over = QApplication::activeWindow();
     showAboutBox(over ? over : &app.window, app.globals());

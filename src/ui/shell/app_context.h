@@ -10,6 +10,10 @@ class QDialog;
 namespace core::worksheet {
 class BuilScreen;
 }
+namespace core::maintenance {
+class ClientFolderLock;
+struct BackupPlace;
+}
 
 namespace ui {
 
@@ -27,8 +31,12 @@ struct AppContext {
   // The worksheet while it is open: the commands that work on the open claim (Export, the
   // worksheet prints) take it from here.
   core::worksheet::BuilScreen *worksheet = nullptr;
+  // This program's mark on the client data folder, which a restore on another desktop waits for.
+  core::maintenance::ClientFolderLock *folderLock = nullptr;
 
   core::shell::Globals &globals() const { return shell.globals(); }
+  // Where the client data's backups go, as the settings say.
+  core::maintenance::BackupPlace backupPlace() const;
 };
 
 // Sends Escape to the innermost modal screen, which then does what its Escape does.

@@ -1,6 +1,7 @@
 #include "ui/shell/program.h"
 
 #include "build_info.h"
+#include "core/maintenance/auto_backup.h"
 #include "core/shell/files.h"
 #include "ui/shell/catalog_notice.h"
 #include "ui/shell/focus_return.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace ui {
 
@@ -58,11 +60,34 @@ core::shell::StartPaths Program::defaultPaths() {
 StartResult Program::start() {
   window_->show();
   window_->applySizingRules();
-  return shell_->start(*this);
+  const StartResult result = shell_->start(*this);
+  if (result == StartResult::running && !enterClientFolder()) return StartResult::cannotStart;
+  return result;
+}
+
+// The program's mark on its client data folder, for as long as it runs: a restore on another
+// desktop waits for every program on the folder to end. A folder where no lock file can be made
+// (read-only) carries no mark, and no restore can be made there either.
+bool Program::enterClientFolder() {
+  try {
+    folderLock_ = std::make_unique<core::maintenance::ClientFolderLock>(shell_->globals().g_data2);
+  } catch (const tables::TableError &) {
+    return true;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (folderLock_->enter()) {
+      context_->folderLock = folderLock_.get();
+      return true;
+    }
+    QThread::msleep(100);
+  }
+  ui_->alert("The client data is being restored on another desktop.;Start the program again in a moment.");
+  return false;
 }
 
 int Program::run() {
   const int code = QApplication::exec();
+  if (ended_) core::maintenance::autoBackup(context_->backupPlace(), *ui_);
   shell_->shutdown();
   window_->hide();
   return code;

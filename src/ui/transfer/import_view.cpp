@@ -1,5 +1,6 @@
 #include "ui/transfer/import_view.h"
 
+#include "core/maintenance/auto_backup.h"
 #include "core/shell/lookups.h"
 #include "ui/clients/chgs_view.h"
 #include "ui/clients/clis_dialog.h"
@@ -128,6 +129,7 @@ void runImport(AppContext &app) {
   try {
     core::transfer::import_menu(screen, app.ui, [&] {
       screenView->refresh();
+      core::maintenance::autoBackup(app.backupPlace(), app.ui);
       core::store::ClientData data(g.g_data2);
       auto vx_nstat = g.catalog->openReference("vx_nstat");
       QWidget *parent = screenView;

@@ -209,15 +209,24 @@ TEST(PlinScreen, EachBoxRefusesTheCursorByItsOwnRule) {
   EXPECT_EQ(m.values().uninsured, "N");
   EXPECT_EQ(m.values().amt_unins, Decimal());
 
-  // A refused months entry keeps the cursor and says why; a blank one waits for Save.
-  EXPECT_FALSE(m.leave(C::txtMos_recovr, "1000"));
-  EXPECT_EQ(f.ui.alerts.back(), kMosRecovrMessage);
-  EXPECT_TRUE(m.leave(C::txtMos_recovr, ""));
+  // A refused months entry keeps the cursor, says why and stays in the box as typed; a blank one too.
+  for (const char *typed : {"x", "0", "1000", "-2", "  "}) {
+    EXPECT_FALSE(m.leave(C::txtMos_recovr, typed)) << typed;
+    EXPECT_EQ(f.ui.alerts.back(), kMosRecovrMessage) << typed;
+    EXPECT_EQ(m.text(C::txtMos_recovr), typed);
+  }
+  EXPECT_TRUE(m.leave(C::txtMos_recovr, "4"));
+  EXPECT_EQ(m.text(C::txtMos_recovr), "4.00");
+  // Save finds a refused entry first; Cancel leaves whatever the box holds.
+  EXPECT_FALSE(m.leave(C::txtMos_recovr, ""));
   m.leave(C::txtField_id, "a1");
   m.press(C::cmdSave);
   EXPECT_EQ(f.ui.alerts.back(), "You must make an entry in Months to Recover");
   EXPECT_EQ(m.takeFocus(), C::txtMos_recovr);
   EXPECT_EQ(m.mode(), Mode::adding);
+  m.press(C::cmdCancel);
+  EXPECT_EQ(m.mode(), Mode::browsing);
+  EXPECT_EQ(m.text(C::txtMos_recovr), "");
 }
 
 TEST(PlinScreen, StoresNewLinesWithTheClaimsNextNumbersAndUpdatesOnlyTheEntries) {
@@ -235,7 +244,7 @@ TEST(PlinScreen, StoresNewLinesWithTheClaimsNextNumbersAndUpdatesOnlyTheEntries)
   EXPECT_EQ(cont.client_id, 12);
   EXPECT_EQ(cont.list_no, 3);
   EXPECT_EQ(cont.sizetype, "C");
-  EXPECT_EQ(cont.pkg, pkgOf("C"));
+  EXPECT_EQ(cont.pkg, "Container");
   EXPECT_EQ(cont.size, "#3         ");
   EXPECT_EQ(cont.position, "5A20");
   EXPECT_EQ(cont.price, dec("23.00"));
@@ -249,7 +258,7 @@ TEST(PlinScreen, StoresNewLinesWithTheClaimsNextNumbersAndUpdatesOnlyTheEntries)
   EXPECT_EQ(cont.subtotal_a, 1725);
   EXPECT_EQ(cont.field_id, "A1");
   EXPECT_EQ(cont.w_a, "N");
-  EXPECT_EQ(cal.pkg, pkgOf("D"));
+  EXPECT_EQ(cal.pkg, "Field-Cal");
   EXPECT_EQ(cal.price, dec("9.99"));
   EXPECT_EQ(cal.price_cap, dec("30.00"));
   EXPECT_EQ(cal.subtotal, 70);
