@@ -36,10 +36,11 @@ ClaimDeleted clis_i_delete(ClientTables &t, const std::string &folder, std::int6
   unit.remove(t.ap_listc, headerRecno);
   queueClaimRecords(unit, t.ap_lists, key);
   queueClaimRecords(unit, t.ap_listn, key);
-  unit.onStep([&](std::size_t made) {
-    if (hooks.afterStep) hooks.afterStep(made);
-    if (made == lines && hooks.beforeHeader) hooks.beforeHeader();
-  });
+  if (hooks.afterStep || hooks.beforeHeader)
+    unit.onStep([&](std::size_t made) {
+      if (hooks.afterStep) hooks.afterStep(made);
+      if (made == lines && hooks.beforeHeader) hooks.beforeHeader();
+    });
   if (lines == 0 && hooks.beforeHeader) hooks.beforeHeader();
   unit.commit();
   return ClaimDeleted::deleted;

@@ -39,12 +39,26 @@ std::int64_t highestStored(tables::Table &t, std::string_view field,
 void addWhole(const std::string &folder, const std::vector<NewRecord> &records, const WholeWriteHook &hook) {
   std::vector<std::uint32_t> recnos;
   recnos.reserve(records.size());
-  for (const NewRecord &n : records) {
-    // Appended already deleted: no reader ever sees the blank.
-    const std::uint32_t recno = n.table->appendDeleted(n.table->blank());
-    if (hook) hook("placeholder", recnos.size());
-    recnos.push_back(recno);
-    if (hook) hook("reserved", recnos.size());
+  if (hook) {
+    for (const NewRecord &n : records) {
+      // Appended already deleted: no reader ever sees the blank.
+      const std::uint32_t recno = n.table->appendDeleted(n.table->blank());
+      hook("placeholder", recnos.size());
+      recnos.push_back(recno);
+      hook("reserved", recnos.size());
+    }
+  } else {
+    // Each table's places in one append of deleted blanks, handed out in the order of the records.
+    std::vector<std::pair<tables::Table *, std::uint32_t>> next; // table, its next place
+    for (const NewRecord &n : records)
+      if (std::none_of(next.begin(), next.end(), [&](const auto &e) { return e.first == n.table; }))
+        next.emplace_back(n.table, 0);
+    for (auto &[table, place] : next) {
+      const auto n = std::uint32_t(std::count_if(records.begin(), records.end(), [&](const NewRecord &r) { return r.table == table; }));
+      place = table->appendDeletedBlanks(n);
+    }
+    for (const NewRecord &n : records)
+      recnos.push_back(std::find_if(next.begin(), next.end(), [&](const auto &e) { return e.first == n.table; })->second++);
   }
   tables::UnitOfWork unit(folder);
   for (std::size_t i = 0; i < records.size(); ++i) {

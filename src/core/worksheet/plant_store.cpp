@@ -138,13 +138,12 @@ std::int64_t plantKey(std::int64_t serial, std::string_view cust_name) {
 }
 
 // Places for new records: blank records that belong to no claim, appended already marked deleted
-// (one write each, never visible) before the unit starts, which then fills and recalls them. Killed
+// (in one write, never visible) before the unit starts, which then fills and recalls them. Killed
 // before the unit, a desktop leaves only such deleted blanks behind; the pack removes them.
 std::vector<std::uint32_t> reserve(Table &t, std::size_t n) {
-  std::vector<std::uint32_t> out;
-  out.reserve(n);
-  const Record blank = t.blank();
-  for (std::size_t i = 0; i < n; ++i) out.push_back(t.appendDeleted(blank));
+  std::vector<std::uint32_t> out(n);
+  const std::uint32_t first = t.appendDeletedBlanks(std::uint32_t(n));
+  for (std::size_t i = 0; i < n; ++i) out[i] = first + std::uint32_t(i);
   return out;
 }
 
