@@ -1,7 +1,9 @@
 // Packing a client data folder of 5,000 claims and 100,000 line items with a tenth of every table
-// deleted, as the Pack command does it (the catalog test included).
+// deleted, as the Pack command does it (the catalog test included); and the same at other sizes, the
+// other tables in proportion. Beside each, the floor: the same files copied with an fsync each.
 #include "core/clients/client_tables.h"
 #include "core/maintenance/ap_rndx.h"
+#include "floor.h"
 #include "silent_ui.h"
 
 #include <benchmark/benchmark.h>
@@ -17,15 +19,17 @@ namespace {
 struct Folder {
   std::string root = (fs::temp_directory_path() / ("pack_bench_" + std::to_string(::getpid()))).string() + "/";
   std::string master = root + "master/";
-  Folder() {
+  explicit Folder(int lines) {
+    root += std::to_string(lines) + "/";
+    master = root + "master/";
     fs::create_directories(root + "catalog");
     tables::Table::create(root + "catalog/counties.dbf", {{"state", 'C', 2, 0}, {"county", 'C', 19, 0}});
     clients::createClientTables(master);
-    fill("client", 1000);
-    fill("ap_listc", 5000);
-    fill("ap_lists", 20000);
-    fill("ap_listn", 500);
-    fill("ap_listm", 100000);
+    fill("client", lines / 100);
+    fill("ap_listc", lines / 20);
+    fill("ap_lists", lines / 5);
+    fill("ap_listn", lines / 200);
+    fill("ap_listm", lines);
   }
   ~Folder() { fs::remove_all(root); }
   void fill(const char *name, int rows) {
@@ -44,9 +48,10 @@ struct Folder {
 };
 
 void PackClientData(benchmark::State &state) {
-  static Folder folder;
+  Folder folder(int(state.range(0)));
   const std::string data = folder.root + "data/";
   SilentUi ui;
+  double floorMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(data);
@@ -55,9 +60,13 @@ void PackClientData(benchmark::State &state) {
     maintenance::RndxScreen screen(ui, {folder.root + "catalog/", data, {}, {}}, 'P');
     screen.run();
     if (screen.outcome() != maintenance::RndxScreen::Outcome::done) state.SkipWithError("the pack did not run");
+    state.PauseTiming();
+    floorMs += bench_floor::copyFsyncMs(folder.master, folder.root + "copy/");
+    state.ResumeTiming();
   }
+  state.counters["floor_ms"] = floorMs / double(state.iterations());
 }
-BENCHMARK(PackClientData)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PackClientData)->Arg(100000)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -26,8 +26,12 @@ bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 bool validDate(std::string_view s) {
   if (s.size() != 8 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  int y = std::stoi(std::string(s.substr(0, 4))), m = std::stoi(std::string(s.substr(4, 2))),
-      d = std::stoi(std::string(s.substr(6, 2)));
+  auto digits = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t k = at; k < at + n; ++k) v = v * 10 + (s[k] - '0');
+    return v;
+  };
+  int y = digits(0, 4), m = digits(4, 2), d = digits(6, 2);
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1 || m < 1 || m > 12 || d < 1) return false;
   return d <= days[m - 1] + (m == 2 && leapYear(y) ? 1 : 0);
@@ -119,8 +123,40 @@ std::string flattenDescription(std::string_view description) {
   return out;
 }
 
+bool splitLine(std::string_view line, std::size_t lineNo, std::vector<std::string_view> &fields) {
+  fields.clear();
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > kMaxLineBytes)
+    fail(lineNo, 0, nullptr, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes; this is not a transfer file.");
+  if (std::memchr(line.data(), '\0', line.size())) fail(lineNo, 0, nullptr, "a zero byte; this is not a text file.");
+  if (text::trim(line).empty()) return false;
+  std::size_t i = 0;
+  for (;;) {
+    std::string_view field;
+    const std::size_t column = fields.size() + 1;
+    if (i < line.size() && line[i] == '"') {
+      std::size_t close = line.find('"', i + 1);
+      if (close == std::string_view::npos) fail(lineNo, column, nullptr, "a quote is left open.");
+      field = line.substr(i + 1, close - i - 1);
+      i = close + 1;
+      if (i < line.size() && line[i] != ',') fail(lineNo, column, nullptr, "text follows a closing quote.");
+    } else {
+      std::size_t comma = line.find(',', i);
+      if (comma == std::string_view::npos) comma = line.size();
+      field = line.substr(i, comma - i);
+      if (field.find('"') != std::string_view::npos) fail(lineNo, column, nullptr, "a double quote inside an unquoted value.");
+      i = comma;
+    }
+    fields.push_back(field);
+    if (i >= line.size()) break;
+    ++i; // the comma
+  }
+  return true;
+}
+
 std::vector<Line> splitLines(std::string_view bytes) {
   std::vector<Line> lines;
+  std::vector<std::string_view> fields;
   std::size_t lineNo = 0;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
@@ -129,36 +165,7 @@ std::vector<Line> splitLines(std::string_view bytes) {
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view line = bytes.substr(pos, end - pos);
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > kMaxLineBytes)
-      fail(lineNo, 0, nullptr, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes; this is not a transfer file.");
-    if (line.find('\0') != std::string_view::npos) fail(lineNo, 0, nullptr, "a zero byte; this is not a text file.");
-    if (text::trim(line).empty()) continue;
-
-    std::vector<std::string_view> fields;
-    fields.reserve(64);
-    std::size_t i = 0;
-    for (;;) {
-      std::string_view field;
-      const std::size_t column = fields.size() + 1;
-      if (i < line.size() && line[i] == '"') {
-        std::size_t close = line.find('"', i + 1);
-        if (close == std::string_view::npos) fail(lineNo, column, nullptr, "a quote is left open.");
-        field = line.substr(i + 1, close - i - 1);
-        i = close + 1;
-        if (i < line.size() && line[i] != ',') fail(lineNo, column, nullptr, "text follows a closing quote.");
-      } else {
-        std::size_t comma = line.find(',', i);
-        if (comma == std::string_view::npos) comma = line.size();
-        field = line.substr(i, comma - i);
-        if (field.find('"') != std::string_view::npos) fail(lineNo, column, nullptr, "a double quote inside an unquoted value.");
-        i = comma;
-      }
-      fields.push_back(field);
-      if (i >= line.size()) break;
-      ++i; // the comma
-    }
-    lines.push_back({lineNo, std::move(fields)});
+    if (splitLine(line, lineNo, fields)) lines.push_back({lineNo, fields});
   }
   return lines;
 }
