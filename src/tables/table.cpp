@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -53,7 +54,14 @@ std::mt19937 &stampSource() {
 // Opening and the header
 
 Table::~Table() {
+  unmapRecords();
   if (fd_ >= 0) ::close(fd_); // closing the descriptor gives up every lock taken through it
+}
+
+void Table::unmapRecords() {
+  if (mapped_) ::munmap(const_cast<char *>(mapped_), mappedSize_);
+  mapped_ = nullptr;
+  mappedSize_ = 0;
 }
 
 std::string Table::name() const {
@@ -189,7 +197,16 @@ void Table::readHeader(bool initial) {
     throw damaged("the header counts " + std::to_string(count) + " records but the file holds " +
                   std::to_string(wholeRecords(fileSize)));
   const std::size_t recordsBytes = std::size_t(count) * std::size_t(recordLength);
-  if (!headerOnly_) {
+  unmapRecords();
+  if (!headerOnly_ && mode_ == OpenMode::ReadOnly && recordsBytes) {
+    // A read-only table is looked at in place: the file's pages are mapped, not zero-filled and
+    // copied. Catalog tables are replaced by renaming a new file over them, which leaves this map
+    // on the old one.
+    const std::size_t span = std::size_t(headerLength) + recordsBytes;
+    void *m = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    if (m != MAP_FAILED) mapped_ = static_cast<const char *>(m), mappedSize_ = span;
+  }
+  if (!headerOnly_ && !mapped_) {
     image.resize(std::size_t(headerLength) + recordsBytes);
     if (recordsBytes) readAll(fd_, image.data() + headerLength, recordsBytes, std::uint64_t(headerLength), path_);
   }
@@ -314,7 +331,7 @@ std::unique_ptr<Table> Table::create(const std::string &path, const std::vector<
 // Reading records
 
 const char *Table::recordBytes(std::uint32_t recno) const {
-  return memory_.data() + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
+  return (mapped_ ? mapped_ : memory_.data()) + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
 }
 
 std::uint32_t Table::count() const { return count_ - deletedCount_; }

@@ -176,7 +176,7 @@ struct TagDef {
 enum class OpenMode {
   Shared,    // read and write, together with other processes
   Exclusive, // read and write, no other open anywhere
-  ReadOnly,  // read only, shared with others; the whole file is held in memory (catalog tables)
+  ReadOnly,  // read only, shared with others; the whole file is mapped into memory (catalog tables)
 };
 
 class Cursor;
@@ -287,6 +287,7 @@ private:
   void writeOrUndo(std::uint64_t offset, std::size_t span, const std::function<void()> &write);
   void readRecordBlock(std::uint32_t first, std::size_t n, char *out) const;
   void readHeader(bool initial);
+  void unmapRecords();
   void loadAll();
   void checkIntegrity();
   void rebuildTags();
@@ -329,7 +330,9 @@ private:
   Date lastUpdate_;
   std::vector<Field> fields_;
   std::vector<std::string> warnings_;
-  std::string memory_; // ReadOnly: the whole file
+  std::string memory_; // the whole file; a read-only open mapped: its header
+  const char *mapped_ = nullptr; // a read-only open: the file mapped, header and records
+  std::size_t mappedSize_ = 0;
   mutable std::string scratch_;
   std::unique_ptr<class MemoFile> memo_;
   std::vector<std::unique_ptr<Tag>> tags_;

@@ -3,6 +3,7 @@
 #include "tables/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,12 @@ std::string describe(std::string_view value) {
 bool undefinedByte(unsigned char b) {
   return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
+// The same as a table, for the loop over every byte of every text read.
+const std::array<bool, 256> kUndefined = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b) t[std::size_t(b)] = undefinedByte(static_cast<unsigned char>(b));
+  return t;
+}();
 
 } // namespace
 
@@ -130,26 +137,28 @@ bool splitLine(std::string_view line, std::size_t lineNo, std::vector<std::strin
     fail(lineNo, 0, nullptr, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes; this is not a transfer file.");
   if (std::memchr(line.data(), '\0', line.size())) fail(lineNo, 0, nullptr, "a zero byte; this is not a text file.");
   if (text::trim(line).empty()) return false;
-  std::size_t i = 0;
+  // One pass over the bytes: fields are short, so a loop beats a search call for each of them.
+  const char *p = line.data(), *const end = p + line.size();
   for (;;) {
-    std::string_view field;
     const std::size_t column = fields.size() + 1;
-    if (i < line.size() && line[i] == '"') {
-      std::size_t close = line.find('"', i + 1);
-      if (close == std::string_view::npos) fail(lineNo, column, nullptr, "a quote is left open.");
-      field = line.substr(i + 1, close - i - 1);
-      i = close + 1;
-      if (i < line.size() && line[i] != ',') fail(lineNo, column, nullptr, "text follows a closing quote.");
+    if (p < end && *p == '"') {
+      const char *q = p + 1;
+      while (q < end && *q != '"') ++q;
+      if (q == end) fail(lineNo, column, nullptr, "a quote is left open.");
+      fields.emplace_back(p + 1, std::size_t(q - p - 1));
+      p = q + 1;
+      if (p < end && *p != ',') fail(lineNo, column, nullptr, "text follows a closing quote.");
     } else {
-      std::size_t comma = line.find(',', i);
-      if (comma == std::string_view::npos) comma = line.size();
-      field = line.substr(i, comma - i);
-      if (field.find('"') != std::string_view::npos) fail(lineNo, column, nullptr, "a double quote inside an unquoted value.");
-      i = comma;
+      const char *q = p;
+      while (q < end && *q != ',') {
+        if (*q == '"') fail(lineNo, column, nullptr, "a double quote inside an unquoted value.");
+        ++q;
+      }
+      fields.emplace_back(p, std::size_t(q - p));
+      p = q;
     }
-    fields.push_back(field);
-    if (i >= line.size()) break;
-    ++i; // the comma
+    if (p >= end) break;
+    ++p; // the comma
   }
   return true;
 }
@@ -179,15 +188,16 @@ Record readRecord(const Layout &layout, const std::vector<std::string_view> &fie
     switch (c.type) {
     case ColumnType::character: {
       for (unsigned char b : raw)
-        if (undefinedByte(b)) {
+        if (kUndefined[b]) {
           char hex[8];
           std::snprintf(hex, sizeof hex, "0x%02X", b);
           fail(lineNo, i + 1, &c, std::string("byte ") + hex + " is not a character.");
         }
-      record.setTextAt(i, raw.substr(0, c.width)); // what was read is cut to the column as read
-      if (c.substituted) {
+      const std::string_view kept = raw.substr(0, c.width); // what was read is cut to the column as read
+      record.setTextAt(i, kept);
+      if (c.substituted && std::memchr(kept.data(), kPound, kept.size())) { // the rest is blanks
         char *at = record.textBuffer(i);
-        std::replace(at, at + c.width, kPound, '"');
+        std::replace(at, at + kept.size(), kPound, '"');
       }
       break;
     }
