@@ -5,7 +5,7 @@
 #include "core/catalog/catalog.h"
 #include "core/catalog/price_schedule.h"
 #include "core/catalog/zones.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/shell/lookups.h"
 #include "core/transfer/import_screen.h"
 #include "core/transfer/transfer_file.h"
@@ -103,8 +103,8 @@ void BM_ImportXc4(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string folder = (work / ("data" + std::to_string(round++))).string() + "/";
-    core::clients::createClientTables(folder);
-    core::clients::ClientData data(folder);
+    core::store::createClientTables(folder);
+    core::store::ClientData data(folder);
     const std::uint64_t emptyBytes = bench_floor::folderBytes(folder);
     state.ResumeTiming();
 

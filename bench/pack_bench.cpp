@@ -1,7 +1,7 @@
 // Packing a client data folder of 5,000 claims and 100,000 line items with a tenth of every table
 // deleted, as the Pack command does it (the catalog test included); and the same at other sizes, the
 // other tables in proportion. Beside each, the floor: the same files copied with an fsync each.
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/maintenance/ap_rndx.h"
 #include "floor.h"
 #include "silent_ui.h"
@@ -24,7 +24,7 @@ struct Folder {
     master = root + "master/";
     fs::create_directories(root + "catalog");
     tables::Table::create(root + "catalog/counties.dbf", {{"state", 'C', 2, 0}, {"county", 'C', 19, 0}});
-    clients::createClientTables(master);
+    core::store::createClientTables(master);
     fill("client", lines / 100);
     fill("ap_listc", lines / 20);
     fill("ap_lists", lines / 5);
@@ -33,7 +33,7 @@ struct Folder {
   }
   ~Folder() { fs::remove_all(root); }
   void fill(const char *name, int rows) {
-    auto t = clients::openClientTable(master, name);
+    auto t = core::store::openClientTable(master, name);
     for (int k = 1; k <= rows; ++k) {
       tables::Record r = t->blank();
       for (const tables::Field &f : t->fields()) {

@@ -3,7 +3,7 @@
 //
 //   report_bench [benchmark options]        (Release build; runs offscreen)
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/reports/client_report.h"
 #include "ui/reports/client_report_layout.h"
 #include "ui/reports/page_frame.h"
@@ -29,9 +29,9 @@ struct Data {
   std::unique_ptr<tables::Table> client, ap_listc, causes;
 
   Data() {
-    core::clients::createClientTables(folder);
-    client = core::clients::openClientTable(folder, "client");
-    ap_listc = core::clients::openClientTable(folder, "ap_listc");
+    core::store::createClientTables(folder);
+    client = core::store::openClientTable(folder, "client");
+    ap_listc = core::store::openClientTable(folder, "ap_listc");
     causes = tables::Table::create(folder + "causes.dbf", {{"loss_code", 'C', 2, 0}, {"loss_cause", 'C', 30, 0}});
     const char *causeTexts[] = {"Freeze", "Hurricane", "Flood", "Fire", "Hail"};
     for (int i = 0; i < 5; ++i) {

@@ -11,8 +11,8 @@
 #include "floor.h"
 #include "silent_ui.h"
 #include "core/catalog/catalog.h"
-#include "core/clients/client_data.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_data.h"
+#include "core/store/client_tables.h"
 #include "core/worksheet/plant_store.h"
 #include "core/worksheet/worksheet_screen.h"
 
@@ -37,7 +37,7 @@ constexpr int kLinesPerPlant = 4;
 struct Setup {
   std::unique_ptr<core::catalog::Catalog> catalog;
   std::string rso, folder;
-  std::unique_ptr<core::clients::ClientData> data;
+  std::unique_ptr<core::store::ClientData> data;
 
   core::worksheet::PlantCatalog plantCatalog() const {
     return {catalog->rsozone(), catalog->botnical(), catalog->common(), rso};
@@ -92,7 +92,7 @@ void BM_Open(benchmark::State &state) {
 
 void BM_OpenWithTables(benchmark::State &state) {
   for (auto _ : state) {
-    core::clients::ClientData data(g->folder);
+    core::store::ClientData data(g->folder);
     auto t = data.tables();
     WorkingTables w = core::worksheet::buil_getplants(t, g->plantCatalog(), 1, 1);
     benchmark::DoNotOptimize(w);
@@ -173,8 +173,8 @@ int main(int argc, char **argv) {
   setup.catalog = std::make_unique<core::catalog::Catalog>(catalog);
   setup.rso = rso;
   setup.folder = folder.string() + "/";
-  core::clients::createClientTables(setup.folder);
-  setup.data = std::make_unique<core::clients::ClientData>(setup.folder);
+  core::store::createClientTables(setup.folder);
+  setup.data = std::make_unique<core::store::ClientData>(setup.folder);
   const auto t0 = std::chrono::steady_clock::now();
   storeClaims();
   std::printf("claim stored: %d plants, %d lines (and a second claim a tenth its size) in %.0f ms\n", kPlants,

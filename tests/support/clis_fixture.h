@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/clients/client_data.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_data.h"
+#include "core/store/client_tables.h"
 #include "core/clients/clis_screen.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
@@ -16,7 +16,7 @@
 
 namespace clis_test {
 
-using core::clients::ClientData;
+using core::store::ClientData;
 using core::clients::ClisScreen;
 using core::clients::Control;
 using tables::Record;
@@ -38,7 +38,7 @@ struct ClaimRow {
 struct ClisFixture {
   testing_support::TempDir dir;
   testing_support::FakeUi ui;
-  std::unique_ptr<ClientData> data;
+  std::unique_ptr<core::store::ClientData> data;
   std::unique_ptr<Table> nstat, counties, causes;
   std::string stateAb = "FL";
   std::vector<std::string> scoped; // states made current by the screen
@@ -46,8 +46,8 @@ struct ClisFixture {
   std::unique_ptr<ClisScreen> screen;
 
   ClisFixture() {
-    core::clients::createClientTables(dir.folder());
-    data = std::make_unique<ClientData>(dir.folder());
+    core::store::createClientTables(dir.folder());
+    data = std::make_unique<core::store::ClientData>(dir.folder());
     nstat = reference("vx_nstat", {{"state", 'C', 20}, {"abrev", 'C', 2}, {"state_no", 'C', 2}, {"rso", 'C', 2}, {"allowndsmt", 'L', 1}},
                       {{"Florida", "FL", "12", "VA", "T"}, {"Colorado", "CO", "08", "DV", "F"}, {"Georgia", "GA", "13", "VA", "T"}});
     counties = reference("counties", {{"abrev", 'C', 2}, {"county", 'C', 19}, {"county_cd", 'C', 3}, {"zone", 'C', 3}},

@@ -1,8 +1,8 @@
 // A claim copied in the real program from the client screen's Copy button, with a scripted user
 // answering each window as it comes up: the copy dialog, the terms, the exception report through the
 // report runner, and the new claim shown on the screen afterwards.
-#include "core/clients/client_data.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_data.h"
+#include "core/store/client_tables.h"
 #include "core/shell/menu.h"
 #include "core/transfer/conversion_fixture.h"
 #include "support/temp_dir.h"
@@ -31,8 +31,8 @@ TEST(CopyWalk, AClaimCopiedWithItsLinesUnderAnotherInsuranceTypeIsShownAfterward
   testing_support::TempDir dir;
   const std::string clients = dir.folder() + "clients/";
   {
-    core::clients::createClientTables(clients);
-    core::clients::ClientData data(clients);
+    core::store::createClientTables(clients);
+    core::store::ClientData data(clients);
     tables::Record c = data.client->blank();
     c.setNum("client_id", 1), c.set("name", "Carter Nursery"), c.set("policy", "CA-1");
     data.client->append(c);
@@ -122,7 +122,7 @@ TEST(CopyWalk, AClaimCopiedWithItsLinesUnderAnotherInsuranceTypeIsShownAfterward
   EXPECT_TRUE(seen.contains("AP_COPY") && seen.contains("VX_CHGS") && seen.contains("REPORT")) << seen.join(",").toStdString();
   EXPECT_EQ(report, "Import Exception Report");
   EXPECT_EQ(shownClaim, "2");
-  core::clients::ClientData data(clients);
+  core::store::ClientData data(clients);
   ASSERT_EQ(data.ap_listc->count(), 2u);
   const tables::RecordView h = data.ap_listc->view(2);
   EXPECT_EQ(h.integer("list_no"), 2);

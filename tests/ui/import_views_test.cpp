@@ -1,7 +1,7 @@
 // The import's dialogs are wired: controls under their names, choices reaching the models, and the
 // dialogs closing only as their models allow.
 #include "core/catalog/catalog.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/shell/lookups.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
@@ -92,8 +92,8 @@ TEST(ImportViews, PolViewAndImportViewForwardToTheirModels) {
 
 TEST(ImportViews, ImportViewShowsTheScreenAndCancels) {
   testing_support::TempDir dir;
-  core::clients::createClientTables(dir.folder());
-  core::clients::ClientData data(dir.folder());
+  core::store::createClientTables(dir.folder());
+  core::store::ClientData data(dir.folder());
   core::catalog::Catalog catalog(APPRAISAL_BINARY_DIR "/catalog/");
   auto vx_nstat = catalog.openReference("vx_nstat");
   core::transfer::ImportContext ctx{data.tables(), dir.folder(), {catalog, *vx_nstat, {}, {}}, {}, {}, {}};

@@ -1,6 +1,6 @@
 // A claim file of another installation imported in the real program, from the menu over the client
 // screen to the stored claim, with a scripted user answering each window as it comes up.
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 #include "core/shell/menu.h"
 #include "core/transfer/conversion_fixture.h"
 #include "support/temp_dir.h"
@@ -107,7 +107,7 @@ TEST(ImportWalk, AClaimFileBecomesANewClientOnTheClientScreen) {
   EXPECT_EQ(messages, QStringList{"This option creates a new client and claim.\n\nCreate a new client for Green Acres?"});
   EXPECT_EQ(report, "Import Exception Report"); // through the report runner
   EXPECT_EQ(shownClient, "Green Acres");
-  core::clients::ClientData data(dir.folder() + "clients/");
+  core::store::ClientData data(dir.folder() + "clients/");
   EXPECT_EQ(data.client->count(), 1u);
   EXPECT_EQ(data.ap_listc->count(), 1u);
   EXPECT_EQ(data.ap_listm->count(), 1u);

@@ -2,7 +2,7 @@
 // container worksheet goes to a PDF file with the claim's figures; after the plant is deleted on the
 // worksheet (not saved), the same command finds nothing to print; the partial worksheet's selection
 // screen says when nothing matches and stays open until Exit.
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 #include "core/shell/menu.h"
 #include "support/temp_dir.h"
 #include "tables/text.h"
@@ -71,7 +71,7 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   ASSERT_TRUE(office.seek(tables::text::pad(g.g_rso, 2)));
   const std::int64_t serial = office.view().integer("serial");
   {
-    core::clients::ClientData data(clients);
+    core::store::ClientData data(clients);
     tables::Record c = data.client->blank();
     c.setNum("client_id", 1), c.set("name", "GREEN ACRES NURSERY"), c.set("policy", "FL-1001");
     data.client->append(c);
@@ -169,7 +169,7 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
     }
   EXPECT_TRUE(found) << text;
   // The deletion was never saved: the stored line is still there.
-  core::clients::ClientData data(clients);
+  core::store::ClientData data(clients);
   int stored = 0;
   data.ap_listm->scan([&](const tables::RecordView &r) {
     stored += !r.deleted() && r.integer("client_id") == 1;

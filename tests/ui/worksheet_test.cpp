@@ -1,6 +1,6 @@
 // The worksheet in the real program: File, Appraisal Worksheet, a claim selected on the client
 // screen, a plant added through the lookup, saved, the screen left, the plant found stored.
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 #include "core/shell/lookups.h"
 #include "core/shell/menu.h"
 #include "support/temp_dir.h"
@@ -53,7 +53,7 @@ TEST(WorksheetView, SelectsAClaimAddsAPlantThroughTheLookupSavesAndFindsItStored
   ASSERT_EQ(program.start(), core::shell::StartResult::running);
 
   {
-    core::clients::ClientData data(clients);
+    core::store::ClientData data(clients);
     tables::Record c = data.client->blank();
     c.setNum("client_id", 1), c.set("name", "GREEN ACRES NURSERY"), c.set("policy", "FL-1001");
     data.client->append(c);
@@ -126,7 +126,7 @@ TEST(WorksheetView, SelectsAClaimAddsAPlantThroughTheLookupSavesAndFindsItStored
   EXPECT_TRUE(program.shell().screens().empty());
   EXPECT_EQ(program.ui().statusText(), "Click on File, Options or Help");
 
-  core::clients::ClientData data(clients);
+  core::store::ClientData data(clients);
   std::vector<std::int64_t> serials;
   data.ap_listn->scan([&](const tables::RecordView &r) {
     if (r.integer("client_id") == 1 && r.integer("list_no") == 1) serials.push_back(r.integer("serial"));

@@ -1,7 +1,7 @@
 #include "verify.h"
 
-#include "core/clients/client_data.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_data.h"
+#include "core/store/client_tables.h"
 #include "core/transfer/transfer_file.h"
 #include "tables/table_check.h"
 #include "tables/text.h"
@@ -165,7 +165,7 @@ std::string joinParts(std::vector<std::string> parts) {
   for (const std::string &p : parts) out += (out.empty() ? "" : ",") + p;
   return out;
 }
-std::string inventory(core::clients::ClientTables &t, std::int64_t client_id, std::int64_t list_no) {
+std::string inventory(core::store::ClientTables &t, std::int64_t client_id, std::int64_t list_no) {
   std::vector<std::string> parts;
   auto each = [&](tables::Table &table, auto f) {
     table.scan([&](const tables::RecordView &r) {
@@ -181,7 +181,7 @@ std::string inventory(core::clients::ClientTables &t, std::int64_t client_id, st
   return joinParts(std::move(parts));
 }
 
-std::string claimImage(core::clients::ClientTables &t, std::int64_t client_id, std::int64_t list_no, bool lines, bool exact) {
+std::string claimImage(core::store::ClientTables &t, std::int64_t client_id, std::int64_t list_no, bool lines, bool exact) {
   std::string out;
   for (tables::Table *table : {&t.ap_listc, &t.ap_listn, &t.ap_lists, &t.ap_listm}) {
     std::vector<std::string> records;
@@ -211,9 +211,9 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
   auto &problems = v.problems;
   Expected e = expected(facts, problems);
 
-  std::unique_ptr<core::clients::ClientData> data;
+  std::unique_ptr<core::store::ClientData> data;
   try {
-    data = std::make_unique<core::clients::ClientData>(clients);
+    data = std::make_unique<core::store::ClientData>(clients);
     v.recovery = data->recovered();
   } catch (const std::exception &x) {
     problems.push_back(std::string("the client data does not open: ") + x.what());
@@ -222,7 +222,7 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
   for (const std::string &line : v.recovery)
     if (line.find("half made") != std::string::npos) problems.push_back("recovery: " + line);
 
-  for (const auto &def : core::clients::clientTables()) {
+  for (const auto &def : core::store::clientTables()) {
     const std::string &any = data->client->path();
     tables::CheckReport r = tables::checkTable(any.substr(0, any.rfind('/') + 1) + def.name + ".dbf", def.tags, 5);
     if (!r.ok()) {
@@ -318,7 +318,7 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
   }
 
   // Worksheet saves: the whole inventory is the old or the new one, and no line is without its plant.
-  core::clients::ClientTables t = data->tables();
+  core::store::ClientTables t = data->tables();
   for (const auto &[k, allowed] : e.inventories) {
     const std::string now = inventory(t, k.first, k.second);
     if (!allowed.count(now)) {

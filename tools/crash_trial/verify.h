@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 #include "core/worksheet/working_tables.h"
 
 #include <string>
@@ -20,14 +20,14 @@ struct Verdict {
 std::string plantPart(std::int64_t serial, std::string_view cust_name, std::string_view name);
 std::string linePart(std::int64_t line_no, std::int64_t serial, std::string_view cust_name, std::int64_t qty);
 std::string joinParts(std::vector<std::string> parts);
-std::string inventory(core::clients::ClientTables &t, std::int64_t client_id, std::int64_t list_no);
+std::string inventory(core::store::ClientTables &t, std::int64_t client_id, std::int64_t list_no);
 std::string inventory(const core::worksheet::WorkingTables &w);
 
 // Every field of every record of a claim in ap_listc, ap_listn, ap_lists and ap_listm (each table's
 // records sorted), the list number left out and memos by their text; with `lines` false the line
 // items are left out as well. `exact` adds where each memo is stored: two claims with the same exact
 // image are byte for byte the same.
-std::string claimImage(core::clients::ClientTables &t, std::int64_t client_id, std::int64_t list_no, bool lines, bool exact);
+std::string claimImage(core::store::ClientTables &t, std::int64_t client_id, std::int64_t list_no, bool lines, bool exact);
 
 // Reopens the client data folder as the program does (recovery first), then checks every table with
 // the engine's check and its tags, that every fact (the seed's, then the child's reports in order)

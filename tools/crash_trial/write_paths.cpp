@@ -1,7 +1,7 @@
 #include "write_paths.h"
 
-#include "core/clients/client_data.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_data.h"
+#include "core/store/client_tables.h"
 #include "core/clients/clis_screen.h"
 #include "core/clients/copy_list.h"
 #include "core/shell/lookups.h"
@@ -54,12 +54,12 @@ void makeReference(const std::string &path, const std::vector<tables::FieldDef> 
 // The screen over the client data, as Client Maintenance opens it, with a scripted user.
 struct Session {
   testing_support::FakeUi ui;
-  std::unique_ptr<core::clients::ClientData> data;
+  std::unique_ptr<core::store::ClientData> data;
   std::unique_ptr<Table> nstat, counties, causes;
   std::unique_ptr<ClisScreen> screen;
 
   explicit Session(const Folders &f) {
-    data = std::make_unique<core::clients::ClientData>(f.clients);
+    data = std::make_unique<core::store::ClientData>(f.clients);
     nstat = Table::open(f.catalog + "vx_nstat.dbf", tables::OpenMode::ReadOnly);
     counties = Table::open(f.catalog + "counties.dbf", tables::OpenMode::ReadOnly);
     causes = Table::open(f.catalog + "causes.dbf", tables::OpenMode::ReadOnly);
@@ -212,8 +212,8 @@ core::worksheet::Line trialLine(std::int64_t line_no, std::int64_t qty, bool con
 // that it is stored.
 void worksheetSave(const Folders &f, const Report &report) {
   using core::worksheet::BuilScreen;
-  core::clients::ClientData data(f.clients);
-  core::clients::ClientTables stored = data.tables();
+  core::store::ClientData data(f.clients);
+  core::store::ClientTables stored = data.tables();
   OpenCatalog catalog(f);
   core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), kEpsilon, 1);
   testing_support::FakeUi ui;
@@ -267,9 +267,9 @@ void importClaims(const Folders &f, const Report &report) {
   {
     const std::string scratch = f.clients + "../scratch/";
     std::filesystem::create_directories(scratch);
-    core::clients::createClientTables(scratch);
-    core::clients::ClientData d(scratch);
-    core::clients::ClientTables t = d.tables();
+    core::store::createClientTables(scratch);
+    core::store::ClientData d(scratch);
+    core::store::ClientTables t = d.tables();
     core::transfer::Stored s = core::transfer::storeImport(t, scratch, conversion, {core::transfer::Kind::xc4, 2, true, 0, "IMP-0"});
     if (!s) throw tables::TableError("the scratch import failed: " + s.refusal);
     auto count = [&](Table &x) {
@@ -279,8 +279,8 @@ void importClaims(const Folders &f, const Report &report) {
     };
     report("import shape " + count(*d.ap_listm) + " " + count(*d.ap_lists) + " " + count(*d.ap_listn));
   }
-  core::clients::ClientData data(f.clients);
-  core::clients::ClientTables t = data.tables();
+  core::store::ClientData data(f.clients);
+  core::store::ClientTables t = data.tables();
   for (int i = 1; i <= kRounds / 2; ++i) {
     const bool newClient = i % 2 == 1;
     core::transfer::StoreRequest q{core::transfer::Kind::xc4, 2, newClient, newClient ? 0 : kAlpha, "IMP-" + std::to_string(i)};
@@ -293,8 +293,8 @@ void importClaims(const Folders &f, const Report &report) {
 // Epsilon's claim exported to the same file again and again, each time with another claim number
 // and quantities, as the export dialog writes it.
 void exportClaim(const Folders &f, const Report &report) {
-  core::clients::ClientData data(f.clients);
-  core::clients::ClientTables stored = data.tables();
+  core::store::ClientData data(f.clients);
+  core::store::ClientTables stored = data.tables();
   OpenCatalog catalog(f);
   core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), kEpsilon, 1);
   core::worksheet::ClaimHeader header = core::worksheet::buil_header(stored, *catalog.causes, kEpsilon, 1);
@@ -386,8 +386,8 @@ std::vector<std::string> seed(const Folders &f) {
   makeReference(f.catalog + "common.dbf", {{"serial", 'N', 8}, {"name", 'C', 40}},
                 {{"101", "Red Maple"}, {"102", "Boxwood"}, {"103", "Camellia"}});
 
-  core::clients::createClientTables(f.clients);
-  core::clients::ClientData d(f.clients);
+  core::store::createClientTables(f.clients);
+  core::store::ClientData d(f.clients);
   std::vector<std::string> facts;
   auto client = [&](std::int64_t id, const std::string &name, const std::string &policy) {
     Record r = d.client->blank();
@@ -501,7 +501,7 @@ std::vector<std::string> seed(const Folders &f) {
     }
   }
   {
-    core::clients::ClientTables t = d.tables();
+    core::store::ClientTables t = d.tables();
     facts.push_back("inventory " + claimKey(kEpsilon, 1) + " " + inventory(t, kEpsilon, 1));
     // What the copy path must leave as it is, and what each of its copies holds when whole.
     facts.push_back("copy source " + claimKey(kZeta, 1) + " " + claimImage(t, kZeta, 1, true, true));

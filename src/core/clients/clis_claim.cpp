@@ -1,8 +1,6 @@
 // The claim half of `AP_CLIS`.
-#include "core/clients/claim_delete.h"
 #include "core/clients/client_ops.h"
 #include "core/clients/clis_screen.h"
-#include "core/clients/record_lock.h"
 #include "core/shell/lookups.h"
 #include "tables/text.h"
 
@@ -12,7 +10,7 @@ namespace core::clients {
 
 namespace text = tables::text;
 using tables::Cursor;
-using tables::Record;
+using store::LoadedRecord;
 using tables::RecordView;
 
 namespace {
@@ -22,10 +20,6 @@ const char *const kBlankDate = "  /  /    ";
 std::string dateText(const tables::Date &d) { return d.blank() ? kBlankDate : d.mdy(); }
 
 bool buyUp(int instype) { return instype == 3 || instype == 4; }
-
-std::size_t width(const tables::Table &t, std::string_view field) {
-  return std::size_t(t.fields()[std::size_t(t.fieldIndex(field))].length);
-}
 
 // The look-ups match by prefix, so an empty abbreviation would match the first state.
 std::string stateName(const tables::Table &vx_nstat, std::string_view ab) {
@@ -55,24 +49,27 @@ std::int64_t ClisScreen::clis_i_get(std::int64_t clientId, std::optional<std::in
   }
   const RecordView r = claim_cursor_.view();
   claimLoaded_ = LoadedRecord::of(ctx_.tables.ap_listc, r.recno());
+  const store::HeaderRecord h = store::HeaderCodec(ctx_.tables.ap_listc).decode(r);
   ClaimValues &v = claim_;
-  v.list_no = r.integer("list_no");
-  v.descript = r.memo("descript");
-  v.claim_no = r.integer("claim_no");
-  v.loc_state = r.str("loc_state");
-  v.fginstype = int(r.integer("fginstype"));
-  v.coninstype = int(r.integer("coninstype"));
-  v.loc_county = r.str("loc_county");
-  v.zone = r.str("zone");
-  v.loc_ndsmt = r.logical("loc_ndsmt");
-  v.fieldndsmt = std::string(text::trim(r.raw("fieldndsmt")));
-  v.fieldrehab = std::string(text::trim(r.raw("fieldrehab")));
-  v.contndsmt = std::string(text::trim(r.raw("contndsmt")));
-  v.inspection = r.logical("inspection") ? "Y" : "N";
-  v.cropyear = r.str("cropyear");
-  v.date_loss = r.date("date_loss");
-  v.date_work = r.date("date_work");
-  v.loss_code = r.str("loss_code");
+  v.list_no = h.list_no;
+  v.descript = h.descript;
+  v.claim_no = h.claim_no;
+  v.loc_state = h.loc_state;
+  v.fginstype = int(h.fginstype);
+  v.coninstype = int(h.coninstype);
+  v.loc_county = h.loc_county;
+  v.zone = h.zone;
+  v.loc_ndsmt = h.loc_ndsmt;
+  v.fieldndsmt = std::string(text::trim(h.fieldndsmt));
+  v.fieldrehab = std::string(text::trim(h.fieldrehab));
+  v.contndsmt = std::string(text::trim(h.contndsmt));
+  v.inspection = h.inspection ? "Y" : "N";
+  v.cropyear = h.cropyear;
+  v.date_loss = h.date_loss;
+  v.date_work = h.date_work;
+  v.loss_code = h.loss_code;
+  v.unit_no = h.unit_no;
+  v.adjuster = h.adjuster;
   v.cdate_loss = dateText(v.date_loss);
   v.cdate_work = dateText(v.date_work);
   v.loc_rso = chg_rso(ctx_.vx_nstat, v.loc_state);
@@ -121,9 +118,9 @@ void ClisScreen::clis_i_act(int action) {
 void ClisScreen::claimAdd() {
   i_adding_ = true;
   clis_i_clr();
-  claim_.list_no = clis_i_next(ctx_.tables.ap_listc, client_.client_id);
+  claim_.list_no = claimStore().nextListNo(client_.client_id);
   const std::string ab = ctx_.g_state_ab ? ctx_.g_state_ab() : std::string();
-  claim_.loc_state = text::pad(ab, width(ctx_.tables.ap_listc, "loc_state"));
+  claim_.loc_state = text::pad(ab, claimBlank_.loc_state.size());
   claim_.i_statename = stateName(ctx_.vx_nstat, ab);
   claim_.loc_ndsmt = ndsmtAllowed(ctx_.vx_nstat, ab);
   rebuildCounties();
@@ -140,15 +137,15 @@ void ClisScreen::claimEdit() {
     return;
   }
   switch (claimLoaded_.since(ctx_.tables.ap_listc)) {
-  case LoadedRecord::Since::gone:
+  case store::LoadedRecord::Since::gone:
     claimHold_.release();
     claimGone(kClaimGone);
     return;
-  case LoadedRecord::Since::changed:
+  case store::LoadedRecord::Since::changed:
     clis_i_get(client_.client_id, claim_.list_no);
     ui_.alert("This claim was changed at another desktop.;The values shown are the ones stored now.");
     break;
-  case LoadedRecord::Since::same:
+  case store::LoadedRecord::Since::same:
     break;
   }
   i_edit_ = true;
@@ -192,10 +189,10 @@ void ClisScreen::enableEndorsements(bool onlyWhileNotYes) {
 
 void ClisScreen::leaveState() {
   const std::string ab = claim_.i_statename.empty() ? std::string() : shell::state2ab(ctx_.vx_nstat, claim_.i_statename);
-  claim_.loc_state = text::pad(ab, width(ctx_.tables.ap_listc, "loc_state"));
+  claim_.loc_state = text::pad(ab, claimBlank_.loc_state.size());
   if (claim_.i_statename != enteredStateName_ || text::trim(claim_.loc_rso).empty()) {
-    claim_.loc_county = text::pad("", width(ctx_.tables.ap_listc, "loc_county"));
-    claim_.zone = text::pad("", width(ctx_.tables.ap_listc, "zone"));
+    claim_.loc_county = claimBlank_.loc_county;
+    claim_.zone = claimBlank_.zone;
     claim_.loc_rso = chg_rso(ctx_.vx_nstat, ab);
     rebuildCounties();
   }
@@ -245,7 +242,7 @@ void ClisScreen::rebuildCounties() {
 
 void ClisScreen::chooseCounty(int index) {
   const tables::Table &t = ctx_.counties;
-  claim_.loc_county = text::pad(counties_[std::size_t(index)], width(ctx_.tables.ap_listc, "loc_county"));
+  claim_.loc_county = text::pad(counties_[std::size_t(index)], claimBlank_.loc_county.size());
   const int fAbrev = t.fieldIndex("abrev"), fCounty = t.fieldIndex("county"), fZone = t.fieldIndex("zone");
   const std::string_view state = text::trim(claim_.loc_state), county = text::trimRight(claim_.loc_county);
   std::string zone;
@@ -255,7 +252,7 @@ void ClisScreen::chooseCounty(int index) {
       zone = std::string(text::trimRight(r.raw(fZone)));
       return false;
     });
-  claim_.zone = text::pad(zone, width(ctx_.tables.ap_listc, "zone"));
+  claim_.zone = text::pad(zone, claimBlank_.zone.size());
 }
 
 void ClisScreen::chooseInsType(Control c, int type) {
@@ -313,61 +310,59 @@ bool ClisScreen::clis_i_valid() {
   return false;
 }
 
-void ClisScreen::writeClaim(Record &r) const {
+store::HeaderRecord ClisScreen::storedClaim() const {
   const ClaimValues &v = claim_;
   // The elections the coverage does not allow are stored as "N" whatever the boxes were left holding.
   auto election = [](const std::string &value, bool allowed) { return allowed && value == "Y" ? "Y" : "N"; };
-  r.setMemo("descript", v.descript);
-  r.setNum("claim_no", v.claim_no);
-  r.set("loc_state", v.loc_state);
-  r.set("loc_county", v.loc_county);
-  r.setNum("fginstype", v.fginstype);
-  r.setNum("coninstype", v.coninstype);
-  r.set("loss_code", v.loss_code);
-  r.setDate("date_loss", v.date_loss);
-  r.setDate("date_work", v.date_work);
-  r.setLogical("inspection", v.inspection == "Y");
-  r.set("cropyear", v.cropyear);
-  r.set("zone", v.zone);
-  r.setLogical("loc_ndsmt", v.loc_ndsmt);
-  r.set("fieldndsmt", election(v.fieldndsmt, v.loc_ndsmt && buyUp(v.fginstype)));
-  r.set("contndsmt", election(v.contndsmt, v.loc_ndsmt && buyUp(v.coninstype)));
-  r.set("fieldrehab", election(v.fieldrehab, buyUp(v.fginstype)));
+  store::HeaderRecord h;
+  h.client_id = client_.client_id;
+  h.list_no = v.list_no;
+  h.descript = v.descript;
+  h.claim_no = v.claim_no;
+  h.loc_state = v.loc_state;
+  h.loc_county = v.loc_county;
+  h.fginstype = v.fginstype;
+  h.coninstype = v.coninstype;
+  h.loss_code = v.loss_code;
+  h.date_loss = v.date_loss;
+  h.date_work = v.date_work;
+  h.inspection = v.inspection == "Y";
+  h.cropyear = v.cropyear;
+  h.zone = v.zone;
+  h.loc_ndsmt = v.loc_ndsmt;
+  h.fieldndsmt = election(v.fieldndsmt, v.loc_ndsmt && buyUp(v.fginstype));
+  h.contndsmt = election(v.contndsmt, v.loc_ndsmt && buyUp(v.coninstype));
+  h.fieldrehab = election(v.fieldrehab, buyUp(v.fginstype));
+  h.unit_no = v.unit_no;
+  h.adjuster = v.adjuster;
+  return h;
 }
 
 bool ClisScreen::claimSave() {
   if (!clis_i_valid()) return false;
-  tables::Table &t = ctx_.tables.ap_listc;
   if (i_adding_) {
-    Record r = t.blank();
-    writeClaim(r);
-    const Allocation a = clis_i_incr(t, ctx_.tables.client, client_.client_id, std::move(r));
+    const store::Added a = claimStore().addHeader(storedClaim());
     if (!a) {
       if (a.ownerGone) clientGone(a.refusal);
       else ui_.alert(a.refusal);
       return false;
     }
-    claim_.list_no = a.number;
+    claim_.list_no = a.listNo;
   } else {
     // Held since Edit; taken again only if something gave it back.
-    if (!claimHold_.take(claimLoaded_.recno)) {
+    switch (claimStore().saveHeader(claimHold_, claimLoaded_, storedClaim())) {
+    case store::Saved::inUse:
       ui_.notice(kClaimInUse, 0);
       return false;
-    }
-    switch (claimLoaded_.since(t)) {
-    case LoadedRecord::Since::gone:
+    case store::Saved::gone:
       claimGone("This claim was deleted at another desktop.;Nothing was saved.");
       return false;
-    case LoadedRecord::Since::changed:
+    case store::Saved::changed:
       ui_.alert("This claim was changed at another desktop since it was loaded.;Nothing was saved: Cancel shows the stored values.");
       return false;
-    case LoadedRecord::Since::same:
+    case store::Saved::saved:
       break;
     }
-    Record r = t.read(claimLoaded_.recno);
-    writeClaim(r);
-    t.update(r);
-    claimHold_.release();
   }
   i_edit_ = i_adding_ = false;
   clis_i_get(client_.client_id, claim_.list_no);
@@ -377,7 +372,7 @@ bool ClisScreen::claimSave() {
 
 void ClisScreen::claimCancel() {
   claimHold_.release();
-  if (i_edit_ && claimLoaded_.since(ctx_.tables.ap_listc) == LoadedRecord::Since::gone) {
+  if (i_edit_ && claimLoaded_.since(ctx_.tables.ap_listc) == store::LoadedRecord::Since::gone) {
     claimGone(kClaimGone);
     return;
   }
@@ -396,7 +391,7 @@ void ClisScreen::claimCancel() {
     i_edit_ = true;
   } else {
     clis_i_clr();
-    claim_.list_no = clis_i_next(ctx_.tables.ap_listc, clientId);
+    claim_.list_no = claimStore().nextListNo(clientId);
   }
   clis_i_edit();
   ui_.alert(failure->message);
@@ -409,18 +404,19 @@ void ClisScreen::claimDelete() {
   if (active) ui_.alert("Warning!  This is an active;claim.  There are;plants on the list!");
   if (!ui_.yesno("Delete this claim?")) return;
   const std::string remarks = claim_.descript.substr(0, 25);
-  ClaimDeleted outcome;
+  store::ClaimDeleted outcome;
   {
     WorkNoticeScope notice(ui_);
     if (active) notice.show("Deleting all plants from " + remarks);
-    outcome = clis_i_delete(ctx_.tables, ctx_.g_data2, clientId, listNo,
-                            {[&] { notice.show("Deleting claim " + remarks); }, {}});
+    outcome = claimStore([&](store::StopPoint p, std::size_t) {
+                if (p == store::StopPoint::beforeHeader) notice.show("Deleting claim " + remarks);
+              }).deleteClaim(clientId, listNo);
   }
-  if (outcome == ClaimDeleted::inUse) {
+  if (outcome == store::ClaimDeleted::inUse) {
     ui_.notice(kClaimInUse, 0);
     return;
   }
-  if (outcome == ClaimDeleted::missing) {
+  if (outcome == store::ClaimDeleted::missing) {
     claimGone(kClaimGone);
     return;
   }
@@ -444,7 +440,7 @@ void ClisScreen::select() {
     else closed_ = true;
     return;
   }
-  if (claimLoaded_.since(ctx_.tables.ap_listc) == LoadedRecord::Since::gone) {
+  if (claimLoaded_.since(ctx_.tables.ap_listc) == store::LoadedRecord::Since::gone) {
     claimGone(kClaimGone);
     return;
   }

@@ -1,7 +1,7 @@
 #include "core/clients/clis_screen.h"
 
 #include "core/clients/client_ops.h"
-#include "core/clients/record_lock.h"
+#include "core/store/record_lock.h"
 #include "core/shell/lookups.h"
 #include "tables/text.h"
 
@@ -12,7 +12,6 @@ namespace core::clients {
 
 namespace text = tables::text;
 using tables::Cursor;
-using tables::Record;
 using tables::RecordView;
 
 namespace {
@@ -69,10 +68,6 @@ constexpr std::array<ControlInfo, kControlCount> kControls{{
     {"cmdExit", ""},
 }};
 
-std::size_t width(const tables::Table &t, std::string_view field) {
-  return std::size_t(t.fields()[std::size_t(t.fieldIndex(field))].length);
-}
-
 // The fields the duplicate test compares, joined at their widths so that no two different
 // entries join to the same text.
 std::string joinedAddress(const ClientValues &v) {
@@ -90,7 +85,8 @@ const char *controlName(Control c) { return kControls[std::size_t(c)].name; }
 ClisScreen::ClisScreen(ClisContext context, Ui &ui, bool lookup)
     : ctx_(std::move(context)), ui_(ui), clientHold_(ctx_.tables.client), claimHold_(ctx_.tables.ap_listc),
       lookup_(lookup), topic_(ui, "Client Selection and Maintenance"),
-      client_cursor_(ctx_.tables.client, "name"), claim_cursor_(ctx_.tables.ap_listc, "key") {
+      client_cursor_(ctx_.tables.client, "name"), claim_cursor_(ctx_.tables.ap_listc, "key"),
+      clientBlank_(store::ClientCodec(ctx_.tables.client).blank()), claimBlank_(store::HeaderCodec(ctx_.tables.ap_listc).blank()) {
   stateNames_ = shell::stateNames(ctx_.vx_nstat);
   const int fCause = ctx_.causes.fieldIndex("loss_cause");
   ctx_.causes.scan([&](const RecordView &r) {
@@ -294,7 +290,7 @@ bool ClisScreen::leave(Control c) {
       break;
     }
     case Control::txtCropyear:
-      claim_.cropyear = text::pad(shell::year_ver(claim_.cropyear), width(ctx_.tables.ap_listc, "cropyear"));
+      claim_.cropyear = text::pad(shell::year_ver(claim_.cropyear), claimBlank_.cropyear.size());
       break;
     default:
       break;
@@ -309,30 +305,28 @@ bool ClisScreen::leave(Control c) {
   return accepted;
 }
 
-std::string *ClisScreen::clientField(Control c) {
+std::string ClientValues::*ClisScreen::clientField(Control c) {
   switch (c) {
-  case Control::txtName: return &client_.name;
-  case Control::txtPolicy: return &client_.policy;
-  case Control::txtAddress1: return &client_.address1;
-  case Control::txtAddress2: return &client_.address2;
-  case Control::txtCity: return &client_.city;
-  case Control::txtState: return &client_.state;
-  case Control::txtZip: return &client_.zip;
+  case Control::txtName: return &ClientValues::name;
+  case Control::txtPolicy: return &ClientValues::policy;
+  case Control::txtAddress1: return &ClientValues::address1;
+  case Control::txtAddress2: return &ClientValues::address2;
+  case Control::txtCity: return &ClientValues::city;
+  case Control::txtState: return &ClientValues::state;
+  case Control::txtZip: return &ClientValues::zip;
   default: return nullptr;
   }
 }
 
 bool ClisScreen::setText(Control c, std::string_view typed) {
   if (!enabled(c)) return false;
-  static const char *const clientFields[] = {"name", "policy", "address1", "address2", "city", "state", "zip"};
-  if (std::string *field = clientField(c)) {
+  if (std::string ClientValues::*field = clientField(c)) {
     std::string value(typed);
     if (c == Control::txtState) {
       value = text::upper(text::trim(value));
       if (value.size() > 2 || value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) return false;
     }
-    const char *name = clientFields[int(c) - int(Control::txtName)];
-    *field = text::entry(value, width(ctx_.tables.client, name));
+    client_.*field = text::entry(value, (clientBlank_.*field).size());
     return true;
   }
   auto yesNo = [&](std::string &value, bool blankAllowed) {
@@ -396,7 +390,7 @@ void ClisScreen::choose(Control c, int index) {
         code = r.str(fCode);
         return false;
       });
-      claim_.loss_code = text::pad(code, width(ctx_.tables.ap_listc, "loss_code"));
+      claim_.loss_code = text::pad(code, claimBlank_.loss_code.size());
       break;
     }
     case Control::cmbConINSType:
@@ -495,15 +489,8 @@ void ClisScreen::clis_c_get() {
     return;
   }
   const RecordView r = client_cursor_.view();
-  clientLoaded_ = LoadedRecord::of(ctx_.tables.client, r.recno());
-  client_.client_id = r.integer("client_id");
-  client_.name = r.str("name");
-  client_.policy = r.str("policy");
-  client_.address1 = r.str("address1");
-  client_.address2 = r.str("address2");
-  client_.city = r.str("city");
-  client_.state = r.str("state");
-  client_.zip = r.str("zip");
+  clientLoaded_ = store::LoadedRecord::of(ctx_.tables.client, r.recno());
+  client_ = store::ClientCodec(ctx_.tables.client).decode(r);
   clis_i_get(client_.client_id);
 }
 
@@ -530,16 +517,8 @@ void ClisScreen::clis_c_act(int action) {
 }
 
 void ClisScreen::clientAdd() {
-  tables::Table &t = ctx_.tables.client;
-  client_ = ClientValues{};
+  client_ = clientBlank_;
   clientLoaded_ = {};
-  client_.name = text::pad("", width(t, "name"));
-  client_.policy = text::pad("", width(t, "policy"));
-  client_.address1 = text::pad("", width(t, "address1"));
-  client_.address2 = text::pad("", width(t, "address2"));
-  client_.city = text::pad("", width(t, "city"));
-  client_.state = text::pad("", width(t, "state"));
-  client_.zip = text::pad("", width(t, "zip"));
   c_adding_ = true;
   clis_i_clr();
   requestFocus(Control::txtName);
@@ -551,15 +530,15 @@ void ClisScreen::clientEdit() {
     return;
   }
   switch (clientLoaded_.since(ctx_.tables.client)) {
-  case LoadedRecord::Since::gone:
+  case store::LoadedRecord::Since::gone:
     clientHold_.release();
     clientGone(kClientGone);
     return;
-  case LoadedRecord::Since::changed:
+  case store::LoadedRecord::Since::changed:
     reloadClient();
     ui_.alert(kClientChanged);
     break;
-  case LoadedRecord::Since::same:
+  case store::LoadedRecord::Since::same:
     break;
   }
   c_edit_ = true;
@@ -593,20 +572,20 @@ void ClisScreen::clientDelete() {
   std::uint32_t next = 0;
   if (neighbour.go(recno) && neighbour.next()) next = neighbour.recno();
   else if (neighbour.go(recno) && neighbour.prev()) next = neighbour.recno();
-  switch (clis_c_delete(t, ctx_.tables.ap_listc, recno)) {
-  case ClientDeleted::inUse:
+  switch (claimStore().deleteClient(recno)) {
+  case store::ClientDeleted::inUse:
     ui_.notice(kClientInUse, 0);
     return;
-  case ClientDeleted::missing:
+  case store::ClientDeleted::missing:
     clientGone(kClientGone);
     return;
-  case ClientDeleted::hasClaims:
+  case store::ClientDeleted::hasClaims:
     // A claim saved meanwhile at another desktop keeps the client: it is shown with it.
     reloadClient();
     clis_i_get(client_.client_id);
     ui_.alert("This client was not deleted:;a claim was added to it at another desktop.");
     return;
-  case ClientDeleted::deleted:
+  case store::ClientDeleted::deleted:
     break;
   }
   if (next != 0 && client_cursor_.go(next)) clis_c_get();
@@ -629,18 +608,15 @@ bool ClisScreen::clis_c_valid() {
 
 bool ClisScreen::duplicatePolicyAccepted() {
   tables::Table &t = ctx_.tables.client;
-  const int fPolicy = t.fieldIndex("policy");
-  const std::string policy = client_.policy;
+  const store::ClientCodec codec(t);
   const std::uint32_t editing = c_edit_ ? clientLoaded_.recno : 0;
   const std::string mine = joinedAddress(client_);
   Cursor c(t, rb_c_order_ == 1 ? "name" : "policy");
-  c.setFilter([&](const RecordView &r) { return r.raw(fPolicy) == policy && r.recno() != editing; });
+  c.setFilter([&](const RecordView &r) { return r.recno() != editing && codec.decode(r).policy == client_.policy; });
   bool result = true;
   int count = 0;
   for (bool more = c.first(); more; more = c.next()) {
-    const RecordView r = c.view();
-    ClientValues other{0, r.str("name"), policy, r.str("address1"), r.str("address2"), r.str("city"), r.str("state"), r.str("zip")};
-    if (joinedAddress(other) == mine) {
+    if (joinedAddress(codec.decode(c.view())) == mine) {
       result = ui_.yesno("This policy is already in the system!;Do you wish to create a duplicate?");
       break;
     }
@@ -650,14 +626,8 @@ bool ClisScreen::duplicatePolicyAccepted() {
   return result;
 }
 
-void ClisScreen::writeClient(Record &r) const {
-  r.set("name", client_.name);
-  r.set("policy", client_.policy);
-  r.set("address1", client_.address1);
-  r.set("address2", client_.address2);
-  r.set("city", client_.city);
-  r.set("state", client_.state);
-  r.set("zip", client_.zip);
+store::ClaimStore ClisScreen::claimStore(store::StopHook stop) const {
+  return store::ClaimStore(ctx_.tables, ctx_.g_data2, std::move(stop));
 }
 
 bool ClisScreen::clis_c_save() {
@@ -665,40 +635,33 @@ bool ClisScreen::clis_c_save() {
   tables::Table &t = ctx_.tables.client;
   std::uint32_t recno = 0;
   if (c_adding_) {
-    Record r = t.blank();
-    writeClient(r);
-    const Allocation a = clis_c_incrm(t, std::move(r));
+    const store::Added a = claimStore().addClient(client_);
     if (!a) {
       ui_.alert(a.refusal);
       return false;
     }
-    client_.client_id = a.number;
+    client_.client_id = a.clientId;
     recno = a.recno;
   } else {
     // Held since Edit; taken again only if something gave it back.
-    if (!clientHold_.take(clientLoaded_.recno)) {
+    switch (claimStore().saveClient(clientHold_, clientLoaded_, client_)) {
+    case store::Saved::inUse:
       ui_.notice(kClientInUse, 0);
       return false;
-    }
-    switch (clientLoaded_.since(t)) {
-    case LoadedRecord::Since::gone:
+    case store::Saved::gone:
       clientGone("This client was deleted at another desktop.;Nothing was saved.");
       return false;
-    case LoadedRecord::Since::changed:
+    case store::Saved::changed:
       ui_.alert("This client was changed at another desktop since it was loaded.;Nothing was saved: Cancel shows the stored values.");
       return false;
-    case LoadedRecord::Since::same:
+    case store::Saved::saved:
       break;
     }
     recno = clientLoaded_.recno;
-    Record r = t.read(recno);
-    writeClient(r);
-    t.update(r);
-    clientHold_.release();
   }
   c_edit_ = c_adding_ = false;
   client_cursor_.go(recno);
-  clientLoaded_ = LoadedRecord::of(t, recno);
+  clientLoaded_ = store::LoadedRecord::of(t, recno);
   if (!clis_c_invs(ctx_.tables.ap_listc, client_.client_id) && ui_.yesno("Create a claim now?", true)) clis_i_act(1);
   return true;
 }
@@ -708,7 +671,7 @@ void ClisScreen::clientCancel() {
   if (c_adding_) {
     client_ = ClientValues{};
   } else if (c_edit_) {
-    if (clientLoaded_.since(ctx_.tables.client) == LoadedRecord::Since::gone) {
+    if (clientLoaded_.since(ctx_.tables.client) == store::LoadedRecord::Since::gone) {
       clientGone(kClientGone);
       return;
     }
@@ -724,7 +687,7 @@ void ClisScreen::clis_c_find() {
     int count = 0;
     Cursor c(t, "name");
     for (bool more = c.seek(typed); more && text::prefixEquals(c.key(), typed); more = c.next()) ++count;
-    const bool found = client_cursor_.seekAtLeast(text::pad(typed, width(t, "name")));
+    const bool found = client_cursor_.seekAtLeast(text::pad(typed, clientBlank_.name.size()));
     if (found && count == 1 && text::trimRight(client_cursor_.key()) == typed) {
       clis_c_get();
       return;

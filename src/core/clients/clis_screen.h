@@ -1,9 +1,11 @@
 #pragma once
 
-#include "core/clients/client_data.h"
 #include "core/clients/clis_list.h"
-#include "core/clients/record_lock.h"
 #include "core/shell/ui.h"
+#include "core/store/claim_records.h"
+#include "core/store/claim_store.h"
+#include "core/store/client_data.h"
+#include "core/store/record_lock.h"
 #include "tables/table.h"
 
 #include <cstdint>
@@ -39,13 +41,14 @@ inline constexpr int kControlCount = int(Control::cmdExit) + 1;
 // The name a control is known by (its widget's object name).
 const char *controlName(Control c);
 
-struct ClientValues;
+// The screen values of the client shown: the stored record, texts blank-filled to their widths.
+using ClientValues = store::ClientRecord;
 struct ClaimValues;
 
 // What the screen needs from its caller: the five client tables open shared, the reference tables
 // for its look-ups, and the program-wide values it reads or changes.
 struct ClisContext {
-  ClientTables tables;
+  store::ClientTables tables;
   const tables::Table &vx_nstat;
   const tables::Table &counties;
   const tables::Table &causes;
@@ -55,12 +58,6 @@ struct ClisContext {
   std::function<void()> onFirstFocus;            // the main menu installs itself again over the screen
   // The copy list over the client and claim shown: the new claim's number, 0 when none was made.
   std::function<std::int64_t(const ClientValues &, const ClaimValues &)> copyList;
-};
-
-// The screen values of the client shown.
-struct ClientValues {
-  std::int64_t client_id = 0;
-  std::string name, policy, address1, address2, city, state, zip; // blank-filled to their widths
 };
 
 // The screen values of the claim shown, stored and derived.
@@ -76,6 +73,7 @@ struct ClaimValues {
   tables::Date date_loss, date_work;
   std::string cdate_loss, cdate_work; // the dates as the boxes show them, MM/DD/YYYY
   std::string i_active, loc_rso, i_statename, cause;
+  std::string unit_no, adjuster; // carried as stored
 };
 
 // What the screen hands back when it closes.
@@ -163,7 +161,6 @@ private:
   void clientAdd();
   void clientEdit();
   void clientDelete();
-  void writeClient(tables::Record &r) const;
   void reloadClient();
   void clientGone(const std::string &message);
   bool clis_c_save();
@@ -188,11 +185,12 @@ private:
   void rebuildCounties();
   void enableEndorsements(bool onlyWhileNotYes);
   bool activeClaim() const { return claim_.i_active == "Active"; }
-  void writeClaim(tables::Record &r) const;
+  store::HeaderRecord storedClaim() const;
+  store::ClaimStore claimStore(store::StopHook stop = {}) const;
 
   bool clientBox(Control c) const;
   bool claimBox(Control c) const;
-  std::string *clientField(Control c);
+  static std::string ClientValues::*clientField(Control c);
   void setEnabled(Control c, bool on) { claimEnabled_[std::size_t(c)] = on; }
   void requestFocus(Control c) { focusRequest_ = c; }
   void guarded(const std::function<void()> &action);
@@ -200,8 +198,8 @@ private:
   ClisContext ctx_;
   Ui &ui_;
   // The client and the claim shown, as loaded; each is held locked while it is edited.
-  LoadedRecord clientLoaded_, claimLoaded_;
-  RecordHold clientHold_, claimHold_;
+  store::LoadedRecord clientLoaded_, claimLoaded_;
+  store::RecordHold clientHold_, claimHold_;
   bool lookup_;
   HelpTopicScope topic_;
   std::vector<std::string> stateNames_, causeTexts_, counties_;
@@ -210,6 +208,9 @@ private:
   tables::Cursor claim_cursor_;
   ClientValues client_;
   ClaimValues claim_;
+  // The tables' blank records: their texts give each field's width.
+  store::ClientRecord clientBlank_;
+  store::HeaderRecord claimBlank_;
   std::string c_search_;
   int rb_c_order_ = 1;
   bool c_edit_ = false, c_adding_ = false, i_edit_ = false, i_adding_ = false;

@@ -2,8 +2,8 @@
 
 #include "core/catalog/zones.h"
 #include "core/clients/client_ops.h"
-#include "core/clients/record_lock.h"
 #include "core/shell/lookups.h"
+#include "core/store/claim_store.h"
 #include "tables/text.h"
 
 #include <map>
@@ -14,8 +14,9 @@
 
 namespace core::clients {
 namespace text = tables::text;
+using store::LineRecord;
+using store::PlantRecord;
 using tables::Decimal;
-using tables::Record;
 using tables::Table;
 
 namespace {
@@ -24,7 +25,6 @@ const std::string CR = "\r";
 const std::string kFive(5, ' ');
 const Decimal kHundred(100);
 
-const char *const kBusy = "Another user is adding a record;;Please try again.";
 const char *const kInUseElsewhere =
     "This claim is open at another desktop.;The copy takes the claim as it was last saved there.;;Copy it anyway?";
 
@@ -44,10 +44,12 @@ std::multiset<std::string> byName(const std::map<std::int64_t, std::string> &pla
   return names;
 }
 
-std::vector<Record> claimRecords(Table &t, const std::string &key) {
-  std::vector<Record> out;
+// The claim's records of one of its tables, in the order of its tag `key`.
+template <class Codec> auto claimRecords(Table &t, const std::string &key) {
+  const Codec codec(t);
+  std::vector<decltype(codec.decode(tables::RecordView()))> out;
   tables::Cursor c(t, "key");
-  for (bool more = c.seek(key); more && c.key().compare(0, key.size(), key) == 0; more = c.next()) out.push_back(t.read(c.recno()));
+  for (bool more = c.seek(key); more && c.key().compare(0, key.size(), key) == 0; more = c.next()) out.push_back(codec.decode(c.view()));
   return out;
 }
 
@@ -55,19 +57,20 @@ std::vector<Record> claimRecords(Table &t, const std::string &key) {
 // agreement plant's own.
 struct Zones {
   std::string store_code, cont_req, cont_nreq, grnd_req;
-  static Zones of(const tables::RecordView &r) {
-    return {r.str("store_code"), r.str("cont_req"), r.str("cont_nreq"), r.str("grnd_req")};
+  static Zones of(const tables::RecordView &rsozone) {
+    return {rsozone.str("store_code"), rsozone.str("cont_req"), rsozone.str("cont_nreq"), rsozone.str("grnd_req")};
   }
+  static Zones of(const PlantRecord &p) { return {p.store_code, p.cont_req, p.cont_nreq, p.grnd_req}; }
 };
 
 // A line item on its way to the new claim.
 struct Line {
-  Record r;
+  LineRecord r;
   Zones zones;
   std::string name;     // for the zone and endorsement findings
   std::string typeName; // for the insurance type findings
-  std::int64_t serial() const { return r.integer("serial"); }
-  bool container() const { return text::trim(r.raw("sizetype")) == "C"; }
+  std::int64_t serial() const { return r.serial; }
+  bool container() const { return text::trim(r.sizetype) == "C"; }
 };
 
 class Copier {
@@ -114,7 +117,7 @@ private:
       ui_.alert("This claim was deleted at another desktop.");
       return false;
     }
-    hold_ = std::make_unique<RecordLock>(c, recno);
+    hold_ = std::make_unique<store::RecordLock>(c, recno);
     return hold_->held() || ui_.yesno(kInUseElsewhere);
   }
 
@@ -148,12 +151,12 @@ private:
   }
 
   void readOld() {
-    ClientTables &t = ctx_.tables;
+    store::ClientTables &t = ctx_.tables;
     for (Table *x : {&t.ap_listn, &t.ap_lists, &t.ap_listm}) x->refresh();
     const std::string key = claimKey(client_.client_id, old_.list_no);
-    oldNames_ = claimRecords(t.ap_listn, key);
-    oldCustoms_ = claimRecords(t.ap_lists, key);
-    oldLines_ = claimRecords(t.ap_listm, key);
+    oldNames_ = claimRecords<store::PlantCodec>(t.ap_listn, key);
+    oldCustoms_ = claimRecords<store::PlantCodec>(t.ap_lists, key);
+    oldLines_ = claimRecords<store::LineCodec>(t.ap_listm, key);
   }
 
   // The plant's row of `rsozone` for the new office; none when the office does not list it.
@@ -172,27 +175,27 @@ private:
   void names() {
     newCustoms_ = oldCustoms_;
     std::multiset<std::string> dropped;
-    for (const Record &n : oldNames_) {
-      if (zones(n.integer("serial"))) newNames_.push_back(n);
-      else dropped.insert(botanical(n.integer("serial")));
+    for (const PlantRecord &n : oldNames_) {
+      if (zones(n.serial)) newNames_.push_back(n);
+      else dropped.insert(botanical(n.serial));
     }
     if (!dropped.empty()) info_ += "These plants are not insurable in this state." + CR + CR + nameLines(dropped) + CR + CR;
   }
 
   void catalogLines() {
     std::vector<Line> lines;
-    for (const Record &r : oldLines_) {
-      if (text::trim(r.raw("cust_name")) != "N") continue;
-      const std::int64_t serial = r.integer("serial");
+    for (const LineRecord &r : oldLines_) {
+      if (text::trim(r.cust_name) != "N") continue;
+      const std::int64_t serial = r.serial;
       // Lines of plants the office does not list go with their plants, reported above.
       if (const auto &z = zones(serial))
         lines.push_back({r, *z, botanical(serial), std::string(text::trimRight(shell::bcom_name(ctx_.botnical, serial)))});
     }
     std::set<std::string> adjusted;
     for (Line &l : lines) {
-      if (!endorsed(text::trim(l.r.raw("ndsmt")))) continue;
+      if (!endorsed(text::trim(l.r.ndsmt))) continue;
       if ((l.container() ? new_.impcontndsmt : new_.impfieldndsmt) != "N") continue;
-      adjusted.insert(l.name + " " + std::string(text::trimRight(l.r.raw("size"))));
+      adjusted.insert(l.name + " " + std::string(text::trimRight(l.r.size)));
       withdrawEndorsement(l.r);
     }
     if (!adjusted.empty()) info_ += CR + "These plant size prices were adjusted because of endorsement changes." + CR + nameLines(adjusted);
@@ -200,14 +203,14 @@ private:
   }
 
   void customLines() {
-    std::map<std::int64_t, const Record *> customs;
-    for (const Record &c : oldCustoms_) customs.emplace(c.integer("serial"), &c);
+    std::map<std::int64_t, const PlantRecord *> customs;
+    for (const PlantRecord &c : oldCustoms_) customs.emplace(c.serial, &c);
     std::vector<Line> lines;
-    for (const Record &r : oldLines_) {
-      if (text::trim(r.raw("cust_name")) != "Y") continue;
-      auto it = customs.find(r.integer("serial"));
+    for (const LineRecord &r : oldLines_) {
+      if (text::trim(r.cust_name) != "Y") continue;
+      auto it = customs.find(r.serial);
       if (it == customs.end()) continue; // a line without its plant has nothing to be checked against
-      const std::string name(text::trimRight(it->second->raw("name")));
+      const std::string name(text::trimRight(it->second->name));
       lines.push_back({r, Zones::of(*it->second), name, name});
     }
     settle(lines, true);
@@ -215,28 +218,28 @@ private:
 
   // The stored price goes back to the maximum when the endorsement that allowed more is withdrawn;
   // the values after loss follow it.
-  static void withdrawEndorsement(Record &r) {
-    const Decimal cap = r.num("price_cap"), qty = r.num("qty");
-    r.setNum("price", cap);
-    r.setNum("price_a", (cap * r.num("pct_value")).divide(kHundred, 2));
-    const Decimal most = r.num("price") - r.num("price_a");
-    if (most < r.num("amt_unins")) r.setNum("amt_unins", most);
-    r.set("ndsmt", "");
-    r.setNum("subtotal_a", (r.num("price_a") * qty).round(0));
-    r.setNum("subtotal", (r.num("price") * qty).round(0));
+  static void withdrawEndorsement(LineRecord &r) {
+    const Decimal cap = r.price_cap, qty(r.qty);
+    r.price = cap;
+    r.price_a = (cap * Decimal(r.pct_value)).divide(kHundred, 2);
+    const Decimal most = r.price - r.price_a;
+    if (most < r.amt_unins) r.amt_unins = most;
+    r.ndsmt = " ";
+    r.subtotal_a = (r.price_a * qty).round(0).wholePart();
+    r.subtotal = (r.price * qty).round(0).wholePart();
     // Kept in step with the uninsured amount it is made of.
-    r.setNum("subtotal_u", (r.num("amt_unins") * qty).round(0));
+    r.subtotal_u = (r.amt_unins * qty).round(0).wholePart();
   }
 
   // Rehabilitation, the zone test and the insurance types, with their findings; what passes goes
   // to the new claim.
   void settle(std::vector<Line> &lines, bool custom) {
     if (new_.impfieldrehab == "N")
-      for (Line &l : lines) l.r.setNum("rehab", 0);
+      for (Line &l : lines) l.r.rehab = 0;
 
     std::map<std::int64_t, std::string> failing;
     std::erase_if(lines, [&](const Line &l) {
-      const bool ok = catalog::insure(l.r.raw("pkg"), new_.l_zone, l.zones.store_code, l.zones.cont_req,
+      const bool ok = catalog::insure(l.r.pkg, new_.l_zone, l.zones.store_code, l.zones.cont_req,
                                       l.zones.cont_nreq, l.zones.grnd_req);
       if (!ok) failing.emplace(l.serial(), l.name);
       return !ok;
@@ -250,8 +253,8 @@ private:
 
     std::map<std::int64_t, std::string> notContainer, notField;
     std::erase_if(lines, [&](const Line &l) {
-      const std::string_view w_a = l.r.raw("w_a");
-      const std::string_view sizetype = text::trim(l.r.raw("sizetype"));
+      const std::string_view w_a = l.r.w_a;
+      const std::string_view sizetype = text::trim(l.r.sizetype);
       bool allowed = true;
       if (l.container()) {
         allowed = shell::CropAllowed(w_a, new_.impconinstype);
@@ -273,76 +276,54 @@ private:
     for (Line &l : lines) newLines_.push_back(std::move(l.r));
   }
 
-  // The new claim, numbered above every claim of the client still in the table, deleted ones
-  // included, and stored whole.
+  // The new claim, numbered by the store and stored whole.
   std::int64_t store() {
-    ClientTables &t = ctx_.tables;
     try {
-      HeaderLocks locks({&t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn});
-      if (!locks.ok()) return ui_.alert(kBusy), 0;
-      for (Table *x : {&t.client, &t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn}) x->refresh();
-      hidePlaceholders(t);
-      tables::Cursor c(t.client, "client_id");
-      if (!c.seek(text::key8(client_.client_id)))
-        return ui_.alert("This client was deleted at another desktop.;The claim was not copied."), 0;
-      const int fClient = t.ap_listc.fieldIndex("client_id");
-      const std::int64_t listNo =
-          highestStored(t.ap_listc, "list_no", [&](const tables::RecordView &r) { return r.integer(fClient) == client_.client_id; }) + 1;
-      if (listNo > kMaxListNo) return ui_.alert("This client has 9999 claims;;no further claim can be added."), 0;
-
-      std::vector<NewRecord> records;
-      records.push_back({&t.ap_listc, header(listNo), {{"descript", old_.descript}}});
-      auto add = [&](Table &table, const std::vector<Record> &from) {
-        for (Record r : from) {
-          r.setNum("list_no", listNo);
-          records.push_back({&table, std::move(r)});
-        }
-      };
-      add(t.ap_listn, newNames_);
-      add(t.ap_lists, newCustoms_);
-      add(t.ap_listm, newLines_);
-      addWhole(ctx_.g_data2, records, ctx_.hook);
-      return listNo;
+      store::NewClaim claim{std::nullopt, header(), newNames_, newCustoms_, newLines_};
+      const store::Added added = store::ClaimStore(ctx_.tables, ctx_.g_data2, ctx_.stop).addClaim(std::move(claim));
+      if (added.ownerGone) return ui_.alert("This client was deleted at another desktop.;The claim was not copied."), 0;
+      if (!added) return ui_.alert(added.refusal), 0;
+      return added.listNo;
     } catch (const tables::TableError &e) {
       ui_.alert(std::string("The claim was not copied:;") + e.what());
       return 0;
     }
   }
 
-  Record header(std::int64_t listNo) const {
-    Record r = ctx_.tables.ap_listc.blank();
+  store::HeaderRecord header() const {
+    store::HeaderRecord h = store::HeaderCodec(ctx_.tables.ap_listc).blank();
     const ChgsValues &v = new_;
-    r.setNum("client_id", client_.client_id);
-    r.setNum("list_no", listNo);
-    r.setNum("claim_no", old_.claim_no);
-    r.set("loss_code", old_.loss_code);
-    r.setDate("date_loss", old_.date_loss);
-    r.setDate("date_work", old_.date_work);
-    r.setLogical("inspection", old_.inspection == "Y");
-    r.set("cropyear", old_.cropyear);
-    r.setNum("fginstype", v.impfginstype);
-    r.setNum("coninstype", v.impconinstype);
-    r.set("fieldndsmt", v.impfieldndsmt);
-    r.set("contndsmt", v.impcontndsmt);
-    r.setLogical("loc_ndsmt", v.imploc_ndsmt);
-    r.set("fieldrehab", v.impfieldrehab);
-    r.set("loc_state", v.loc_state);
-    r.set("loc_county", v.loc_county);
-    r.set("zone", v.l_zone);
-    return r;
+    h.client_id = client_.client_id;
+    h.descript = old_.descript;
+    h.claim_no = old_.claim_no;
+    h.loss_code = old_.loss_code;
+    h.date_loss = old_.date_loss;
+    h.date_work = old_.date_work;
+    h.inspection = old_.inspection == "Y";
+    h.cropyear = old_.cropyear;
+    h.fginstype = v.impfginstype;
+    h.coninstype = v.impconinstype;
+    h.fieldndsmt = v.impfieldndsmt;
+    h.contndsmt = v.impcontndsmt;
+    h.loc_ndsmt = v.imploc_ndsmt;
+    h.fieldrehab = v.impfieldrehab;
+    h.loc_state = v.loc_state;
+    h.loc_county = v.loc_county;
+    h.zone = v.l_zone;
+    return h;
   }
 
   CopyContext &ctx_;
   Ui &ui_;
   const ClientValues &client_;
   const ClaimValues &old_;
-  std::unique_ptr<RecordLock> hold_;
+  std::unique_ptr<store::RecordLock> hold_;
   ChgsValues new_;
   std::string rso_, info_;
   tables::Cursor zoneCursor_;
   std::unordered_map<std::int64_t, std::optional<Zones>> zones_;
-  std::vector<Record> oldNames_, oldCustoms_, oldLines_;
-  std::vector<Record> newNames_, newCustoms_, newLines_;
+  std::vector<PlantRecord> oldNames_, oldCustoms_, newNames_, newCustoms_;
+  std::vector<LineRecord> oldLines_, newLines_;
 };
 
 } // namespace

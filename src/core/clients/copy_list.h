@@ -3,7 +3,7 @@
 #include "core/clients/chgs_dialog.h"
 #include "core/clients/clis_screen.h"
 #include "core/clients/copy_dialog.h"
-#include "core/clients/whole_write.h"
+#include "core/store/claim_store.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 
@@ -17,7 +17,7 @@
 namespace core::clients {
 
 struct CopyContext {
-  ClientTables tables;
+  store::ClientTables tables;
   std::string g_data2;
   tables::Table &rsozone;  // the catalog's zones by office, tag `store_code` (office, then serial)
   tables::Table &botnical; // the catalog's names, tag `TYPE`
@@ -26,7 +26,7 @@ struct CopyContext {
   std::function<void(ChgsDialog &)> showChgs; // runs `VX_CHGS` until it closes
   // The exception report through the report runner: its title, what it is about, the text `info`.
   std::function<void(const std::string &title, const std::string &subject, const std::string &info)> showReport;
-  WholeWriteHook hook = {}; // lets a test stop the store
+  store::StopHook stop = {}; // lets a test stop the store
 };
 
 inline constexpr const char *kExceptionTitle = "Import Exception Report";

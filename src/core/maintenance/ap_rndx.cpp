@@ -1,6 +1,6 @@
 #include "core/maintenance/ap_rndx.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/shell/files.h"
 #include "core/shell/ui.h"
 #include "tables/journal.h"
@@ -119,7 +119,7 @@ void RndxScreen::treatTables() {
   std::array<std::unique_ptr<Table>, 5> held;
   for (std::size_t i = 0; i < kRndxTables.size(); ++i) {
     try {
-      held[i] = clients::openClientTable(env_.g_data2, kRndxTables[i], OpenMode::Exclusive);
+      held[i] = store::openClientTable(env_.g_data2, kRndxTables[i], OpenMode::Exclusive);
     } catch (const tables::LockRefused &) {
       outcome_ = Outcome::busy;
       ui_.alert(kBusy);
@@ -157,7 +157,7 @@ void RndxScreen::treatTables() {
     } else {
       setProgress("Rebuilding the index tags of " + name);
       t.removeTags();
-      for (const tables::TagDef &tag : clients::clientTable(name).tags) t.addTag(tag);
+      for (const tables::TagDef &tag : store::clientTable(name).tags) t.addTag(tag);
     }
     set(i, "Finished");
   }

@@ -1,6 +1,6 @@
 #include "core/shell/startup.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/shell/catalog_check.h"
 #include "core/shell/files.h"
 #include "core/shell/help.h"
@@ -39,7 +39,7 @@ StartResult Shell::prepareSettings() {
       makeFolder(home, FolderAccess::user);
       if (!fileExists(g_.g_data2, "client.dbf")) {
         try {
-          clients::createClientTables(g_.g_data2);
+          store::createClientTables(g_.g_data2);
         } catch (const tables::TableError &e) {
           ui_.alert(std::string("The client data folder ") + g_.g_data2 + " cannot be made: " + e.what() +
                     ".;Make sure that you can write there and that the disk is not full, then start the program again.");

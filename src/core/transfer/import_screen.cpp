@@ -1,6 +1,6 @@
 #include "core/transfer/import_screen.h"
 
-#include "core/clients/record_lock.h"
+#include "core/store/claim_store.h"
 #include "core/reports/exception_report.h"
 #include "core/transfer/transfer_file.h"
 #include "tables/text.h"
@@ -289,19 +289,16 @@ private:
 
   // The current client's missing policy, stored at once as the user gave it.
   void storeClientPolicy() {
-    tables::Table &client = ctx_.tables.client;
     try {
-      tables::Cursor c(client, "client_id");
-      if (!c.seek(text::key8(ctx_.host.clientId))) return;
-      clients::RecordLock lock(client, c.recno());
-      if (!lock.held()) {
+      switch (store::ClaimStore(ctx_.tables, ctx_.g_data2).savePolicy(ctx_.host.clientId, imppolicy_)) {
+      case store::Saved::inUse:
         ui_.alert("This client is being edited at another desktop;;the policy was not stored.");
         return;
+      case store::Saved::saved:
+        break;
+      default:
+        return;
       }
-      client.refresh();
-      tables::Record r = client.read(c.recno());
-      r.set("policy", imppolicy_);
-      client.update(r);
       ctx_.host.clientPolicy = text::pad(imppolicy_, 14);
       if (ctx_.host.showClaim) ctx_.host.showClaim(ctx_.host.clientId, 0);
     } catch (const tables::TableError &e) {

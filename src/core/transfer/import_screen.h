@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 #include "core/clients/clis_screen.h"
 #include "core/clients/pol_dialog.h"
 #include "core/shell/ui.h"
@@ -32,7 +32,7 @@ struct ImportHost {
 };
 
 struct ImportContext {
-  clients::ClientTables tables;
+  store::ClientTables tables;
   std::string g_data2;
   ConvertContext convert;
   std::function<void(clients::PolDialog &)> showPol;

@@ -1,7 +1,6 @@
 #include "core/transfer/import_store.h"
 
-#include "core/clients/client_ops.h"
-#include "core/clients/whole_write.h"
+#include "core/store/claim_store.h"
 #include "tables/text.h"
 
 #include <algorithm>
@@ -14,178 +13,172 @@ using tables::Table;
 
 namespace {
 
-const char *const kBusy = "Another user is adding a record;;Please try again.";
+using store::HeaderRecord;
+using store::LineRecord;
+using store::PlantRecord;
 
-using Pending = clients::NewRecord;
+// A whole number as a numeric field of no decimals stores it.
+std::int64_t whole(const Decimal &d) { return d.round(0).wholePart(); }
 
-void copyTexts(tables::Record &to, const Record &from, std::initializer_list<const char *> columns) {
-  for (const char *c : columns) to.set(c, from.text(c));
-}
-void copyNumbers(tables::Record &to, const Record &from, std::initializer_list<const char *> columns) {
-  for (const char *c : columns) to.setNum(c, from.number(c));
-}
-
-class Store {
+// The conversion's rows as the records of a new claim; the transfer file's columns are named as
+// the claim tables' fields.
+class Build {
 public:
-  Store(clients::ClientTables &t, const Conversion &k, const StoreRequest &q) : t_(t), k_(k), q_(q) {}
+  Build(const Conversion &k, const StoreRequest &q) : k_(k), q_(q) {}
 
-  std::vector<Pending> build(std::int64_t clientId, std::int64_t listNo) {
-    std::vector<Pending> out;
+  store::NewClaim claim(std::int64_t clientId) {
+    store::NewClaim out;
     const Record &first = k_.first()->r;
     const bool claim = isClaimFile(q_.source);
-    if (q_.newClient) out.push_back({&t_.client, clientRecord(first, clientId)});
-    out.push_back({&t_.ap_listc, header(first, clientId, listNo, claim),
-                   {{"descript", std::string(text::trimRight(first.text("descript")))}}});
-    plants(out, clientId, listNo, claim);
-    if (q_.lb_detail == 2) lines(out, clientId, listNo, claim);
+    if (q_.newClient) out.client = client(first);
+    out.header = header(first, claim);
+    out.header.client_id = clientId;
+    plants(out, claim);
+    if (q_.lb_detail == 2) lines(out, claim);
     return out;
   }
-  std::size_t lineCount() const { return lineCount_; }
 
 private:
-  tables::Record clientRecord(const Record &first, std::int64_t id) {
-    tables::Record r = t_.client.blank();
-    r.setNum("client_id", id);
+  store::ClientRecord client(const Record &first) const {
+    store::ClientRecord c;
     const std::string_view name = text::trim(first.text("c_name"));
-    r.set("name", name.empty() ? std::string_view("Lost Name in import") : first.text("c_name"));
-    copyTexts(r, first, {"address1", "address2", "city", "state", "zip"});
-    r.set("policy", q_.policy);
-    return r;
+    c.name = name.empty() ? std::string("Lost Name in import") : std::string(first.text("c_name"));
+    c.address1 = first.text("address1");
+    c.address2 = first.text("address2");
+    c.city = first.text("city");
+    c.state = first.text("state");
+    c.zip = first.text("zip");
+    c.policy = q_.policy;
+    return c;
   }
 
-  tables::Record header(const Record &first, std::int64_t clientId, std::int64_t listNo, bool claim) {
-    tables::Record r = t_.ap_listc.blank();
-    r.setNum("client_id", clientId);
-    r.setNum("list_no", listNo);
-    copyTexts(r, first, {"loc_state", "loc_county", "fieldndsmt", "contndsmt", "fieldrehab", "zone"});
-    copyNumbers(r, first, {"coninstype", "fginstype"});
-    r.setLogical("loc_ndsmt", first.logical("loc_ndsmt"));
+  HeaderRecord header(const Record &first, bool claim) const {
+    HeaderRecord h;
+    h.descript = std::string(text::trimRight(first.text("descript")));
+    h.loc_state = first.text("loc_state");
+    h.loc_county = first.text("loc_county");
+    h.fieldndsmt = first.text("fieldndsmt");
+    h.contndsmt = first.text("contndsmt");
+    h.fieldrehab = first.text("fieldrehab");
+    h.zone = first.text("zone");
+    h.coninstype = whole(first.number("coninstype"));
+    h.fginstype = whole(first.number("fginstype"));
+    h.loc_ndsmt = first.logical("loc_ndsmt");
     if (claim) {
-      copyTexts(r, first, {"loss_code", "date_work", "date_loss", "cropyear"});
-      copyNumbers(r, first, {"claim_no"});
-      r.setLogical("inspection", first.logical("inspection"));
+      h.loss_code = first.text("loss_code");
+      h.date_work = store::dateOfYmd(first.text("date_work"));
+      h.date_loss = store::dateOfYmd(first.text("date_loss"));
+      h.cropyear = first.text("cropyear");
+      h.claim_no = whole(first.number("claim_no"));
+      h.inspection = first.logical("inspection");
     }
-    return r;
+    return h;
   }
 
-  void plants(std::vector<Pending> &out, std::int64_t clientId, std::int64_t listNo, bool claim) {
+  void plants(store::NewClaim &out, bool claim) const {
     std::set<std::int64_t> names, customs;
     for (const ConvRow &row : k_.rows) {
       if (row.dropped) continue;
       const Record &c = row.r;
-      const std::int64_t serial = c.number("serial").wholePart();
+      PlantRecord p;
+      p.serial = whole(c.number("serial"));
       const bool custom = claim && text::trim(c.text("cust_name")) == "Y";
       if (custom) {
-        if (!customs.insert(serial).second) continue;
-        tables::Record r = t_.ap_lists.blank();
-        r.setNum("client_id", clientId);
-        r.setNum("list_no", listNo);
-        r.setNum("serial", serial);
-        copyTexts(r, c, {"cust_name", "ccode", "store_code", "cont_req", "cont_nreq", "grnd_req", "grnd_nreq", "name", "common"});
-        out.push_back({&t_.ap_lists, std::move(r)});
+        if (!customs.insert(p.serial).second) continue;
+        p.cust_name = c.text("cust_name");
+        p.ccode = c.text("ccode");
+        p.store_code = c.text("store_code");
+        p.cont_req = c.text("cont_req");
+        p.cont_nreq = c.text("cont_nreq");
+        p.grnd_req = c.text("grnd_req");
+        p.grnd_nreq = c.text("grnd_nreq");
+        p.name = c.text("name");
+        p.common = c.text("common");
+        out.agreedPlants.push_back(std::move(p));
       } else {
-        if (!names.insert(serial).second) continue;
-        tables::Record r = t_.ap_listn.blank();
-        r.setNum("client_id", clientId);
-        r.setNum("list_no", listNo);
-        r.setNum("serial", serial);
-        out.push_back({&t_.ap_listn, std::move(r)});
+        if (!names.insert(p.serial).second) continue;
+        out.catalogPlants.push_back(std::move(p));
       }
     }
   }
 
-  void lines(std::vector<Pending> &out, std::int64_t clientId, std::int64_t listNo, bool claim) {
+  void lines(store::NewClaim &out, bool claim) const {
     std::int64_t number = 0;
     for (std::size_t i = 0; i < k_.rows.size(); ++i) {
       const ConvRow &row = k_.rows[i];
       if (row.dropped || text::trim(row.r.text("pkg")).empty()) continue;
       const Record &c = row.r;
-      tables::Record r = t_.ap_listm.blank();
-      r.setNum("client_id", clientId);
-      r.setNum("list_no", listNo);
+      LineRecord l;
+      l.serial = whole(c.number("serial"));
+      l.qty = whole(c.number("qty"));
+      l.ccode = c.text("ccode");
+      l.position = c.text("position");
+      l.size = c.text("size");
+      l.sizetype = c.text("sizetype");
+      l.pkg = c.text("pkg");
       if (claim) {
         // A dropped row's number is not given to another: lines keep their place in the list.
-        r.setNum("line_no", std::int64_t(i + 1));
-        copyTexts(r, c, {"cust_name", "w_a", "ccode", "sizetype", "pkg", "size", "position", "mos_recovr", "ndsmt", "field_id"});
-        copyNumbers(r, c, {"serial", "qty", "mos_market", "pct_value", "pct_damage", "price", "price_a", "price_cap",
-                           "amt_unins", "subtotal", "subtotal_a", "subtotal_u"});
-        r.setLogical("uninsured", c.logical("uninsured"));
-        r.setNum("rehab", 0);
+        l.line_no = std::int64_t(i + 1);
+        l.cust_name = c.text("cust_name");
+        l.w_a = c.text("w_a");
+        l.mos_recovr = c.text("mos_recovr");
+        l.ndsmt = c.text("ndsmt");
+        l.field_id = c.text("field_id");
+        l.mos_market = c.number("mos_market");
+        l.pct_value = whole(c.number("pct_value"));
+        l.pct_damage = whole(c.number("pct_damage"));
+        l.price = c.number("price");
+        l.price_a = c.number("price_a");
+        l.price_cap = c.number("price_cap");
+        l.amt_unins = c.number("amt_unins");
+        l.subtotal = whole(c.number("subtotal"));
+        l.subtotal_a = whole(c.number("subtotal_a"));
+        l.subtotal_u = whole(c.number("subtotal_u"));
+        l.uninsured = c.logical("uninsured");
+        l.rehab = 0;
       } else {
-        r.setNum("line_no", ++number);
-        copyTexts(r, c, {"ccode", "position", "size", "sizetype", "pkg"});
-        copyNumbers(r, c, {"serial", "qty"});
-        r.set("cust_name", "N");
-        r.set("w_a", "N");
-        r.set("mos_recovr", "U");
-        r.setNum("pct_damage", 0);
-        r.setNum("pct_value", 100);
-        r.setNum("mos_market", 0);
-        r.setLogical("uninsured", false);
-        r.setNum("amt_unins", 0);
-        r.set("field_id", "");
+        l.line_no = ++number;
+        l.cust_name = "N";
+        l.w_a = "N";
+        l.mos_recovr = "U";
+        l.pct_damage = 0;
+        l.pct_value = 100;
+        l.field_id = "";
         const std::string flag = q_.source == Kind::xp4 ? std::string(text::trim(c.text("ndsmt"))) : std::string();
-        r.set("ndsmt", flag);
+        l.ndsmt = flag;
         // The grower's price, unless it is missing or above the maximum without an endorsement.
         const Decimal cap = c.number("price");
         Decimal price = row.catprice;
         if (price.isZero() || (price > cap && (q_.source == Kind::xp3 || flag.empty()))) price = cap;
-        r.setNum("price_cap", cap);
-        r.setNum("price", price);
-        r.setNum("price_a", price);
-        const Decimal subtotal = (price * c.number("qty")).round(0);
-        r.setNum("subtotal", subtotal);
-        r.setNum("subtotal_a", subtotal);
-        r.setNum("subtotal_u", 0);
+        l.price_cap = cap;
+        l.price = price;
+        l.price_a = price;
+        l.subtotal = whole(price * c.number("qty"));
+        l.subtotal_a = l.subtotal;
+        l.subtotal_u = 0;
       }
-      out.push_back({&t_.ap_listm, std::move(r)});
-      ++lineCount_;
+      out.lines.push_back(std::move(l));
     }
   }
 
-  clients::ClientTables &t_;
   const Conversion &k_;
   const StoreRequest &q_;
-  std::size_t lineCount_ = 0;
 };
 
 } // namespace
 
-Stored storeImport(clients::ClientTables &t, const std::string &folder, const Conversion &conversion,
-                   const StoreRequest &request, const StoreHook &hook) {
+Stored storeImport(store::ClientTables &t, const std::string &folder, const Conversion &conversion,
+                   const StoreRequest &request, const store::StopHook &stop) {
   Stored stored;
   if (!conversion.first()) return stored.refusal = "No plants qualified for import.", stored;
   try {
-    std::vector<Table *> order;
-    if (request.newClient) order.push_back(&t.client);
-    for (Table *x : {&t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn}) order.push_back(x);
-    clients::HeaderLocks locks(order);
-    if (!locks.ok()) return stored.refusal = kBusy, stored;
-    for (Table *x : {&t.client, &t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn}) x->refresh();
-    clients::hidePlaceholders(t);
-
-    if (request.newClient) {
-      stored.clientId = clients::highestStored(t.client, "client_id", [](const tables::RecordView &) { return true; }) + 1;
-      if (stored.clientId > clients::kMaxClientId)
-        return stored.refusal = "The client table is full:;no client number above 99999999 can be given.", stored;
-    } else {
-      stored.clientId = request.clientId;
-      tables::Cursor c(t.client, "client_id");
-      if (!c.seek(text::key8(stored.clientId)))
-        return stored.refusal = "This client was deleted at another desktop.;The claim was not added.", stored;
-    }
-    const int fClient = t.ap_listc.fieldIndex("client_id");
-    const std::int64_t id = stored.clientId;
-    stored.listNo = clients::highestStored(t.ap_listc, "list_no", [&](const tables::RecordView &r) { return r.integer(fClient) == id; }) + 1;
-    if (stored.listNo > clients::kMaxListNo)
-      return stored.refusal = "This client has 9999 claims;;no further claim can be added.", stored;
-
-    Store store(t, conversion, request);
-    std::vector<Pending> pending = store.build(stored.clientId, stored.listNo);
-
-    // The plants first, then the header, the client last: a reader sees the claim once it is whole.
-    clients::addWhole(folder, pending, hook);
-    stored.lines = store.lineCount();
+    store::NewClaim claim = Build(conversion, request).claim(request.newClient ? 0 : request.clientId);
+    const std::size_t lines = claim.lines.size();
+    const store::Added added = store::ClaimStore(t, folder, stop).addClaim(std::move(claim));
+    if (!added) return stored.refusal = added.refusal, stored;
+    stored.clientId = added.clientId;
+    stored.listNo = added.listNo;
+    stored.lines = lines;
   } catch (const tables::TableError &e) {
     Stored failed;
     failed.refusal = std::string("The import was not stored:;") + e.what();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/clients/client_data.h"
-#include "core/clients/whole_write.h"
+#include "core/store/client_data.h"
+#include "core/store/claim_store.h"
 #include "core/transfer/import_convert.h"
 
 #include <cstdint>
@@ -28,17 +28,10 @@ struct Stored {
   explicit operator bool() const { return refusal.empty(); }
 };
 
-// Where a test may stop the store (see WholeWriteHook).
-using StoreHook = clients::WholeWriteHook;
-
-// `impo_client`, `impo_list`, `impo_plants` and `impo_detail` over the kept rows of `conversion`.
-// The client id and claim number are allocated under the tables' header locks, above every record
-// still in the tables, deleted ones included; the locks are held until the unit is made, so no
-// other desktop can take the same numbers. Engine failures (a full disk, a refused lock) are told
-// in `refusal` and leave the client data as it was.
-Stored storeImport(clients::ClientTables &tables, const std::string &folder, const Conversion &conversion,
-                   const StoreRequest &request, const StoreHook &hook = {});
-
-using clients::hidePlaceholders;
+// `impo_client`, `impo_list`, `impo_plants` and `impo_detail` over the kept rows of `conversion`:
+// the records of the new claim, which the claim store numbers and adds whole. Engine failures (a
+// full disk, a refused lock) are told in `refusal` and leave the client data as it was.
+Stored storeImport(store::ClientTables &tables, const std::string &folder, const Conversion &conversion,
+                   const StoreRequest &request, const store::StopHook &stop = {});
 
 } // namespace core::transfer

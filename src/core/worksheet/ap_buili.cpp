@@ -1,6 +1,6 @@
 #include "core/worksheet/ap_buili.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/shell/menu.h"
 #include "core/worksheet/claim_lock.h"
 #include "core/worksheet/plant_store.h"
@@ -18,10 +18,10 @@ namespace {
 
 void run(shell::Globals &g, Ui &ui, shell::ScreenStack &screens, const WorksheetHost &host) {
   // A folder of an older installation may lack the plant tables: they start empty.
-  clients::createClientTables(g.g_data2);
-  clients::ClientData data(g.g_data2);
-  clients::reportRepairs(data, ui);
-  clients::ClientTables stored = data.tables();
+  store::createClientTables(g.g_data2);
+  store::ClientData data(g.g_data2);
+  store::reportRepairs(data, ui);
+  store::ClientTables stored = data.tables();
   const clients::ClisResult picked = host.pickClaim(stored);
   if (!picked.selected || picked.claimKey.size() != 12) return;
   const std::int64_t client_id = std::stoll(picked.claimKey.substr(0, 8));

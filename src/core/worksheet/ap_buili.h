@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 #include "core/clients/clis_screen.h"
 #include "core/shell/globals.h"
 #include "core/shell/screens.h"
@@ -15,7 +15,7 @@ namespace core::worksheet {
 // How the program runs the worksheet's parts.
 struct WorksheetHost {
   // `buil_pick`: the client screen in selection mode over the worksheet's tables.
-  std::function<clients::ClisResult(clients::ClientTables &)> pickClaim;
+  std::function<clients::ClisResult(store::ClientTables &)> pickClaim;
   // Shows `AP_BUIL` and returns when it has closed.
   std::function<void(BuilScreen &)> showModal;
   WorksheetServices services;

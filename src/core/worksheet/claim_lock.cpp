@@ -1,12 +1,12 @@
 #include "core/worksheet/claim_lock.h"
 
 #include "core/clients/client_ops.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 
 namespace core::worksheet {
 
 ClaimLock::ClaimLock(const std::string &g_data2, std::int64_t client_id, std::int64_t list_no)
-    : ap_listc_(clients::openClientTable(g_data2, "ap_listc")) {
+    : ap_listc_(store::openClientTable(g_data2, "ap_listc")) {
   tables::Cursor c(*ap_listc_, "key");
   if (!c.seek(clients::claimKey(client_id, list_no))) return;
   if (!ap_listc_->tryLockRecord(c.recno())) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/claim_records.h"
 #include "tables/decimal.h"
 
 #include <cstddef>
@@ -26,36 +27,13 @@ inline constexpr std::size_t name = 55, ccode = 2, store_code = 3, zone = 7, pkg
 // Container lines whose size position sorts before this are liners.
 inline constexpr std::string_view linercutoff = "7Q99";
 
-// A record of `ap_list`. Texts are blank-filled to their widths.
-struct Plant {
-  std::int64_t client_id = 0, list_no = 0, serial = 0;
-  std::string cust_name = "N"; // "N" catalog plant, "Y" written agreement plant
-  std::string ccode, store_code, cont_req, cont_nreq, grnd_req, grnd_nreq;
+// A record of `ap_list`: the stored plant with its flags. Texts are blank-filled to their widths.
+struct Plant : store::PlantRecord {
   std::string hasfg = " ", hascont = " ", hasline = " ";
-  std::string name, common;
-
-  bool writtenAgreement() const { return cust_name == "Y"; }
 };
 
 // A record of `ap_list2`: every field of a stored line item. Texts are blank-filled to their widths.
-struct Line {
-  std::int64_t client_id = 0, list_no = 0, line_no = 0, serial = 0;
-  std::string cust_name = "N", w_a = "N", ccode, sizetype, pkg, size, position;
-  std::int64_t qty = 0;
-  std::string mos_recovr;
-  Decimal mos_market;
-  std::int64_t pct_value = 0, pct_damage = 0;
-  Decimal price, price_a, price_cap;
-  std::string ndsmt = " ";
-  bool uninsured = false;
-  Decimal amt_unins;
-  std::int64_t subtotal = 0, subtotal_a = 0, subtotal_u = 0;
-  std::string field_id;
-  std::int64_t rehab = 0;
-  std::string custom = " "; // carried as stored; nothing here writes it
-
-  bool container() const { return sizetype == "C"; }
-  bool fieldGrown() const { return sizetype == "D" || sizetype == "S"; }
+struct Line : store::LineRecord {
   bool liner() const;
 };
 

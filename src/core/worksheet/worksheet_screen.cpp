@@ -8,7 +8,7 @@ namespace core::worksheet {
 namespace text = tables::text;
 using C = BuilScreen::Control;
 
-ClaimHeader buil_header(clients::ClientTables &stored, const tables::Table &causes, std::int64_t client_id,
+ClaimHeader buil_header(store::ClientTables &stored, const tables::Table &causes, std::int64_t client_id,
                         std::int64_t list_no) {
   ClaimHeader h;
   h.client_id = client_id;
@@ -42,7 +42,7 @@ ClaimHeader buil_header(clients::ClientTables &stored, const tables::Table &caus
   return h;
 }
 
-BuilScreen::BuilScreen(ClaimHeader header, WorkingTables &working, clients::ClientTables &stored, std::string g_data2,
+BuilScreen::BuilScreen(ClaimHeader header, WorkingTables &working, store::ClientTables &stored, std::string g_data2,
                        PlantCatalog catalog, WorksheetServices services, Ui &ui)
     : header_(std::move(header)), w_(working), stored_(stored), folder_(std::move(g_data2)),
       catalog_(std::move(catalog)), services_(std::move(services)), ui_(ui) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 #include "core/shell/ui.h"
 #include "core/worksheet/plant_filter.h"
 #include "core/worksheet/plant_store.h"
@@ -35,7 +35,7 @@ struct ClaimHeader {
 
 // `buil_header`: the header of a claim from `client` (tag `client_id`) and `ap_listc` (tag `key`);
 // the cause is the text of its code in `causes`.
-ClaimHeader buil_header(clients::ClientTables &stored, const tables::Table &causes, std::int64_t client_id,
+ClaimHeader buil_header(store::ClientTables &stored, const tables::Table &causes, std::int64_t client_id,
                         std::int64_t list_no);
 
 // The screens the worksheet opens. One left unset says "Not available yet.".
@@ -66,7 +66,7 @@ public:
   static constexpr const char *kWrittenAgreementMark = "(***Written Agreement Name***)";
   static constexpr std::size_t kRowNameWidth = 100;
 
-  BuilScreen(ClaimHeader header, WorkingTables &working, clients::ClientTables &stored, std::string g_data2,
+  BuilScreen(ClaimHeader header, WorkingTables &working, store::ClientTables &stored, std::string g_data2,
              PlantCatalog catalog, WorksheetServices services, Ui &ui);
 
   // --- what the view shows -------------------------------------------------------------------
@@ -120,7 +120,7 @@ private:
 
   ClaimHeader header_;
   WorkingTables &w_;
-  clients::ClientTables &stored_;
+  store::ClientTables &stored_;
   std::string folder_;
   PlantCatalog catalog_;
   WorksheetServices services_;

@@ -59,7 +59,7 @@ core::clients::ClisResult showClientScreen(QWidget *parent, core::clients::ClisC
   });
 }
 
-core::clients::ClisResult runClientScreen(AppContext &app, core::clients::ClientTables tables, bool lookup) {
+core::clients::ClisResult runClientScreen(AppContext &app, core::store::ClientTables tables, bool lookup) {
   core::shell::Globals &g = app.globals();
   core::clients::ClisResult result;
   try {
@@ -87,8 +87,8 @@ core::clients::ClisResult runClientScreen(AppContext &app, core::clients::Client
 
 void runClientMaintenance(AppContext &app) {
   try {
-    core::clients::ClientData data(app.globals().g_data2);
-    core::clients::reportRepairs(data, app.ui);
+    core::store::ClientData data(app.globals().g_data2);
+    core::store::reportRepairs(data, app.ui);
     runClientScreen(app, data.tables(), false);
   } catch (const tables::TableError &e) {
     app.ui.alert(e.what());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 #include "core/clients/clis_screen.h"
 #include "core/shell/ui.h"
 
@@ -20,7 +20,7 @@ core::clients::ClisResult showClientScreen(QWidget *parent, core::clients::ClisC
 
 // `ap_clisi` in the program: the screen over the five client tables the caller opened, with the
 // look-ups of the open catalog. `lookup` is the worksheet's selection mode.
-core::clients::ClisResult runClientScreen(AppContext &app, core::clients::ClientTables tables, bool lookup);
+core::clients::ClisResult runClientScreen(AppContext &app, core::store::ClientTables tables, bool lookup);
 
 // File, Client Maintenance: opens the client data tables, runs the screen in maintenance mode and
 // closes them again.

@@ -66,7 +66,7 @@ void CopyView::press(CopyControl c) {
 
 void CopyView::reject() { press(CopyControl::cmdCancel); }
 
-std::int64_t runCopyList(AppContext &app, core::clients::ClientTables tables, const core::clients::ClientValues &client,
+std::int64_t runCopyList(AppContext &app, core::store::ClientTables tables, const core::clients::ClientValues &client,
                          const core::clients::ClaimValues &claim) {
   core::shell::Globals &g = app.globals();
   QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &app.window;

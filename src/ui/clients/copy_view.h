@@ -27,7 +27,7 @@ private:
 };
 
 // The claim button Copy over the client screen's tables: the new claim's number, 0 when none was made.
-std::int64_t runCopyList(AppContext &app, core::clients::ClientTables tables, const core::clients::ClientValues &client,
+std::int64_t runCopyList(AppContext &app, core::store::ClientTables tables, const core::clients::ClientValues &client,
                          const core::clients::ClaimValues &claim);
 
 } // namespace ui

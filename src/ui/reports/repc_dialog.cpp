@@ -1,6 +1,6 @@
 #include "ui/reports/repc_dialog.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "ui/reports/client_report_layout.h"
 #include "ui/reports/report_dialog.h"
 #include "ui/shell/app_context.h"
@@ -192,8 +192,8 @@ void RepcDialog::reject() { press(C::cmdExit); }
 void runClientReport(AppContext &app) {
   core::shell::Globals &g = app.globals();
   try {
-    auto client = core::clients::openClientTable(g.g_data2, "client");
-    auto ap_listc = core::clients::openClientTable(g.g_data2, "ap_listc");
+    auto client = core::store::openClientTable(g.g_data2, "client");
+    auto ap_listc = core::store::openClientTable(g.g_data2, "ap_listc");
     auto vx_nstat = g.catalog->openReference("vx_nstat");
     auto causes = g.catalog->openReference("causes");
     core::reports::RepcContext context{*client, *ap_listc, *vx_nstat, g.catalog->counties(), *causes,

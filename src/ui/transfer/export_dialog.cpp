@@ -1,6 +1,6 @@
 #include "ui/transfer/export_dialog.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/transfer/ap_xprt.h"
 #include "core/worksheet/worksheet_screen.h"
 #include "ui/shell/app_context.h"
@@ -96,7 +96,7 @@ private:
 void runExport(AppContext &app, core::worksheet::BuilScreen &worksheet) {
   const core::shell::Globals &g = app.globals();
   try {
-    auto client = core::clients::openClientTable(g.g_data2, "client");
+    auto client = core::store::openClientTable(g.g_data2, "client");
     const core::worksheet::ClaimHeader &header = worksheet.header();
     auto records = [&] {
       return core::transfer::xprtfile(core::transfer::exportClient(*client, header.client_id), header,

@@ -122,7 +122,7 @@ void runImport(AppContext &app) {
   try {
     core::transfer::import_menu(screen, app.ui, [&] {
       screenView->refresh();
-      core::clients::ClientData data(g.g_data2);
+      core::store::ClientData data(g.g_data2);
       auto vx_nstat = g.catalog->openReference("vx_nstat");
       QWidget *parent = screenView;
       const core::clients::ClientValues &client = screen.clientValues();

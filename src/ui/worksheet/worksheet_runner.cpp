@@ -20,7 +20,7 @@ namespace ui {
 void runAppraisalWorksheet(AppContext &app) {
   QPointer<WorksheetDialog> shown;
   core::worksheet::WorksheetHost host;
-  host.pickClaim = [&app](core::clients::ClientTables &tables) { return runClientScreen(app, tables, true); };
+  host.pickClaim = [&app](core::store::ClientTables &tables) { return runClientScreen(app, tables, true); };
   host.services.lookup = [&app](std::int64_t start) { return runPlantLookup(app, start); };
   host.services.filterDialog = [&app](core::worksheet::FilterSettings &settings) {
     // A dialog over the worksheet: the menu's Export waits until it has closed.

@@ -1,7 +1,7 @@
 // The client screen and a second desktop on the same client data folder.
 #include "support/clis_fixture.h"
 
-#include "core/clients/claim_delete.h"
+#include "core/store/claim_store.h"
 #include "core/clients/client_ops.h"
 #include "support/other_process.h"
 
@@ -86,11 +86,11 @@ TEST(ClisSharing, AClaimDeletionCutShortIsFinishedByTheNextOpen) {
   // A desktop that dies after marking two of the three line items.
   pid_t pid = ::fork();
   if (pid == 0) {
-    ClientData other(f.dir.folder());
-    core::clients::ClientTables t = other.tables();
-    core::clients::clis_i_delete(t, f.dir.folder(), 1, 1, {{}, [](std::size_t made) {
-                                                           if (made == 2) ::_exit(0);
-                                                         }});
+    core::store::ClientData other(f.dir.folder());
+    core::store::ClientTables t = other.tables();
+    core::store::ClaimStore(t, f.dir.folder(), [](core::store::StopPoint p, std::size_t made) {
+      if (p == core::store::StopPoint::step && made == 2) ::_exit(0);
+    }).deleteClaim(1, 1);
     ::_exit(1);
   }
   int status = 0;
@@ -99,11 +99,11 @@ TEST(ClisSharing, AClaimDeletionCutShortIsFinishedByTheNextOpen) {
   EXPECT_EQ(f.claimRecords(*f.data->ap_listm, 1, 1), 1u); // half done: lines gone, header still there
   EXPECT_EQ(f.claimRecords(*f.data->ap_listc, 1, 1), 1u);
 
-  ClientData reopened(f.dir.folder());
+  core::store::ClientData reopened(f.dir.folder());
   ASSERT_EQ(reopened.recovered().size(), 1u);
   // The user is told what was finished.
   testing_support::FakeUi ui;
-  core::clients::reportRepairs(reopened, ui);
+  core::store::reportRepairs(reopened, ui);
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"The client data were put right on opening:;" + reopened.recovered()[0]});
   for (Table *t : {reopened.ap_listm.get(), reopened.ap_listc.get(), reopened.ap_lists.get(), reopened.ap_listn.get()})
     EXPECT_EQ(f.claimRecords(*t, 1, 1), 0u) << t->name();

@@ -44,7 +44,7 @@ public:
       ::close(down[1]);
       (void)f.screen.release();
       (void)f.data.release();
-      f.data = std::make_unique<ClientData>(f.dir.folder());
+      f.data = std::make_unique<core::store::ClientData>(f.dir.folder());
       f.open();
       unsigned char step = 0;
       while (::read(down[0], &step, 1) == 1) {
@@ -396,7 +396,7 @@ TEST(TwoDesktops, AnAddKilledBetweenAnyTwoWritesLeavesNothingOrTheWholeRecord) {
           [&] {
             (void)g.screen.release();
             (void)g.data.release();
-            g.data = std::make_unique<ClientData>(g.dir.folder());
+            g.data = std::make_unique<core::store::ClientData>(g.dir.folder());
             g.open();
             c.prepare(g);
           },
@@ -406,7 +406,7 @@ TEST(TwoDesktops, AnAddKilledBetweenAnyTwoWritesLeavesNothingOrTheWholeRecord) {
           });
       if (outcome == testing_support::KillOutcome::unsupported) GTEST_SKIP() << "no process tracing here";
       finished = outcome == testing_support::KillOutcome::finished;
-      ClientData fresh(f.dir.folder());
+      core::store::ClientData fresh(f.dir.folder());
       const std::vector<std::string> repairs = fresh.repairs();
       Table &t = c.table == std::string("client") ? *fresh.client : *fresh.ap_listc;
       const std::vector<Record> rows = liveRecords(t);
@@ -416,7 +416,7 @@ TEST(TwoDesktops, AnAddKilledBetweenAnyTwoWritesLeavesNothingOrTheWholeRecord) {
       if (!repairs.empty()) {
         adopted = true;
         testing_support::FakeUi ui;
-        core::clients::reportRepairs(fresh, ui);
+        core::store::reportRepairs(fresh, ui);
         ASSERT_EQ(ui.alerts.size(), 1u);
         EXPECT_EQ(ui.alerts[0], "The client data were put right on opening:;" + repairs[0]);
       }

@@ -2,7 +2,7 @@
 // the location and terms chosen, what they no longer allow dropped and told, the old claim left as it
 // was, and the new claim stored whole or not at all.
 #include "core/clients/copy_list.h"
-#include "core/clients/whole_write.h"
+#include "core/store/claim_store.h"
 #include "support/catalog_fixture.h"
 #include "support/clis_fixture.h"
 #include "support/kill_at_write.h"
@@ -332,14 +332,13 @@ TEST(CopyList, ADesktopKilledAnywhereLeavesTheWholeNewClaimOrNone) {
         n,
         [&] {
           (void)x.data.release();
-          x.data = std::make_unique<core::clients::ClientData>(x.dir.folder());
+          x.data = std::make_unique<core::store::ClientData>(x.dir.folder());
         },
         [&] { x.copy(2); });
     if (outcome == testing_support::KillOutcome::unsupported) GTEST_SKIP() << "no tracing here";
-    core::clients::ClientData after(x.dir.folder()); // finishes a unit the child left half made
-    auto t = after.tables();
-    core::clients::hidePlaceholders(t);
-    x.data = std::make_unique<core::clients::ClientData>(x.dir.folder());
+    core::store::ClientData after(x.dir.folder()); // finishes a unit the child left half made
+    core::store::ClaimStore(after.tables(), x.dir.folder()).hidePlaceholders();
+    x.data = std::make_unique<core::store::ClientData>(x.dir.folder());
     const auto now = x.claim(2);
     EXPECT_TRUE(now.empty() || now == whole) << now.size() << " of " << whole.size() << " records";
     EXPECT_EQ(x.claim(1), old);

@@ -1,6 +1,6 @@
 #include "core/maintenance/ap_rndx.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "support/fake_ui.h"
 #include "support/other_process.h"
 #include "support/temp_dir.h"
@@ -35,9 +35,9 @@ struct Folders {
   explicit Folders(int rows = 40) {
     std::filesystem::create_directories(catalog);
     Table::create(catalog + "COUNTIES.DBF", {{"state", 'C', 2, 0}, {"county", 'C', 19, 0}});
-    clients::createClientTables(data);
+    core::store::createClientTables(data);
     for (const char *name : kRndxTables) {
-      auto t = clients::openClientTable(data, name);
+      auto t = core::store::openClientTable(data, name);
       for (int k = 1; k <= rows; ++k) {
         tables::Record r = t->blank();
         for (const tables::Field &f : t->fields()) {
@@ -57,7 +57,7 @@ struct Folders {
 
 // What a reader sees of a table: its live records, memos included.
 std::multiset<std::string> live(const std::string &folder, const char *name) {
-  auto t = clients::openClientTable(folder, name, OpenMode::ReadOnly);
+  auto t = core::store::openClientTable(folder, name, OpenMode::ReadOnly);
   std::multiset<std::string> rows;
   t->scan([&](const tables::RecordView &r) {
     std::string row;
@@ -76,7 +76,7 @@ std::map<std::string, std::multiset<std::string>> snapshot(const std::string &fo
 }
 
 std::uint32_t physical(const std::string &folder, const char *name) {
-  return clients::openClientTable(folder, name, OpenMode::ReadOnly)->physicalCount();
+  return core::store::openClientTable(folder, name, OpenMode::ReadOnly)->physicalCount();
 }
 
 // The dialog as the view shows it: the step runs while it is open.
@@ -113,7 +113,7 @@ TEST(PackAndReindex, PackRemovesDeletedRecordsAndKeepsEveryLiveOne) {
   EXPECT_EQ(snapshot(f.data), before);
   for (const char *name : kRndxTables) {
     EXPECT_EQ(physical(f.data, name), 36u) << name;
-    EXPECT_TRUE(tables::checkTable(clients::openClientTable(f.data, name)->path()).ok()) << name;
+    EXPECT_TRUE(tables::checkTable(core::store::openClientTable(f.data, name)->path()).ok()) << name;
   }
 }
 
@@ -137,8 +137,8 @@ TEST(PackAndReindex, ReindexRebuildsTheTagsAndLeavesTheRecords) {
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"Reindexing complete"});
   EXPECT_EQ(physical(f.data, "ap_listm"), 40u);
   for (const char *name : kRndxTables) {
-    const auto &def = clients::clientTable(name);
-    EXPECT_TRUE(tables::checkTable(clients::openClientTable(f.data, name)->path(), def.tags).ok()) << name;
+    const auto &def = core::store::clientTable(name);
+    EXPECT_TRUE(tables::checkTable(core::store::openClientTable(f.data, name)->path(), def.tags).ok()) << name;
   }
 }
 
@@ -197,7 +197,7 @@ TEST(PackAndReindex, AnotherDesktopInTheFilesStopsBothCommandsWithNothingChanged
   {
     // A desktop with another catalog has only a client table open.
     std::unique_ptr<Table> theirs;
-    OtherDesktop other([&] { theirs = clients::openClientTable(f.data, "ap_lists"); });
+    OtherDesktop other([&] { theirs = core::store::openClientTable(f.data, "ap_lists"); });
     FakeUi ui;
     ui.answers = {true, false};
     int shown = 0;
@@ -239,8 +239,8 @@ TEST(PackAndReindex, AKilledPackLosesNoRecordAndLeavesEveryTableReadable) {
     ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the pack failed by itself in trial " << trial;
     // The next open finishes or drops an interrupted pack; nothing visible may have changed.
     for (const char *name : kRndxTables) {
-      clients::openClientTable(f.data, name); // a writable open completes what the kill left
-      ASSERT_TRUE(tables::checkTable(clients::openClientTable(f.data, name)->path()).ok()) << name << " trial " << trial;
+      core::store::openClientTable(f.data, name); // a writable open completes what the kill left
+      ASSERT_TRUE(tables::checkTable(core::store::openClientTable(f.data, name)->path()).ok()) << name << " trial " << trial;
     }
     ASSERT_EQ(snapshot(f.data), before) << "trial " << trial;
   }

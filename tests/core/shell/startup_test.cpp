@@ -1,4 +1,4 @@
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/shell/settings.h"
 #include "core/shell/startup.h"
 #include "core/shell/window_rules.h"
@@ -93,7 +93,7 @@ TEST(Startup, LocatedFilesGiveTheFoldersTheyAreIn) {
   writeSettings(inst.home, inst.root.folder() + "catalog", inst.root.folder() + "old clients/");
   const std::string catalog = inst.root.folder() + "botnical files/2008/";
   shell_testing::writeCatalog(catalog);
-  core::clients::createClientTables(inst.clients);
+  core::store::createClientTables(inst.clients);
 
   FakeUi ui;
   ui.located = {catalog + "Botnical.dbf", inst.clients + "client.dbf"};
@@ -111,7 +111,7 @@ TEST(Startup, LocatedFilesGiveTheFoldersTheyAreIn) {
 TEST(Startup, AChosenFileThatIsNotTheBotanicalTableEndsWithBotanicalFileMissing) {
   Installation inst;
   writeSettings(inst.home, inst.root.folder() + "nowhere/", inst.clients);
-  core::clients::createClientTables(inst.clients);
+  core::store::createClientTables(inst.clients);
   FakeUi ui;
   ui.located = {inst.clients + "ap_listc.dbf"};
   FakeViews views;
@@ -274,7 +274,7 @@ TEST(StartupFailures, ADamagedSettingsTableIsSetAsideAndMadeAgainOnlyOnTheUsersW
     const bool agree = c.agree;
     Installation inst;
     writeSettings(inst.home, inst.catalog, inst.clients);
-    core::clients::createClientTables(inst.clients);
+    core::store::createClientTables(inst.clients);
     const std::string settings = inst.home + "global.dbf";
     c.damage(settings);
     const auto damaged = fs::file_size(settings);
@@ -305,7 +305,7 @@ TEST(StartupFailures, ADamagedSettingsTableIsSetAsideAndMadeAgainOnlyOnTheUsersW
 
 TEST(StartupFailures, ASettingsTableOfAnOlderVersionWithFewerFieldsIsNoDamage) {
   Installation inst;
-  core::clients::createClientTables(inst.clients);
+  core::store::createClientTables(inst.clients);
   fs::create_directories(inst.home);
   {
     auto t = tables::Table::create(inst.home + "global.dbf", {{"g_data1", 'C', 254}, {"g_data2", 'C', 254}});

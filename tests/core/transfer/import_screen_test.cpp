@@ -1,6 +1,6 @@
 // The import screen's rules, and whole imports from files to the stored claim.
 #include "conversion_fixture.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/transfer/import_screen.h"
 #include "support/temp_dir.h"
 
@@ -11,7 +11,7 @@
 namespace {
 using namespace conversion_fixture;
 using core::clients::ChgsControl;
-using core::clients::ClientData;
+using core::store::ClientData;
 using core::transfer::ImportControl;
 using core::transfer::ImportScreen;
 using testing_support::TempDir;
@@ -22,7 +22,7 @@ void write(const std::string &path, const std::string &bytes) { std::ofstream(pa
 
 struct ImportFixture : ::testing::Test, Converting {
   TempDir dir;
-  std::unique_ptr<ClientData> data;
+  std::unique_ptr<core::store::ClientData> data;
   std::vector<std::pair<std::int64_t, std::int64_t>> shown;
   int edits = 0;
   std::vector<std::string> reports;
@@ -30,8 +30,8 @@ struct ImportFixture : ::testing::Test, Converting {
   std::function<void(core::clients::ChgsDialog &)> chgs; // before Save; types not chosen become 3
 
   void SetUp() override {
-    core::clients::createClientTables(dir.folder());
-    data = std::make_unique<ClientData>(dir.folder());
+    core::store::createClientTables(dir.folder());
+    data = std::make_unique<core::store::ClientData>(dir.folder());
   }
   core::transfer::ImportContext context(std::int64_t clientId = 0, std::string name = "", std::string policy = "") {
     core::transfer::ImportHost host{clientId, pad(name, 55), pad(policy, 14),

@@ -1,7 +1,7 @@
 // Storing an import: the records it writes, the numbers it takes, and all or nothing when the
 // desktop dies at any moment of the store.
 #include "conversion_fixture.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/transfer/import_store.h"
 #include "support/temp_dir.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 using namespace conversion_fixture;
-using core::clients::ClientData;
+using core::store::ClientData;
 using core::transfer::StoreRequest;
 using testing_support::TempDir;
 
@@ -38,7 +38,7 @@ Values custom(int lineNo, std::string pkg) {
 }
 
 // Every visible record of the five tables, as text, table by table.
-std::vector<std::string> dump(ClientData &d) {
+std::vector<std::string> dump(core::store::ClientData &d) {
   std::vector<std::string> out;
   for (tables::Table *t : {d.client.get(), d.ap_listc.get(), d.ap_listm.get(), d.ap_lists.get(), d.ap_listn.get()}) {
     t->refresh();
@@ -64,9 +64,9 @@ struct StoreFixture : ::testing::Test, Converting {
     }
     conversion = convert(Kind::xc4, staging);
   }
-  static std::unique_ptr<ClientData> folder(const TempDir &dir) {
-    core::clients::createClientTables(dir.folder());
-    return std::make_unique<ClientData>(dir.folder());
+  static std::unique_ptr<core::store::ClientData> folder(const TempDir &dir) {
+    core::store::createClientTables(dir.folder());
+    return std::make_unique<core::store::ClientData>(dir.folder());
   }
 };
 
@@ -175,35 +175,37 @@ TEST_F(StoreFixture, ADesktopKilledAnywhereLeavesTheWholeClaimOrNothing) {
   }
   ASSERT_EQ(whole.size(), 1u + 1u + 4u + 1u + 2u);
   const std::size_t records = whole.size();
+  using core::store::StopPoint;
   struct Point {
-    const char *at;
+    StopPoint at;
     std::size_t n;
     bool stored; // what the folder holds after recovery
   };
   // Every moment between two writes: while records are set aside (before and after each is hidden)
   // and after each change of the unit.
   std::vector<Point> points;
-  for (std::size_t n = 0; n < records; ++n) points.push_back({"placeholder", n, false});
-  for (std::size_t n = 1; n <= records; ++n) points.push_back({"reserved", n, false});
-  for (std::size_t n = 1; n < 2 * records; ++n) points.push_back({"step", n, true});
+  for (std::size_t n = 0; n < records; ++n) points.push_back({StopPoint::placeholder, n, false});
+  for (std::size_t n = 1; n <= records; ++n) points.push_back({StopPoint::reserved, n, false});
+  points.push_back({StopPoint::beforeCommit, 0, false});
+  for (std::size_t n = 1; n < 2 * records; ++n) points.push_back({StopPoint::step, n, true});
   for (const Point &p : points) {
-    SCOPED_TRACE(std::string(p.at) + " " + std::to_string(p.n));
+    SCOPED_TRACE(std::to_string(int(p.at)) + " " + std::to_string(p.n));
     TempDir dir;
     folder(dir).reset();
     pid_t child = ::fork();
     if (child == 0) {
-      ClientData data(dir.folder());
+      core::store::ClientData data(dir.folder());
       auto t = data.tables();
       core::transfer::storeImport(t, dir.folder(), conversion, {Kind::xc4, 2, true, 0, "P-1"},
-                                  [&](const char *at, std::size_t n) {
-                                    if (std::string(at) == p.at && n == p.n) ::raise(SIGKILL);
+                                  [&](StopPoint at, std::size_t n) {
+                                    if (at == p.at && n == p.n) ::raise(SIGKILL);
                                   });
       ::_exit(3);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the store did not reach the point";
-    ClientData after(dir.folder()); // finishes an interrupted unit
+    core::store::ClientData after(dir.folder()); // finishes an interrupted unit
     auto t = after.tables();
     // Nothing set aside is ever visible, not even before the next import tidies the folder.
     EXPECT_EQ(dump(after), p.stored ? whole : std::vector<std::string>{});

@@ -2,7 +2,7 @@
 // screen on top; refused while another desktop has it open; an older folder without plant tables.
 #include "core/worksheet/ap_buili.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/worksheet/claim_lock.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
@@ -33,15 +33,15 @@ struct Opening {
     g.g_rso = "VL";
     g.g_state = "Florida";
     g.g_data2 = dir.folder();
-    core::clients::createClientTables(g.g_data2);
-    core::clients::ClientData data(g.g_data2);
+    core::store::createClientTables(g.g_data2);
+    core::store::ClientData data(g.g_data2);
     tables::Record h = data.ap_listc->blank();
     h.setNum("client_id", 1), h.setNum("list_no", 1), h.setNum("coninstype", 3);
     data.ap_listc->append(h);
     tables::Record p = data.ap_listn->blank();
     p.setNum("client_id", 1), p.setNum("list_no", 1), p.setNum("serial", 10010);
     data.ap_listn->append(p);
-    host.pickClaim = [](core::clients::ClientTables &) {
+    host.pickClaim = [](core::store::ClientTables &) {
       core::clients::ClisResult r;
       r.claimKey = tables::text::key8(1) + tables::text::key4(1);
       r.selected = true;
@@ -76,7 +76,7 @@ TEST(WorksheetOpening, TheChosenClaimIsShownOnTopUnderItsHelpTopic) {
 
 TEST(WorksheetOpening, NoClaimChosenOpensNothing) {
   Opening o;
-  o.host.pickClaim = [](core::clients::ClientTables &) { return core::clients::ClisResult{}; };
+  o.host.pickClaim = [](core::store::ClientTables &) { return core::clients::ClisResult{}; };
   o.run();
   EXPECT_FALSE(o.shown);
   EXPECT_TRUE(o.ui.alerts.empty());

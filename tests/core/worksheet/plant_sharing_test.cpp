@@ -2,7 +2,7 @@
 // desktops saving two claims of one folder at the same moment.
 #include "worksheet_fixture.h"
 
-#include "core/clients/claim_delete.h"
+#include "core/store/claim_store.h"
 #include "core/worksheet/claim_lock.h"
 #include "support/other_process.h"
 
@@ -66,7 +66,9 @@ TEST(PlantSaveCrash, AKilledSaveLeavesTheOldOrTheNewInventoryNeverAMix) {
   {
     WorkingTables w = dry.load(1, 1);
     editClaim(w, dry.catalog());
-    dry.save(w, {{}, [&](std::size_t made) { steps = made; }});
+    dry.save(w, [&](core::store::StopPoint p, std::size_t made) {
+      if (p == core::store::StopPoint::step) steps = made;
+    });
   }
   const auto saved = dry.stored(1, 1);
   ASSERT_NE(saved, old);
@@ -78,22 +80,18 @@ TEST(PlantSaveCrash, AKilledSaveLeavesTheOldOrTheNewInventoryNeverAMix) {
     storeOldClaim(f);
     const std::string folder = f.dir.folder();
     const int status = inChild([&] {
-      core::clients::ClientData mine(folder);
+      core::store::ClientData mine(folder);
       auto t = mine.tables();
       WorkingTables w = core::worksheet::buil_getplants(t, f.catalog(), 1, 1);
       editClaim(w, f.catalog());
-      core::worksheet::SaveHooks hooks;
-      hooks.beforeCommit = [&] {
-        if (killAt == 0) ::raise(SIGKILL);
-      };
-      hooks.afterStep = [&](std::size_t made) {
-        if (made == killAt) ::raise(SIGKILL);
-      };
-      core::worksheet::buil_save(t, folder, w, hooks);
+      core::worksheet::buil_save(t, folder, w, [&](core::store::StopPoint p, std::size_t made) {
+        if ((p == core::store::StopPoint::beforeCommit && killAt == 0) || (p == core::store::StopPoint::step && made == killAt))
+          ::raise(SIGKILL);
+      });
     });
     EXPECT_EQ(WIFSIGNALED(status), killAt <= steps) << killAt;
     // The next desktop to open the folder finishes what the killed one left.
-    f.data = std::make_unique<core::clients::ClientData>(folder);
+    f.data = std::make_unique<core::store::ClientData>(folder);
     const auto s = f.stored(1, 1);
     EXPECT_EQ(s, killAt == 0 ? old : saved) << "killed at change " << killAt << " of " << steps;
     EXPECT_TRUE(linesHavePlants(s)) << killAt;
@@ -121,7 +119,7 @@ TEST(ClaimLockSharing, AClaimOpenElsewhereIsRefusedAndItsHeaderCannotBeDeleted) 
     // Another claim of the folder opens meanwhile.
     EXPECT_TRUE(ClaimLock(f.dir.folder(), 2, 1).held());
     auto t = f.tables();
-    EXPECT_EQ(core::clients::clis_i_delete(t, f.dir.folder(), 1, 1), core::clients::ClaimDeleted::inUse);
+    EXPECT_EQ(core::store::ClaimStore(t, f.dir.folder()).deleteClaim(1, 1), core::store::ClaimDeleted::inUse);
     EXPECT_EQ(f.stored(1, 1).lines.size(), 5u);
   }
   // Gone with the process that held it.
@@ -147,7 +145,7 @@ TEST(PlantSaveSharing, TwoDesktopsSaveTwoClaimsAtOnceWithoutInterfering) {
       char c;
       (void)!::read(go[0], &c, 1);
       try {
-        core::clients::ClientData mine(folder);
+        core::store::ClientData mine(folder);
         auto t = mine.tables();
         ClaimLock lock(folder, client, 1);
         if (!lock.held()) ::_exit(2);
@@ -178,7 +176,7 @@ TEST(PlantSaveSharing, TwoDesktopsSaveTwoClaimsAtOnceWithoutInterfering) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  f.data = std::make_unique<core::clients::ClientData>(folder);
+  f.data = std::make_unique<core::store::ClientData>(folder);
   for (std::int64_t client : {1, 2}) {
     const auto s = f.stored(client, 1);
     EXPECT_EQ(s.writtenAgreements.size(), std::size_t(kPlants)) << client;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/clients/client_data.h"
-#include "core/clients/client_tables.h"
+#include "core/store/client_data.h"
+#include "core/store/client_tables.h"
 #include "core/worksheet/plant_store.h"
 #include "core/worksheet/working_tables.h"
 #include "support/catalog_fixture.h"
@@ -65,7 +65,7 @@ inline Line toLine(const LineRow &r) {
 struct WorksheetFixture {
   testing_support::TempDir dir;
   testing_support::TempDir catalogDir;
-  std::unique_ptr<core::clients::ClientData> data;
+  std::unique_ptr<core::store::ClientData> data;
   std::unique_ptr<Table> botnical, common, rsozone;
   std::vector<CatalogPlant> plants = {{101, "Acer rubrum", "Red Maple", "DT"},
                                       {102, "Buxus sempervirens", "Boxwood", "BE"},
@@ -73,8 +73,8 @@ struct WorksheetFixture {
                                       {104, "Dahlia pinnata", "Dahlia", "HP", false}};
 
   WorksheetFixture() {
-    core::clients::createClientTables(dir.folder());
-    data = std::make_unique<core::clients::ClientData>(dir.folder());
+    core::store::createClientTables(dir.folder());
+    data = std::make_unique<core::store::ClientData>(dir.folder());
     std::vector<testing_support::BotnicalRow> names;
     for (const auto &p : plants) names.push_back({p.serial, "B", p.name, p.name.substr(0, p.name.find(' '))});
     // A kind C name wins over the kind B name.
@@ -101,7 +101,7 @@ struct WorksheetFixture {
   }
 
   PlantCatalog catalog() const { return {*rsozone, *botnical, *common, "VA"}; }
-  core::clients::ClientTables tables() { return data->tables(); }
+  core::store::ClientTables tables() { return data->tables(); }
 
   // --- stored records, as an earlier session left them ------------------------------------------
   void addClaim(std::int64_t client, std::int64_t list, int con = 3, int fg = 3) {
@@ -143,7 +143,7 @@ struct WorksheetFixture {
     std::set<StoredLine> lines;
     friend bool operator==(const StoredClaim &, const StoredClaim &) = default;
   };
-  static StoredClaim readClaim(core::clients::ClientTables t, std::int64_t client, std::int64_t list) {
+  static StoredClaim readClaim(core::store::ClientTables t, std::int64_t client, std::int64_t list) {
     const std::string key = tables::text::key8(client) + tables::text::key4(list);
     StoredClaim s;
     auto each = [&](Table &table, auto f) {
@@ -164,9 +164,9 @@ struct WorksheetFixture {
     auto t = tables();
     return core::worksheet::buil_getplants(t, catalog(), client, list);
   }
-  std::size_t save(WorkingTables &w, const core::worksheet::SaveHooks &hooks = {}) {
+  std::size_t save(WorkingTables &w, const core::store::StopHook &stop = {}) {
     auto t = tables();
-    return core::worksheet::buil_save(t, dir.folder(), w, hooks);
+    return core::worksheet::buil_save(t, dir.folder(), w, stop);
   }
 };
 

@@ -52,11 +52,11 @@ struct ScreenFixture : WorksheetFixture {
       h.coninstype = int(c.view().integer("coninstype")), h.fginstype = int(c.view().integer("fginstype"));
     screen = std::make_unique<BuilScreen>(h, *working, *data_tables(), dir.folder(), catalog(), services, ui);
   }
-  core::clients::ClientTables *data_tables() {
-    tablesHeld = std::make_unique<core::clients::ClientTables>(tables());
+  core::store::ClientTables *data_tables() {
+    tablesHeld = std::make_unique<core::store::ClientTables>(tables());
     return tablesHeld.get();
   }
-  std::unique_ptr<core::clients::ClientTables> tablesHeld;
+  std::unique_ptr<core::store::ClientTables> tablesHeld;
 
   std::vector<std::string> names() const {
     std::vector<std::string> out;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace core::clients {
+namespace core::store {
 
 // A record lock tried once and given back when the write is done, whatever happens in between.
 class RecordLock {
@@ -71,4 +71,4 @@ private:
   std::uint32_t recno_ = 0;
 };
 
-} // namespace core::clients
+} // namespace core::store

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace core::clients {
+namespace core::store {
 
 // The five client data tables as a screen works on them.
 struct ClientTables {
@@ -44,4 +44,4 @@ private:
 // nothing was.
 void reportRepairs(const ClientData &data, Ui &ui);
 
-} // namespace core::clients
+} // namespace core::store

@@ -9,7 +9,7 @@
 
 // The stored client data tables of the client data folder: `client`, `ap_listc`, `ap_listn`,
 // `ap_lists` and `ap_listm`, their fields and their index tags.
-namespace core::clients {
+namespace core::store {
 
 struct ClientTableDef {
   std::string name; // also the file name, with ".dbf"
@@ -30,4 +30,4 @@ void createClientTables(const std::string &folder);
 std::unique_ptr<tables::Table> openClientTable(const std::string &folder, std::string_view name,
                                                tables::OpenMode mode = tables::OpenMode::Shared);
 
-} // namespace core::clients
+} // namespace core::store

@@ -1,8 +1,8 @@
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 
 #include "core/shell/files.h"
 
-namespace core::clients {
+namespace core::store {
 
 using tables::FieldDef;
 using tables::KeyPart;
@@ -88,4 +88,4 @@ std::unique_ptr<tables::Table> openClientTable(const std::string &folder, std::s
   return table;
 }
 
-} // namespace core::clients
+} // namespace core::store

@@ -1,4 +1,4 @@
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "support/temp_dir.h"
 #include "tables/text.h"
 
@@ -12,8 +12,8 @@ namespace text = tables::text;
 
 struct Folder {
   testing_support::TempDir dir;
-  Folder() { core::clients::createClientTables(dir.folder()); }
-  std::unique_ptr<Table> open(const char *name) { return core::clients::openClientTable(dir.folder(), name); }
+  Folder() { core::store::createClientTables(dir.folder()); }
+  std::unique_ptr<Table> open(const char *name) { return core::store::openClientTable(dir.folder(), name); }
 };
 
 TEST(ClientTables, FieldsAreTheOnesOtherInstallationsAndTheReportsRead) {

@@ -1,10 +1,10 @@
-#include "core/clients/client_data.h"
+#include "core/store/client_data.h"
 
-#include "core/clients/client_tables.h"
+#include "core/store/client_tables.h"
 #include "core/shell/files.h"
 #include "tables/journal.h"
 
-namespace core::clients {
+namespace core::store {
 
 ClientData::ClientData(std::string g_data2, tables::OpenMode mode) : folder_(std::move(g_data2)) {
   // Tables an older version made readable by anyone are given to the group only.
@@ -35,4 +35,4 @@ void reportRepairs(const ClientData &data, Ui &ui) {
   ui.alert(text);
 }
 
-} // namespace core::clients
+} // namespace core::store
