@@ -14,7 +14,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 # Under the virtual display: starts the program, walks its first start with the keyboard and waits
 # for it to end. Every wait is bounded, so a program that hangs fails the check instead of the run.
 walk() {
-  local program=$1 home=$2 log=$3 state=${4:-}
+  local program=$1 home=$2 log=$3 state=${4:-} pack=${5:-}
   local as=()
   [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$home" LANG=C.UTF-8 "${as[@]}" "$program" >"$log" 2>&1 &
@@ -44,6 +44,16 @@ walk() {
   # Without a window manager nobody hands the focus back to the main window once the dialog is gone.
   xdotool search --onlyvisible --name "^$title\$" windowfocus --sync
   sleep 0.5
+  if [ -n "$pack" ]; then
+    # File, Pack (the fourth entry), Yes to go on, No to the backup copy, then the closing alert.
+    xdotool key alt+f; sleep 0.3; xdotool key Down Down Down Return
+    waitFor "Yes or No" "the pack's question"; xdotool key alt+y; sleep 0.5
+    waitFor "Yes or No" "the backup question"; xdotool key alt+n
+    waitFor "Attention" "the pack's closing alert"; xdotool key Return
+    for _ in $(seq 1 40); do window "Attention" || break; sleep 0.25; done
+    xdotool search --onlyvisible --name "^$title\$" windowfocus --sync
+    sleep 0.5
+  fi
   xdotool key alt+f; sleep 0.3; xdotool key x
   for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
   if kill -0 "$pid" 2>/dev/null; then kill "$pid"; cat "$log" >&2; fail "File, Exit did not end the program"; fi
@@ -132,4 +142,21 @@ dpkg -x "$deb" "$root"
 xvfb-run -a -s "-ac -screen 0 1280x1024x24" "$self" --walk "$program" "$home" "$work/run2.log"
 [ "$(stat -c '%i %s %Y' "$data/clients/client.dbf")" = "$kept" ] || fail "the second start did not keep the client data"
 "$build/tools/dbftool" dump "$data/global.dbf" | grep -q ",Florida," || fail "the second start did not find the settings"
+
+echo "== pack the client data as a user who cannot write the installed catalog"
+# A deleted line item that only the pack removes: its record marked, the header counting it.
+listm="$data/clients/ap_listm.dbf"
+/usr/bin/python3 - "$listm" <<'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as f:
+    h = f.read(32)
+    count, header, length = struct.unpack("<IHH", h[4:12])
+    f.seek(header + count * length)
+    f.write(b"*" + b" " * (length - 1) + b"\x1a")
+    f.seek(4)
+    f.write(struct.pack("<I", count + 1))
+PY
+"$build/tools/dbftool" info "$listm" | grep -q "Records: *1 (1 deleted)" || fail "no deleted record to pack in $listm"
+xvfb-run -a -s "-ac -screen 0 1280x1024x24" "$self" --walk "$program" "$home" "$work/run3.log" "" pack
+"$build/tools/dbftool" info "$listm" | grep -q "Records: *0 " || fail "the pack did not remove the deleted record"
 echo "check-package: $deb passed"

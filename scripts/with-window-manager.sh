@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual display of its own with a real window manager (Xvfb and openbox), then
 # stops both. The display is one the X server finds free; the command is stopped after a time-out.
-#   scripts/with-window-manager.sh [--timeout SECONDS] COMMAND [ARGS...]
+#   scripts/with-window-manager.sh [--timeout SECONDS] [--screen WIDTHxHEIGHT] COMMAND [ARGS...]
 set -euo pipefail
 limit=120
-if [ "${1:-}" = "--timeout" ]; then limit=$2; shift 2; fi
+# 1280 by 1024: the screen on which the main window once ran off the bottom edge.
+screen=1280x1024
+while true; do
+  case "${1:-}" in
+    --timeout) limit=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 for tool in Xvfb openbox xprop xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 2; }
 done
@@ -18,8 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# 1280 by 1024: the screen on which the main window once ran off the bottom edge.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 2; }

@@ -1,6 +1,8 @@
-// dbftool: looks into dBase III, FoxPro and Visual FoxPro tables for administrators and tests. It opens
-// every table read-only and never changes one.
+// dbftool: looks into dBase III, FoxPro and Visual FoxPro tables for administrators and tests, and
+// checks backups of the client data. It opens every table read-only and never changes one.
 
+#include "core/maintenance/backup.h"
+#include "csv.h"
 #include "tables/code_page.h"
 #include "tables/table.h"
 #include "tables/table_check.h"
@@ -43,6 +45,9 @@ const char kUsageText[] =
     "                        every number, date, logical value and memo pointer of every record\n"
     "      --tag=NAME=EXPR   also builds an index tag on EXPR and checks its order; EXPR joins\n"
     "                        FIELD, UPPER(FIELD), LEFT(FIELD,n) and STR(FIELD,n) with +\n"
+    "  verify-backup DIR...  checks each backup folder of the client data as a whole: its list of\n"
+    "                        files and their sizes, the five tables, and every table copy as check\n"
+    "                        does, with the record counts the backup was taken with\n"
     "  help                  this text\n"
     "\n"
     "An option's value may also follow it as the next argument (--fields A,B).\n"
@@ -179,18 +184,7 @@ int info(const Arguments &args) {
 // ---------------------------------------------------------------------------------------------
 // dump
 
-void appendCsv(std::string &row, std::string_view value) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-    row += value;
-    return;
-  }
-  row += '"';
-  for (char c : value) {
-    if (c == '"') row += '"';
-    row += c;
-  }
-  row += '"';
-}
+using tools_csv::appendCsv;
 
 std::string timeOfDay(int ms) {
   char buf[32];
@@ -424,6 +418,24 @@ int check(const Arguments &args) {
   return status;
 }
 
+int verifyBackups(const Arguments &args) {
+  if (args.files.empty()) throw UsageError{"verify-backup takes at least one backup folder"};
+  int status = kOk;
+  for (const std::string &folder : args.files) {
+    const std::vector<std::string> problems = core::maintenance::verifyBackup(folder);
+    for (const std::string &p : problems) std::cout << folder << ": " << p << "\n";
+    if (!problems.empty()) {
+      std::cout << folder << ": damaged (" << problems.size() << (problems.size() == 1 ? " problem" : " problems") << ")\n";
+      status = kDamaged;
+      continue;
+    }
+    const core::maintenance::BackupEntry e = core::maintenance::readBackup(folder);
+    std::cout << folder << ": ok (taken " << e.taken << " of " << e.from << "; " << e.clients << " clients, "
+              << e.claims << " claims, " << e.lines << " line items)\n";
+  }
+  return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -441,6 +453,7 @@ int main(int argc, char **argv) {
     if (command == "info") return info(Arguments(argc, argv, 2, {}));
     if (command == "dump") return dump(Arguments(argc, argv, 2, {"deleted", "fields", "code-page"}));
     if (command == "check") return check(Arguments(argc, argv, 2, {"tag"}));
+    if (command == "verify-backup") return verifyBackups(Arguments(argc, argv, 2, {}));
     throw UsageError{"unknown command " + command};
   } catch (const UsageError &e) {
     std::cerr << "dbftool: " << e.text << "\n\n" << kUsageText;

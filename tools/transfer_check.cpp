@@ -1,8 +1,12 @@
 // Checks claim transfer files and growers' plant list files as an import would read them, for
 // administrators: the file's kind, its client and claim, its record groups, and every problem.
-// Exits 0 when the file would be accepted, 1 when it is refused, 2 on wrong usage.
+// With --dump, prints every record of one file as CSV instead, so that an office can see what a file
+// carries without importing it. Exits 0 when the file would be accepted, 1 when it is refused, 2 on
+// wrong usage.
 //   transfer_check [--kind xc4|xc3|xp4|xp3] FILE...
+//   transfer_check --dump [--kind xc4|xc3|xp4|xp3] FILE
 #include "core/transfer/transfer_file.h"
+#include "csv.h"
 #include "tables/code_page.h"
 #include "tables/text.h"
 
@@ -67,11 +71,49 @@ int check(const std::string &path, Kind kind) {
   return 0;
 }
 
+// Every record as the reader holds it, one CSV line each under a line of the layout's column names,
+// in UTF-8: texts without their trailing blanks, numbers with their column's decimals, dates as
+// YYYYMMDD, logicals T or F.
+int dump(const std::string &path, Kind kind) {
+  ReadResult read = readTransferFile(path, kind);
+  if (!read.accepted) {
+    std::cerr << path << ": REFUSED as " << tagOf(kind) << ": " << lines(utf8(read.message)) << "\n";
+    return 1;
+  }
+  const Layout &layout = layoutOf(kind);
+  const tables::CodePage &cp = tables::CodePage::windows1252();
+  std::string row;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (i) row += ',';
+    tools_csv::appendCsv(row, layout[i].name);
+  }
+  std::cout << row << "\n";
+  for (const Record &r : read.records) {
+    row.clear();
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+      if (i) row += ',';
+      const Column &c = layout[i];
+      switch (c.type) {
+      case ColumnType::numeric: row += r.numberAt(i).toString(c.decimals); break;
+      case ColumnType::logical: row += r.logicalAt(i) ? 'T' : 'F'; break;
+      default: tools_csv::appendCsv(row, cp.toUtf8(text::trimRight(r.textAt(i))));
+      }
+    }
+    std::cout << row << "\n";
+  }
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+constexpr const char *kUsage = "usage: transfer_check [--kind xc4|xc3|xp4|xp3] FILE...\n"
+                               "       transfer_check --dump [--kind xc4|xc3|xp4|xp3] FILE\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
   std::optional<Kind> forced;
   std::vector<std::string> files;
+  bool dumping = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--kind" && i + 1 < argc) {
@@ -80,15 +122,17 @@ int main(int argc, char **argv) {
         std::cerr << "unknown kind " << argv[i] << " (xc4, xc3, xp4, xp3)\n";
         return 2;
       }
+    } else if (a == "--dump") {
+      dumping = true;
     } else if (a == "-h" || a == "--help") {
-      std::cout << "usage: transfer_check [--kind xc4|xc3|xp4|xp3] FILE...\n";
+      std::cout << kUsage;
       return 0;
     } else {
       files.push_back(a);
     }
   }
-  if (files.empty()) {
-    std::cerr << "usage: transfer_check [--kind xc4|xc3|xp4|xp3] FILE...\n";
+  if (files.empty() || (dumping && files.size() != 1)) {
+    std::cerr << kUsage;
     return 2;
   }
   int status = 0;
@@ -99,7 +143,7 @@ int main(int argc, char **argv) {
       status = std::max(status, 2);
       continue;
     }
-    status = std::max(status, check(f, *kind));
+    status = std::max(status, dumping ? dump(f, *kind) : check(f, *kind));
   }
   return status;
 }

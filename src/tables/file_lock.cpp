@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <system_error>
 
 namespace tables::file_lock {
@@ -34,5 +35,37 @@ bool tryLock(int fd, std::int64_t offset, Kind kind) {
 }
 
 void unlock(int fd, std::int64_t offset) { setLock(fd, offset, F_UNLCK); }
+
+namespace {
+bool wholeFile(int fd, int how) {
+  if (::flock(fd, how | LOCK_NB) == 0) return true;
+  // Only a holder refuses; a file system without these locks (or one that emulates them with
+  // byte-range locks a read-only open cannot take) leaves the byte-range locks to decide.
+  return errno != EWOULDBLOCK;
+}
+} // namespace
+
+bool tryShareFile(int fd) { return wholeFile(fd, LOCK_SH); }
+bool tryHoldFile(int fd) { return wholeFile(fd, LOCK_EX); }
+
+bool heldByOther(int fd, std::int64_t offset) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = 1;
+#ifdef F_OFD_GETLK
+  fl.l_pid = 0;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
+  if (errno != EINVAL) throw std::system_error(errno, std::generic_category(), "lock test");
+  fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = 1;
+#endif
+  if (::fcntl(fd, F_GETLK, &fl) != 0) throw std::system_error(errno, std::generic_category(), "lock test");
+  return fl.l_type != F_UNLCK;
+}
 
 } // namespace tables::file_lock

@@ -18,4 +18,12 @@ enum class Kind { Read, Write };
 bool tryLock(int fd, std::int64_t offset, Kind kind);
 void unlock(int fd, std::int64_t offset);
 
+// Whole-file locks that need no write permission, beside the byte-range ones: a read-only open holds
+// the shared one, so that a file nobody may write can still be held alone by taking the exclusive
+// one. True when granted or when the file system has no such locks; false when another holds it.
+bool tryShareFile(int fd);
+bool tryHoldFile(int fd);
+// True when another open holds a lock at `offset` that a write lock there would meet.
+bool heldByOther(int fd, std::int64_t offset);
+
 } // namespace tables::file_lock

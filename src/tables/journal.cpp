@@ -1,6 +1,8 @@
 #include "tables/journal.h"
 
 #include "tables/file_lock.h"
+#include "tables/file_swap.h"
+#include "tables/journal_file.h"
 #include "tables/memo_file.h"
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 
 namespace tables {
 namespace {
+
+using detail::syncFolder;
 
 // Version 2 names tables by their file name in the journal's folder; a version 1 journal (whole
 // paths) is never replayed.
@@ -62,10 +66,6 @@ std::string withSlash(std::string folder) {
   return folder;
 }
 
-void syncFolder(const std::string &folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) ::fsync(fd), ::close(fd);
-}
 
 // A file name of the folder itself: no folder part, not "." or "..", nothing a path could hide in.
 bool plainName(const std::string &name) {
@@ -235,27 +235,10 @@ void UnitOfWork::commit() {
   file += body;
   putU64(file, fnv1a(body));
 
-  // Written under a name recovery never replays and renamed into place once durable: a journal
-  // is whole from the moment it has its name, and a writer killed before that changed nothing.
+  // A writer killed before the journal has its name changed nothing.
   std::random_device rd;
   std::string path = folder_ + ".unit-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + kSuffix;
-  std::string part = path + kPartSuffix;
-  int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
-  if (fd < 0) throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-  // The lock tells recover() in other processes that this unit's owner is alive.
-  file_lock::tryLock(fd, 0, file_lock::Kind::Write);
-  try {
-    writeAll(fd, file.data(), file.size(), 0, part);
-    if (::fsync(fd) != 0) throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-    if (::rename(part.c_str(), path.c_str()) != 0)
-      throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-    part.clear();
-    syncFolder(folder_);
-  } catch (...) {
-    ::close(fd);
-    ::unlink((part.empty() ? path : part).c_str());
-    throw;
-  }
+  int fd = detail::putJournal(folder_, path, file);
   try {
     if (hook_) {
       std::map<std::string, Table *> live;
@@ -289,7 +272,8 @@ void UnitOfWork::commit() {
 
 std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
   std::string folder = withSlash(folderIn);
-  std::vector<std::string> done;
+  // Files replaced whole (a restore) come first: the units below were journalled against them.
+  std::vector<std::string> done = FileSwap::recover(folder);
   DIR *dir = ::opendir(folder.c_str());
   if (!dir) return done;
   std::vector<std::string> journals, parts;

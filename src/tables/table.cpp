@@ -64,6 +64,31 @@ void Table::unmapRecords() {
   mappedSize_ = 0;
 }
 
+FileHold::~FileHold() { ::close(fd_); }
+
+std::unique_ptr<FileHold> holdAlone(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) return holdAloneForReading(path);
+  if (fd < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
+  auto hold = std::make_unique<FileHold>(fd);
+  if (!file_lock::tryLock(fd, file_lock::kOpenMode, file_lock::Kind::Write))
+    throw LockRefused(fileName(path) + " is in use by another user");
+  return hold;
+}
+
+std::unique_ptr<FileHold> holdAloneForReading(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
+  auto hold = std::make_unique<FileHold>(fd);
+  // The whole-file lock keeps later read-only opens out; the test after it finds the opens that were
+  // there before, peers that take only the byte-range lock among them. The read lock then keeps out
+  // an exclusive open by a user who may write the file.
+  if (!file_lock::tryHoldFile(fd) || file_lock::heldByOther(fd, file_lock::kOpenMode) ||
+      !file_lock::tryLock(fd, file_lock::kOpenMode, file_lock::Kind::Read))
+    throw LockRefused(fileName(path) + " is in use by another user");
+  return hold;
+}
+
 std::string Table::name() const {
   std::string n = fileName(path_);
   auto dot = n.find_last_of('.');
@@ -89,7 +114,8 @@ std::unique_ptr<Table> Table::open(const std::string &path, OpenMode mode) {
   t->fd_ = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (t->fd_ < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
   bool exclusive = mode == OpenMode::Exclusive;
-  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, exclusive ? file_lock::Kind::Write : file_lock::Kind::Read))
+  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, exclusive ? file_lock::Kind::Write : file_lock::Kind::Read) ||
+      (mode == OpenMode::ReadOnly && !file_lock::tryShareFile(t->fd_)))
     throw LockRefused(fileName(path) + (exclusive ? " is in use by another user" : " is in exclusive use by another user"));
 
   t->settlePack();
@@ -374,7 +400,7 @@ std::unique_ptr<Table> Table::openHeaderOnly(const std::string &path) {
   t->headerOnly_ = true;
   t->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (t->fd_ < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
-  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read))
+  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read) || !file_lock::tryShareFile(t->fd_))
     throw LockRefused(fileName(path) + " is in exclusive use by another user");
   t->readHeader(true);
   return t;

@@ -30,6 +30,26 @@ public:
   using TableError::TableError;
 };
 
+// A file held alone (`holdAlone`): while it lives, no other open of the file by this engine succeeds.
+class FileHold {
+public:
+  explicit FileHold(int fd) : fd_(fd) {}
+  ~FileHold();
+  FileHold(const FileHold &) = delete;
+  FileHold &operator=(const FileHold &) = delete;
+
+private:
+  int fd_;
+};
+
+// Holds a table's file alone, or throws LockRefused while another open has it (TableError when it
+// cannot be opened at all). A file this user may write is held as an exclusive open holds it; one it
+// may only read (a catalog installed read-only) is held for reading: refused while any other open
+// has it, and keeping every later open out until the hold ends.
+std::unique_ptr<FileHold> holdAlone(const std::string &path);
+// The same, always by the rule for a file this user may only read.
+std::unique_ptr<FileHold> holdAloneForReading(const std::string &path);
+
 enum class Format : std::uint8_t {
   DBase3 = 0x03,
   DBase3Memo = 0x83,
@@ -259,6 +279,7 @@ public:
   void addTag(const TagDef &tag);
   bool hasTag(std::string_view name) const;
   void removeTags();
+  void removeTag(std::string_view name); // no such tag: nothing happens
   void reindex();
   std::string keyOf(std::string_view tag, const RecordView &record) const;
 

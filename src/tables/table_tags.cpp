@@ -44,6 +44,10 @@ bool Table::hasTag(std::string_view name) const {
 
 void Table::removeTags() { tags_.clear(); }
 
+void Table::removeTag(std::string_view name) {
+  std::erase_if(tags_, [&](const auto &t) { return iequals(t->def.name, name); });
+}
+
 void Table::reindex() { rebuildTags(); }
 
 const Table::Tag &Table::tag(std::string_view name) const {

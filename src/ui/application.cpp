@@ -5,11 +5,13 @@
 #include "ui/shell/modal_screens.h"
 #include "ui/shell/pictures.h"
 #include "ui/shell/program.h"
+#include "ui/shell/screen_fit.h"
 
 #include <QMessageBox>
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 namespace ui {
 
@@ -19,6 +21,7 @@ AppraisalApplication::AppraisalApplication(int &argc, char **argv) : QApplicatio
   setWindowIcon(treeIcon());
   nameControlsOfEveryWindow();
   keepModalScreensShown();
+  keepWindowsOnScreen();
 }
 
 bool AppraisalApplication::notify(QObject *receiver, QEvent *event) {
@@ -47,7 +50,30 @@ void AppraisalApplication::reportUnexpected(const char *what, bool ending) {
   reporting = false;
 }
 
+std::optional<int> answerCommandLine(int argc, char **argv, std::FILE *out) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fprintf(out,
+                   "Usage: appraisal [--help | --version]\n"
+                   "Appraise a plant nursery's inventory after a loss: clients and claims, the plant catalog,\n"
+                   "worksheets and reports, claim transfer files. Without an option the program starts on the\n"
+                   "desktop; its folders are kept in its settings (Help, About shows them).\n\n"
+                   "  -h, --help     print this text and exit\n"
+                   "  -v, --version  print the version and exit\n");
+      return 0;
+    }
+    if (arg == "--version" || arg == "-v") {
+      std::fprintf(out, "appraisal (nursery-appraisal) %s, %s\n", appraisal::kVersion, appraisal::kReleaseDate);
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
 int runApplication(int argc, char **argv) {
+  // Answered before Qt starts, so that they need no display and never open the program.
+  if (const std::optional<int> answered = answerCommandLine(argc, argv, stdout)) return *answered;
   AppraisalApplication app(argc, argv);
   try {
     Program program(Program::defaultPaths());

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <optional>
+
 namespace ui {
 
 // The Qt application of the program: an error that escapes an event's handling is shown in a warning
@@ -17,6 +20,10 @@ public:
   // text then says so instead of promising that work can go on).
   static void reportUnexpected(const char *what, bool ending = false);
 };
+
+// `--help` and `--version` print their text to `out` and give the exit code; any other command line
+// starts the program (Qt takes its own options such as -platform).
+std::optional<int> answerCommandLine(int argc, char **argv, std::FILE *out);
 
 // Builds the desktop program and runs its event loop; returns the exit code.
 int runApplication(int argc, char **argv);

@@ -131,6 +131,31 @@ TEST(Sharing, ExclusiveAndSharedOpensExcludeEachOtherEvenInOneProcess) {
   EXPECT_THROW(Table::open(path, OpenMode::ReadOnly), LockRefused);
 }
 
+// A file this user may only read (a catalog installed read-only) can still be held alone: the hold is
+// refused while any other open has the file and keeps every later open out until it ends.
+TEST(Sharing, AFileHeldAloneForReadingExcludesEveryOtherOpen) {
+  TempDir dir;
+  std::string path = dir.file("counties.dbf");
+  Table::create(path, clientFields()).reset();
+  for (OpenMode other : {OpenMode::ReadOnly, OpenMode::Shared}) {
+    auto theirs = Table::open(path, other);
+    EXPECT_THROW(holdAloneForReading(path), LockRefused);
+    EXPECT_THROW(holdAlone(path), LockRefused);
+  }
+  {
+    auto hold = holdAloneForReading(path);
+    EXPECT_THROW(Table::open(path, OpenMode::ReadOnly), LockRefused);
+    EXPECT_THROW(Table::open(path, OpenMode::Exclusive), LockRefused);
+    EXPECT_THROW(holdAloneForReading(path), LockRefused);
+    EXPECT_THROW(holdAlone(path), LockRefused);
+  }
+  auto hold = holdAlone(path);
+  EXPECT_THROW(Table::open(path, OpenMode::ReadOnly), LockRefused);
+  EXPECT_THROW(holdAloneForReading(path), LockRefused);
+  hold.reset();
+  EXPECT_NO_THROW(Table::open(path, OpenMode::ReadOnly));
+}
+
 TEST(Sharing, ChangesSavedElsewhereAreSeenAtTheNextRead) {
   TempDir dir;
   std::string path = dir.file("client.dbf");

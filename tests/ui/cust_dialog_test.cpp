@@ -96,6 +96,41 @@ TEST(CustDialogView, TheAdjusterCreatesAPlantByKeyboardAndIsStoppedByAZoneRule) 
   EXPECT_EQ(fake.alerts.size(), 1u);
 }
 
+// With the name blank the boxes' rules keep no cursor: Tab and Shift+Tab move through the field-grown
+// zone freely, and Escape ends the screen, adding nothing.
+TEST(CustDialogView, WithTheNameBlankTheCursorMovesFreelyAndEscapeLeaves) {
+  testing_support::FakeUi fake;
+  core::worksheet::WorkingTables working(1, 1);
+  core::worksheet::CustContext context{working, {{"DS", "Deciduous Shrubs"}}, {{"OP", "Open, no winter protection"}}, "07A"};
+  Watchdog watchdog;
+  bool visited = false;
+  const std::int64_t serial = core::worksheet::ap_custi(context, fake, [&](CustScreen &screen) {
+    ui::CustDialog dialog(screen, fake);
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+      visited = true;
+      auto box = [&](C c) { return dialog.findChild<QLineEdit *>(CustScreen::controlName(c)); };
+      box(C::txtGrnd_req)->setFocus();
+      QApplication::processEvents();
+      QTest::keyClick(box(C::txtGrnd_req), Qt::Key_Tab);
+      QApplication::processEvents();
+      EXPECT_FALSE(box(C::txtGrnd_req)->hasFocus());
+      box(C::txtGrnd_req)->setFocus();
+      QApplication::processEvents();
+      QTest::keyClick(box(C::txtGrnd_req), Qt::Key_Backtab);
+      QApplication::processEvents();
+      EXPECT_TRUE(box(C::txtCont_nreq)->hasFocus());
+      EXPECT_EQ(fake.alerts, std::vector<std::string>{});
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    dialog.exec();
+  });
+  EXPECT_TRUE(visited);
+  EXPECT_TRUE(watchdog.timer.isActive()) << "the dialog had to be closed by the watchdog";
+  EXPECT_EQ(serial, 0);
+  EXPECT_EQ(fake.notices, std::vector<std::string>{"No plant name added"});
+}
+
 TEST(PickListView, EnterChoosesTheItemUnderTheCursorAndEscapeChoosesNothing) {
   Watchdog watchdog;
   struct Case {

@@ -8,6 +8,7 @@
 #include "tables/text.h"
 #include "ui/clients/chgs_view.h"
 #include "ui/clients/pol_view.h"
+#include "ui/shell/qt_text.h"
 #include "ui/transfer/import_view.h"
 
 #include <QApplication>
@@ -72,6 +73,38 @@ TEST(ImportViews, ChgsViewClosesOnlyThroughAValidSave) {
   EXPECT_EQ(v.impfginstype, 2);
 }
 
+// A county the catalog's list lacks (as an older file spells it) shows as it came, and the list's own
+// counties are still chosen by their places.
+TEST(ImportViews, ChgsViewShowsAStartCountyTheListLacks) {
+  core::catalog::Catalog catalog(APPRAISAL_BINARY_DIR "/catalog/");
+  auto vx_nstat = catalog.openReference("vx_nstat");
+  core::clients::ChgsContext ctx{*vx_nstat, catalog.counties(), core::shell::stateNames(*vx_nstat)};
+  core::clients::ChgsValues v;
+  v.loc_state = "CA", v.loc_county = "Old Town", v.l_zone = "09B";
+  v.impconinstype = 2, v.impfginstype = 2;
+  testing_support::FakeUi fake;
+  core::clients::ChgsDialog model(ctx, v, fake);
+  ASSERT_EQ(model.chosen(ChgsControl::cboLoc_county), -1);
+  const std::string first = model.choices(ChgsControl::cboLoc_county).at(0);
+  bool visited = false;
+  whenShown([&](QDialog *d) {
+    visited = true;
+    auto *county = d->findChild<QComboBox *>("cboLoc_county");
+    ASSERT_NE(county, nullptr);
+    EXPECT_EQ(county->currentText(), "Old Town");
+    emit county->activated(0); // the kept county itself: nothing changes
+    EXPECT_EQ(model.text(ChgsControl::cboLoc_county), "Old Town");
+    emit county->activated(1);
+    EXPECT_EQ(model.text(ChgsControl::cboLoc_county), first);
+    EXPECT_EQ(county->currentText(), ui::toQt(first));
+    EXPECT_EQ(county->count(), int(model.choices(ChgsControl::cboLoc_county).size()));
+    QTest::mouseClick(d->findChild<QPushButton *>("CmdClose"), Qt::LeftButton);
+  });
+  ui::showChgsDialog(nullptr, model);
+  EXPECT_TRUE(visited);
+  EXPECT_EQ(tables::text::trimRight(v.loc_county), first);
+}
+
 TEST(ImportViews, PolViewAndImportViewForwardToTheirModels) {
   testing_support::FakeUi fake;
   std::string policy;
@@ -106,6 +139,15 @@ TEST(ImportViews, ImportViewShowsTheScreenAndCancels) {
       EXPECT_NE(d->findChild<QRadioButton *>(name), nullptr) << name;
     EXPECT_TRUE(d->findChild<QRadioButton *>("opgLb_detail2")->isChecked());
     EXPECT_EQ(d->findChild<QLineEdit *>("txtCurclient")->text(), "Old Client");
+    // The boxes that only show (the file is chosen with Locate File) take no cursor and do not
+    // look like places to type.
+    for (const char *name : {"txtSourcfile", "txtCurclient", "txtImpclient"}) {
+      auto *box = d->findChild<QLineEdit *>(name);
+      ASSERT_NE(box, nullptr) << name;
+      EXPECT_TRUE(box->isReadOnly()) << name;
+      EXPECT_EQ(box->focusPolicy(), Qt::NoFocus) << name;
+      EXPECT_EQ(box->palette().color(QPalette::Base), d->palette().color(QPalette::Window)) << name;
+    }
     QTest::mouseClick(d->findChild<QRadioButton *>("opgLb_imptype2"), Qt::LeftButton);
     EXPECT_EQ(model.lb_imptype, 2);
     QTest::mouseClick(d->findChild<QPushButton *>("cmdImport"), Qt::LeftButton);

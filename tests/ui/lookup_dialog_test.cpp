@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLayout>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -134,6 +136,37 @@ struct OhioLookup {
     screen = std::make_unique<core::catalog::VxLook>(g, ui);
   }
 };
+
+// No control of a row runs over the next, even on the narrowest window the screen allows; and in
+// add mode Alt+E presses "Select" although the menu over the screen has an Edit menu.
+TEST(LookupDialog, RowsKeepApartAndSelectsHotKeyComesBeforeTheMenus) {
+  OhioLookup f;
+  f.screen = std::make_unique<core::catalog::VxLook>(f.g, f.ui, 0);
+  ui::LookupDialog dialog(*f.screen);
+  auto *bar = new QMenuBar(&dialog);
+  bar->addMenu(QStringLiteral("&File"));
+  bar->addMenu(QStringLiteral("&Edit"));
+  dialog.layout()->setMenuBar(bar);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(waitFor([&] { return f.screen->listBuilt(); }));
+  dialog.resize(dialog.minimumSize());
+  QCoreApplication::processEvents();
+  QWidget *search = dialog.widget(Control::txtTxtsearch37);
+  const QRect box(search->mapTo(&dialog, QPoint(0, 0)), search->size());
+  for (Control c : {Control::optBotanical, Control::optCommon, Control::cmgSeelist38, Control::cmgLb_exit40}) {
+    QWidget *w = dialog.widget(c);
+    EXPECT_FALSE(box.intersects(QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()))) << w->objectName().toStdString();
+  }
+
+  auto *exit = static_cast<QPushButton *>(dialog.widget(Control::cmgLb_exit40));
+  ASSERT_EQ(exit->text(), "S&elect");
+  search->setFocus();
+  ASSERT_TRUE(waitFor([&] { return search->hasFocus(); }));
+  QTest::keyClick(search, Qt::Key_E, Qt::AltModifier);
+  EXPECT_TRUE(waitFor([&] { return f.screen->closed(); })) << "Alt+E pressed Select";
+  EXPECT_NE(f.screen->result(), 0);
+}
 
 TEST(LookupDialog, FindNameIsSelectedWhenEnteredAndTheListsTakeTheRoomOfALargerScreen) {
   OhioLookup f;

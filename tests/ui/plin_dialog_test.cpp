@@ -146,9 +146,26 @@ TEST(PlinDialog, ContainerAndFieldGrownLinesEnteredByKeyboard) {
   ASSERT_EQ(ui.alerts.size(), 1u);
   EXPECT_EQ(ui.alerts.back(), kMosRecovrMessage);
   EXPECT_EQ(focused()->objectName().toStdString(), "txtMos_recovr");
+  // The entry stays, selected, to be typed over.
+  EXPECT_EQ(static_cast<QLineEdit *>(focused())->text().toStdString(), "1000");
+  EXPECT_EQ(static_cast<QLineEdit *>(focused())->selectedText().toStdString(), "1000");
   QTest::keyClick(focused(), Qt::Key_Escape);
   EXPECT_EQ(screen.mode(), PlinScreen::Mode::browsing);
   EXPECT_EQ(rows->rowCount(), 2);
+  // A blank one is refused too, and Cancel still leaves.
+  ASSERT_TRUE(hotKey(Qt::Key_N, adding));
+  ASSERT_TRUE(enterTo("txtMos_recovr"));
+  static_cast<QLineEdit *>(focused())->clear();
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  QTest::qWait(20);
+  ASSERT_EQ(ui.alerts.size(), 2u);
+  EXPECT_EQ(ui.alerts.back(), kMosRecovrMessage);
+  EXPECT_EQ(focused()->objectName().toStdString(), "txtMos_recovr");
+  auto *cancel = dialog.findChild<QWidget *>("cmdCancel");
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(browsing, 2000));
+  EXPECT_EQ(ui.alerts.size(), 2u) << "the blank box is not judged again on the way to Cancel";
   ui.alerts.clear();
 
   // Escape closes the screen once nothing is being entered.

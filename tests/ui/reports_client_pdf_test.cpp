@@ -1,6 +1,8 @@
 #include "support/clis_fixture.h"
 #include "pdf_pages.h"
+#include "core/catalog/catalog.h"
 #include "core/reports/client_report.h"
+#include "tables/text.h"
 #include "support/fake_ui.h"
 #include "ui/reports/client_report_layout.h"
 #include "ui/reports/page_frame.h"
@@ -30,10 +32,11 @@ struct ReportFixture {
   clis_test::ClisFixture f;
   testing_support::FakeUi ui;
 
-  std::string render(const RepcSelection &s, int *pages = nullptr) {
+  std::string render(const RepcSelection &s, int *pages = nullptr, const tables::Table *causes = nullptr) {
     const auto rows = core::reports::repc_rows(*f.data->client, *f.data->ap_listc, s);
     // The run's date and time are fixed so that the text can be compared.
-    const ui::reports::ReportDocument doc = ui::reports::ap_repc(rows, core::reports::criteria(s), *f.causes, "Printed 12/22/2026 08:00");
+    const ui::reports::ReportDocument doc =
+        ui::reports::ap_repc(rows, core::reports::criteria(s), causes ? *causes : *f.causes, "Printed 12/22/2026 08:00");
     ui::reports::QtReportDevice device(nullptr, ui, doc, {});
     if (pages) *pages = device.countPages();
     const QString path = QString::fromStdString(f.dir.file("report.pdf"));
@@ -70,6 +73,27 @@ TEST(ClientReportPdf, TextAsPrintedMatchesTheCheckedInPage) {
     ADD_FAILURE() << "The report's text differs from " << golden << "; it was written to client_report.actual.txt (and .pdf) in the build folder:\n"
                   << text;
   }
+}
+
+// Every cause of the catalog's list is printed whole in its column, the longest with the widest
+// insurance types beside it.
+TEST(ClientReportPdf, EveryCauseOfTheCatalogPrintsWhole) {
+  ReportFixture x;
+  const core::catalog::Catalog catalog(APPRAISAL_BINARY_DIR "/catalog/");
+  const auto causes = catalog.openReference("causes");
+  x.client(1, "Carter Nursery", "FL300", "Homestead");
+  std::vector<std::string> texts;
+  int claim = 0;
+  causes->scan([&](const tables::RecordView &r) {
+    texts.emplace_back(tables::text::trimRight(r.raw(r.table().fieldIndex("loss_cause"))));
+    x.f.addClaim(1, ++claim, {.claim_no = claim, .county = "Miami-Dade", .loss_code = std::string(tables::text::trim(r.raw(r.table().fieldIndex("loss_code")))),
+                              .con = 4, .fg = 4, .descript = ""});
+    return true;
+  });
+  ASSERT_GE(texts.size(), 10u);
+  const std::string text = x.render({}, nullptr, causes.get());
+  for (const std::string &cause : texts) EXPECT_NE(text.find(" " + cause + " "), std::string::npos) << cause << "\n" << text;
+  EXPECT_EQ(text.find("\u2026"), std::string::npos) << "nothing is cut short:\n" << text;
 }
 
 TEST(ClientReportPdf, EveryPageCountedIsProducedAndHeaded) {

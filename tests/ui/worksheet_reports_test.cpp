@@ -25,6 +25,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLabel>
+#include <QDir>
+#include "ui/shell/main_window.h"
 #include <QTest>
 #include <QTimer>
 
@@ -95,7 +98,7 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   ui::MenuView &menu = program.menu();
   QString pdf;
   bool printsOn = false;
-  QString title;
+  QString title, proposed, statusAfterPdf;
   bool typesOffAtStart = false, typesOnForOneType = false;
   auto trigger = [&menu](Command c) { later([&menu, c] { menu.action(c)->trigger(); }); };
   script.steps.push_back({"AP_CLIS", [](QWidget *w) {
@@ -121,12 +124,16 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   script.steps.push_back({"file", [&](QWidget *w) {
                             auto *files = static_cast<QFileDialog *>(w);
                             // The name proposed, in the test's folder.
+                            proposed = QFileInfo(files->selectedFiles().value(0)).fileName();
                             files->setDirectory(QString::fromStdString(dir.path()));
-                            files->selectFile(QFileInfo(files->selectedFiles().value(0)).fileName());
+                            files->selectFile(proposed);
                             pdf = files->selectedFiles().value(0);
                             static_cast<QDialog *>(files)->accept();
                           }});
-  script.steps.push_back({"REPORT", [](QWidget *w) { w->findChild<QPushButton *>("cmdExit")->click(); }});
+  script.steps.push_back({"REPORT", [&](QWidget *w) {
+                            statusAfterPdf = program.window().findChild<QLabel *>("lblStatus")->text();
+                            w->findChild<QPushButton *>("cmdExit")->click();
+                          }});
   // The plant deleted on the worksheet only.
   script.steps.push_back({"AP_BUIL", [](QWidget *w) { w->findChild<QPushButton *>("cmgDelete")->click(); }});
   script.steps.push_back({"message", [](QWidget *box) { static_cast<QMessageBox *>(box)->button(QMessageBox::Yes)->click(); }});
@@ -150,6 +157,8 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   EXPECT_EQ(script.next, script.steps.size()) << "the script stopped at step " << script.next;
   EXPECT_TRUE(printsOn);
   EXPECT_EQ(title, "Appraisal Worksheet");
+  EXPECT_EQ(proposed, "Appraisal Worksheet Containers FL-1001 claim 1-1.pdf");
+  EXPECT_EQ(statusAfterPdf, "The report is saved as " + QDir::toNativeSeparators(pdf));
   EXPECT_TRUE(typesOffAtStart);
   EXPECT_TRUE(typesOnForOneType);
   EXPECT_TRUE(script.messages.contains("There is no detail for this report!"));

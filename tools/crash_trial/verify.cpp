@@ -37,6 +37,10 @@ struct Expected {
   std::string sourceImage, namesImage, detailImage; // and what a whole copy holds, by its level
   std::map<Claim, int> copied;              // copies reported stored, with their level (1 or 2)
   bool copying = false;                     // the copy path runs: the claim copied stays byte for byte
+  std::map<std::string, std::string> restoreImages; // each backup of the restore path, as restored
+  std::string restored = "X";                      // the tables are this backup's
+  std::string restoring;                           // or, while a restore is under way, this one's
+  bool restorePath = false;
 };
 
 Expected expected(const std::vector<std::string> &facts, std::vector<std::string> &problems) {
@@ -60,6 +64,15 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
       in >> c >> l >> n;
       e.claims[{c, l}] = n;
       e.gone.erase({c, l});
+    } else if (kind == "restore" && (in >> what) && what == "image") {
+      in >> what >> std::ws;
+      std::getline(in, e.restoreImages[what]);
+    } else if (kind == "restoring") {
+      in >> e.restoring;
+      e.restorePath = true;
+    } else if (kind == "restored") {
+      in >> e.restored;
+      e.restoring.clear();
     } else if (kind == "gone") {
       in >> c >> l;
       e.gone.insert({c, l});
@@ -204,6 +217,25 @@ std::string claimImage(core::store::ClientTables &t, std::int64_t client_id, std
     out += "\x1d";
   }
   return out;
+}
+
+std::string clientDataImage(core::store::ClientTables &t) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (tables::Table *table : {&t.client, &t.ap_listc, &t.ap_listm, &t.ap_lists, &t.ap_listn}) {
+    std::vector<std::string> records;
+    table->scan([&](const tables::RecordView &r) {
+      std::string rec;
+      for (std::size_t f = 0; f < table->fields().size(); ++f)
+        rec += (table->fields()[f].type == 'M' ? r.memo(int(f)) : std::string(r.raw(int(f)))) + "\x1f";
+      records.push_back(std::move(rec));
+      return true;
+    });
+    std::sort(records.begin(), records.end());
+    records.push_back(table->name());
+    for (const std::string &rec : records)
+      for (unsigned char c : rec + "\x1e") h = (h ^ c) * 1099511628211ULL;
+  }
+  return std::to_string(h);
 }
 
 Verdict verify(const std::string &clients, const std::vector<std::string> &facts) {
@@ -383,6 +415,13 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
       if (!liveClaims.count(k)) problems.push_back("the copy " + claimName(k) + " is lost");
   }
   if (e.exportRecords) checkExport(clients, e, v);
+  // Restores: the tables are those before the restore or the restored ones, whole.
+  if (e.restorePath) {
+    const std::string now = clientDataImage(t);
+    if (now != e.restoreImages[e.restored] && (e.restoring.empty() || now != e.restoreImages[e.restoring]))
+      problems.push_back("the client data is neither backup " + e.restored +
+                         (e.restoring.empty() ? std::string() : " nor backup " + e.restoring) + " whole");
+  }
   return v;
 }
 

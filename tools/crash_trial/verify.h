@@ -29,6 +29,9 @@ std::string inventory(const core::worksheet::WorkingTables &w);
 // image are byte for byte the same.
 std::string claimImage(core::store::ClientTables &t, std::int64_t client_id, std::int64_t list_no, bool lines, bool exact);
 
+// Every visible record of the five tables, memos by their text, in one checksum.
+std::string clientDataImage(core::store::ClientTables &t);
+
 // Reopens the client data folder as the program does (recovery first), then checks every table with
 // the engine's check and its tags, that every fact (the seed's, then the child's reports in order)
 // still holds, and that no half unit and no blank record is visible. A claim file the child

@@ -6,6 +6,7 @@
 #include "core/clients/copy_list.h"
 #include "core/shell/lookups.h"
 #include "core/maintenance/ap_rndx.h"
+#include "core/maintenance/backup.h"
 #include "core/transfer/ap_xprt.h"
 #include "core/transfer/import_store.h"
 #include "core/transfer/transfer_file.h"
@@ -36,6 +37,11 @@ namespace {
 constexpr std::int64_t kAlpha = 1, kBeta = 2, kGamma = 3, kDelta = 4, kEpsilon = 5, kZeta = 6;
 constexpr int kGammaClaims = 40;
 constexpr int kRounds = 30; // changes per path in one child
+// The client only the restore path's second backup holds, and the two backups' folders.
+constexpr std::int64_t kYew = 7;
+constexpr const char *kBackupX = "client data 2000-01-01 000001", *kBackupY = "client data 2000-01-01 000002";
+
+std::string backupsOf(const Folders &f) { return f.clients + "../backups/"; }
 
 void makeReference(const std::string &path, const std::vector<tables::FieldDef> &fields,
                    const std::vector<std::vector<std::string>> &rows) {
@@ -348,6 +354,17 @@ void copyClaims(const Folders &f, const Report &report) {
   }
 }
 
+// Puts the two seeded backups back in turn, each after backing up the tables it replaces.
+void restoreBackups(const Folders &f, const std::function<void(const std::string &)> &report) {
+  const std::string backups = backupsOf(f);
+  for (int i = 0; i < kRounds; ++i) {
+    const char *which = i % 2 ? "X" : "Y";
+    report(std::string("restoring ") + which);
+    core::maintenance::restoreBackup(f.clients, backups + (i % 2 ? kBackupX : kBackupY), backups, 0);
+    report(std::string("restored ") + which);
+  }
+}
+
 } // namespace
 
 std::string inventory(const core::worksheet::WorkingTables &w) {
@@ -362,12 +379,14 @@ const std::vector<WritePath> &writePaths() {
       {"client_add", clientAdd},   {"client_edit", clientEdit}, {"claim_add", claimAdd},
       {"claim_edit", claimEdit},   {"claim_delete", claimDelete}, {"pack", packAll},
       {"worksheet_save", worksheetSave}, {"import", importClaims}, {"export", exportClaim},
-      {"copy", copyClaims},
+      {"copy", copyClaims},        {"restore", restoreBackups},
   };
   return paths;
 }
 
-std::vector<std::string> seed(const Folders &f) {
+namespace {
+
+std::vector<std::string> seedTables(const Folders &f) {
   makeReference(f.catalog + "vx_nstat.dbf",
                 {{"state", 'C', 20}, {"abrev", 'C', 2}, {"state_no", 'C', 2}, {"rso", 'C', 2}, {"allowndsmt", 'L', 1}},
                 {{"Florida", "FL", "12", "VA", "T"}, {"Georgia", "GA", "13", "VA", "T"}});
@@ -510,6 +529,38 @@ std::vector<std::string> seed(const Folders &f) {
   }
   std::filesystem::create_directories(f.clients + "../transfer");
   std::filesystem::copy_file(CRASH_TRIAL_CLAIM_FILE, f.clients + "../transfer/claim.XC4");
+  return facts;
+}
+
+std::string imageOf(const std::string &clients) {
+  core::store::ClientData d(clients);
+  core::store::ClientTables t = d.tables();
+  return clientDataImage(t);
+}
+
+} // namespace
+
+std::vector<std::string> seed(const Folders &f) {
+  std::vector<std::string> facts = seedTables(f);
+  // Two backups for the restore path: X the seeded tables, Y the same with one client more. The
+  // folder is left holding X, as seeded.
+  const std::string backups = backupsOf(f), x = backups + kBackupX, y = backups + kBackupY;
+  const std::string takenX = core::maintenance::takeBackup(f.clients, backups, 0);
+  {
+    auto client = core::store::openClientTable(f.clients, "client");
+    Record r = client->blank();
+    r.setNum("client_id", kYew), r.set("name", "Yew"), r.set("policy", "P-7");
+    client->append(r);
+  }
+  const std::string imageY = imageOf(f.clients);
+  const std::string takenY = core::maintenance::takeBackup(f.clients, backups, 0);
+  core::maintenance::restoreBackup(f.clients, takenX, backups, 0);
+  std::filesystem::rename(takenX, x);
+  std::filesystem::rename(takenY, y);
+  for (const auto &e : std::filesystem::directory_iterator(backups))
+    if (e.path().filename() != kBackupX && e.path().filename() != kBackupY) std::filesystem::remove_all(e.path());
+  facts.push_back("restore image X " + imageOf(f.clients));
+  facts.push_back("restore image Y " + imageY);
   return facts;
 }
 

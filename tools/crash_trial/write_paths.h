@@ -23,6 +23,8 @@
 //   "copying"                      the copy path begins: the claim it copies must stay as seeded
 //   "copied <client> <list_no> <d>"  a copy of the seeded claim stored, plant names only (d 1) or
 //                                  with its line items (d 2)
+//   "restoring <X|Y>"              a restore begun: the tables before it or the backup's, whole
+//   "restored <X|Y>"               the tables are the backup's
 // Adding a write path is one entry in writePaths().
 namespace crash_trial {
 
@@ -43,7 +45,9 @@ const std::vector<WritePath> &writePaths();
 // the facts it holds in the form of report lines (plus "lines <client> <list_no> <m> <s> <n>": the
 // line counts of a seeded claim in ap_listm, ap_lists and ap_listn; "copy source <client> <list_no>
 // <image>": the claim the copy path copies, "copy names <image>" and "copy detail <image>": what a
-// whole copy of it holds, each image as claimImage() gives it).
+// whole copy of it holds, each image as claimImage() gives it; "restore image <X|Y> <image>": what
+// the client data holds restored from each of the restore path's backups, as clientDataImage()
+// gives it). The folder "../backups/" beside the client data holds those two backups.
 std::vector<std::string> seed(const Folders &folders);
 
 } // namespace crash_trial

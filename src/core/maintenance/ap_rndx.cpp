@@ -1,5 +1,6 @@
 #include "core/maintenance/ap_rndx.h"
 
+#include "core/maintenance/backup.h"
 #include "core/store/client_tables.h"
 #include "core/shell/files.h"
 #include "core/shell/ui.h"
@@ -24,16 +25,6 @@ namespace {
 
 constexpr const char *kBusy = "WARNING:; Other users are in;the files cannot be packed!";
 
-// A client data table's files: the table and its memo file, found whatever the case of their names.
-std::vector<std::string> filesOf(const std::string &folder, const std::string &name) {
-  std::vector<std::string> files;
-  for (const char *ext : {".dbf", ".fpt", ".dbt"}) {
-    std::string path = shell::findFile(folder, name + ext);
-    if (!path.empty()) files.push_back(path);
-  }
-  return files;
-}
-
 std::string stamp() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -56,25 +47,8 @@ std::string backupClientData(const std::string &g_data2, const std::string &pare
   std::string folder = shell::asFolder(parent) + "client data " + stamp() + "/";
   std::error_code ec;
   if (fs::exists(folder, ec)) throw TableError("The backup folder " + folder + " exists already");
-  if (!fs::create_directories(folder, ec)) throw TableError("Cannot create " + folder + ": " + ec.message());
-  for (const char *name : kRndxTables) {
-    std::string table;
-    for (const std::string &from : filesOf(g_data2, name)) {
-      std::string to = folder + fs::path(from).filename().string();
-      if (!fs::copy_file(from, to, fs::copy_options::none, ec))
-        throw TableError("Cannot copy " + from + " to " + folder + ": " + ec.message());
-      if (table.empty()) table = to;
-    }
-    if (table.empty()) continue;
-    // A copy only counts when it reads whole, memos included, with as many records as the table.
-    tables::CheckReport report = tables::checkTable(table);
-    if (!report.ok())
-      throw TableError("The copy " + table + " does not read back whole" +
-                       (report.problems.empty() ? std::string() : ": " + report.problems.front()));
-    if (report.records != recordsOf(name))
-      throw TableError("The copy " + table + " holds " + std::to_string(report.records) + " records instead of " +
-                       std::to_string(recordsOf(name)));
-  }
+  if (!shell::makeFolder(folder, shell::FolderAccess::group)) throw TableError("Cannot create " + folder + ": " + std::strerror(errno));
+  verifyCopies(copyFiles(clientDataFiles(g_data2), folder), [&](const std::string &t) { return recordsOf(t.c_str()); });
   return folder;
 }
 
@@ -95,11 +69,12 @@ void RndxScreen::run() {
   if (env_.closeCatalog) env_.closeCatalog();
   try {
     // While this desktop holds the catalog's county table alone, no other desktop can start the
-    // program on this installation, and none has it running now.
-    std::unique_ptr<Table> counties;
+    // program on this installation, and none has it running now. The hold needs no write permission:
+    // an installed catalog is read-only.
+    std::unique_ptr<tables::FileHold> counties;
     std::string path = shell::findFile(env_.g_data1, "counties.dbf");
     try {
-      counties = Table::open(path, OpenMode::Exclusive);
+      counties = tables::holdAlone(path);
     } catch (const tables::LockRefused &) {
       outcome_ = Outcome::busy;
       ui_.alert(kBusy);
@@ -156,12 +131,19 @@ void RndxScreen::treatTables() {
       });
     } else {
       setProgress("Rebuilding the index tags of " + name);
-      t.removeTags();
-      for (const tables::TagDef &tag : store::clientTable(name).tags) t.addTag(tag);
+      reindexTable(t, name);
     }
     set(i, "Finished");
   }
   outcome_ = Outcome::done;
+}
+
+void reindexTable(Table &table, const std::string &name) {
+  const bool keyOnly = name == "ap_lists" || name == "ap_listn";
+  if (keyOnly) table.removeTag("key");
+  else table.removeTags();
+  for (const tables::TagDef &tag : store::clientTable(name).tags)
+    if (!keyOnly || tag.name == "key") table.addTag(tag);
 }
 
 void ap_rndxi(Ui &ui, RndxEnv env, char packrndx, const std::function<void(RndxScreen &)> &showDialog) {
@@ -177,6 +159,7 @@ void ap_rndxi(Ui &ui, RndxEnv env, char packrndx, const std::function<void(RndxS
       }
     }
   }
+  if (packrndx == 'P' && env.backupFirst) env.backupFirst();
   RndxScreen screen(ui, std::move(env), packrndx, backupFolder);
   showDialog(screen);
   if (screen.outcome() != RndxScreen::Outcome::done) return;

@@ -8,6 +8,9 @@
 namespace core {
 class Ui;
 }
+namespace tables {
+class Table;
+}
 
 // Pack and reindex of the five client data tables: the deleted records removed for good, or every
 // index tag rebuilt. Both need the tables to themselves, so they first make sure that no other
@@ -20,6 +23,8 @@ struct RndxEnv {
   std::string g_data2; // client data folder
   std::function<void()> closeCatalog;
   std::function<void()> reopenCatalog;
+  // The automatic backup taken before a pack, once the adjuster has confirmed it.
+  std::function<void()> backupFirst = {};
 };
 
 // The tables treated, in this order.
@@ -59,6 +64,10 @@ private:
   Outcome outcome_ = Outcome::notRun;
   std::function<void()> changed_;
 };
+
+// The reindex of one of the five tables: `client`, `ap_listc` and `ap_listm` lose every tag and get
+// theirs anew; `ap_lists` and `ap_listn` get their `key` rebuilt and keep any other tag they carry.
+void reindexTable(tables::Table &table, const std::string &name);
 
 // `ap_rndxi`: "P" packs, "R" reindexes. Before a pack the adjuster is asked to confirm and offered a
 // backup copy of the client data tables; `showDialog` shows the screen while it runs its step.

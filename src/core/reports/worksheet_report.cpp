@@ -136,6 +136,16 @@ std::string criteria(const Rep2Selection &s) {
   return out;
 }
 
+std::string reportFileAbout(const WorksheetReport &report, std::string_view policy, std::int64_t client_id,
+                            std::int64_t list_no) {
+  std::string about;
+  // The rehabilitated plant value is field grown by its nature; the other two are either.
+  if (report.layout != "ap_reprehab") about = report.practice == "C" ? "Containers " : "Field Grown ";
+  const std::string_view p = text::trim(policy);
+  if (!p.empty()) about += std::string(p) + ' ';
+  return about + "claim " + std::to_string(client_id) + '-' + std::to_string(list_no);
+}
+
 // --- the runner's calls ------------------------------------------------------------------------------
 
 namespace {

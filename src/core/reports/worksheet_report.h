@@ -103,6 +103,12 @@ struct WorksheetReport {
   std::vector<R1Row> rows;
 };
 
+// What a worksheet report's file is named after, besides its title: the practice where the title
+// leaves it open, the policy and the claim ("Containers FL-1001 claim 1-2"), so that the container
+// and field-grown worksheets of a claim, and the same report of two claims, never share a name.
+std::string reportFileAbout(const WorksheetReport &report, std::string_view policy, std::int64_t client_id,
+                            std::int64_t list_no);
+
 // The report runner for a worksheet report: lays it out and shows the destination screen.
 using WorksheetReporti = std::function<void(const WorksheetReport &)>;
 

@@ -38,6 +38,8 @@ struct Globals {
   bool g_botanic = true;  // the lookup's default search: botanical (true) or common
   std::vector<CropTypeRow> ga_croptype = core::shell::ga_croptype();
   std::vector<std::string> gakeyword{std::string()}; // keyword choice list of the current region
+  std::string g_backups;  // where the client data's backups go; empty: beside the per-user data
+  int g_keep = 10;        // how many backups are kept
   bool helpOn = false;    // the help pages were found in the catalog folder
   // `arial8r` ... `arial11i`: the current printer's width tables, loaded by the report runner and
   // read by the botanical name composition; empty until a report is opened.

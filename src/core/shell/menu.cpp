@@ -22,6 +22,7 @@ std::vector<MenuTitle> buildLayout() {
         entry(C::clientMaintenance, "Client Maintenance"),
         entry(C::pack, "Pack"),
         entry(C::reindex, "Reindex"),
+        entry(C::restore, "Restore Backup", 'B'),
         separator(),
         entry(C::import, "Import"),
         entry(C::exportClaim, "Export"),
@@ -77,6 +78,7 @@ bool MainMenu::enabled(Command c) const {
   case Command::clientMaintenance:
   case Command::pack:
   case Command::reindex:
+  case Command::restore:
   case Command::changeState: return !anyOpen;
   case Command::import: return screens_.onTop(AP_CLIS);
   case Command::exportClaim: return screens_.onTop(AP_BUIL);
@@ -133,8 +135,9 @@ MainMenu::After MainMenu::choose(Command c) {
     ui_.notice("Not available yet.", 2);
   else
     it->second();
-  // The screen it opened has closed and left its last hint behind.
-  if (screens_.empty()) ui_.status(kIdleStatus);
+  // The screen it opened has closed and left its last hint behind. A restore says in the status bar
+  // what it did.
+  if (screens_.empty() && c != Command::restore) ui_.status(kIdleStatus);
   return After::nothing;
 }
 

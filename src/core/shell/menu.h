@@ -14,7 +14,7 @@ namespace core::shell {
 
 enum class Command {
   // File
-  plantLookup, appraisalWorksheet, clientMaintenance, pack, reindex, import, exportClaim,
+  plantLookup, appraisalWorksheet, clientMaintenance, pack, reindex, restore, import, exportClaim,
   volumeCalculator, volumeRound, volumeRectangular,
   print, printContainerWorksheet, printFieldGrownWorksheet, printPartialWorksheet, printRehabValue, printClientReport,
   exit,

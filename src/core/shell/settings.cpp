@@ -57,6 +57,8 @@ void fillAll(tables::Record &r, const Globals &g) {
   r.setLogical("g_inccom", g.g_inccom);
   r.setLogical("g_incinv", g.g_incinv);
   r.setLogical("g_botanic", g.g_botanic);
+  setText(r, "g_backups", g.g_backups);
+  setText(r, "g_keep", std::to_string(g.g_keep));
 }
 
 // Opens the table for one change of its record, which it locks for the write.
@@ -85,7 +87,7 @@ std::vector<tables::FieldDef> settingsFields() {
   // Folder values hold whole paths, so they take the widest text field the format allows.
   return {{"g_data1", 'C', 254}, {"g_data2", 'C', 254}, {"g_rso", 'C', 2},     {"g_state", 'C', 30},
           {"g_state_ab", 'C', 2}, {"g_state_no", 'C', 5}, {"g_incbot", 'L', 1}, {"g_inccom", 'L', 1},
-          {"g_incinv", 'L', 1},  {"g_botanic", 'L', 1}};
+          {"g_incinv", 'L', 1},  {"g_botanic", 'L', 1}, {"g_backups", 'C', 254}, {"g_keep", 'N', 3}};
 }
 
 std::string settingsPath(const std::string &g_home) { return findFile(g_home, kFile); }
@@ -117,6 +119,9 @@ void readSettings(Globals &g) {
   readLogical(r, "g_inccom", g.g_inccom);
   readLogical(r, "g_incinv", g.g_incinv);
   readLogical(r, "g_botanic", g.g_botanic);
+  g.g_backups = std::string(text::trim(textOf(r, "g_backups")));
+  // Blank (an older table) or nonsense keeps the usual number.
+  if (std::string keep = textOf(r, "g_keep"); !keep.empty() && std::stoi(keep) > 0) g.g_keep = std::stoi(keep);
 }
 
 std::string settingsDamage(const std::string &g_home) {

@@ -254,17 +254,19 @@ private:
         ui_.alert("WARNING;;You already have another;" + std::string(text::trim(c.view().raw("name"))) + ";in your database!");
     }
     if (!ui_.yesno("This option creates a new client and claim.;;Create a new client for " + name + "?")) return true;
-    // The policy is asked before anything is written, so the client is stored whole with it.
+    Stored stored;
+    if (!store(k, true, stored)) return false;
+    // The new client is on the screen before its policy is asked, so the adjuster sees whose it is.
+    if (ctx_.host.showClaim) ctx_.host.showClaim(stored.clientId, stored.listNo);
     const bool claim = isClaimFile(source_);
     if (!claim) {
       askPolicy();
+      storeClientPolicy(stored.clientId, stored.listNo);
     } else if (text::trim(imppolicy_).empty()) {
       ui_.alert("Please supply missing information");
       askPolicy();
+      storeClientPolicy(stored.clientId, stored.listNo);
     }
-    Stored stored;
-    if (!store(k, true, stored)) return false;
-    if (ctx_.host.showClaim) ctx_.host.showClaim(stored.clientId, stored.listNo);
     if (!claim || source_ == Kind::xc3) fillIn();
     return false;
   }
@@ -273,7 +275,7 @@ private:
     if (text::trim(imppolicy_).empty()) {
       ui_.alert("Please supply missing information");
       askPolicy();
-      storeClientPolicy();
+      storeClientPolicy(ctx_.host.clientId, 0);
     }
     const std::string fileName = trimmed(k.first()->r.text("c_name"));
     const std::string current = trimmed(ctx_.host.clientName);
@@ -287,10 +289,10 @@ private:
     return false;
   }
 
-  // The current client's missing policy, stored at once as the user gave it.
-  void storeClientPolicy() {
+  // A client's missing policy, stored at once as the user gave it; the client is shown again with it.
+  void storeClientPolicy(std::int64_t clientId, std::int64_t listNo) {
     try {
-      switch (store::ClaimStore(ctx_.tables, ctx_.g_data2).savePolicy(ctx_.host.clientId, imppolicy_)) {
+      switch (store::ClaimStore(ctx_.tables, ctx_.g_data2).savePolicy(clientId, imppolicy_)) {
       case store::Saved::inUse:
         ui_.alert("This client is being edited at another desktop;;the policy was not stored.");
         return;
@@ -299,8 +301,8 @@ private:
       default:
         return;
       }
-      ctx_.host.clientPolicy = text::pad(imppolicy_, 14);
-      if (ctx_.host.showClaim) ctx_.host.showClaim(ctx_.host.clientId, 0);
+      if (clientId == ctx_.host.clientId) ctx_.host.clientPolicy = text::pad(imppolicy_, 14);
+      if (ctx_.host.showClaim) ctx_.host.showClaim(clientId, listNo);
     } catch (const tables::TableError &e) {
       ui_.alert(std::string("The policy was not stored:;") + e.what());
     }

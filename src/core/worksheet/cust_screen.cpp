@@ -146,6 +146,9 @@ bool CustScreen::refuse(Control c, const std::string &message) {
 }
 
 bool CustScreen::leave(Control c) {
+  // Without a name nothing will be added: a zone is tidied, but no box keeps the cursor, so that the
+  // adjuster can always reach OK.
+  const bool holds = !blankName();
   switch (c) {
   case C::txtName:
   case C::txtCommon: value(c) = std::string(text::trimLeft(value(c))); break;
@@ -155,11 +158,11 @@ bool CustScreen::leave(Control c) {
   case C::txtCont_nreq: {
     ZoneEntry z = CONTZONE(value(c));
     value(c) = z.entry;
-    if (!z.message.empty()) return refuse(c, z.message);
+    if (holds && !z.message.empty()) return refuse(c, z.message);
     break;
   }
   case C::txtGrnd_req:
-    if (std::string m = CHKINGR(grnd_req_, ccode_); !m.empty()) return refuse(c, m);
+    if (std::string m = CHKINGR(grnd_req_, ccode_); holds && !m.empty()) return refuse(c, m);
     break;
   default: break;
   }
@@ -243,12 +246,16 @@ void CustScreen::press(Control c) {
   if (closed_) return;
   if (c == C::cmdHelp) return ui_.showHelp(kHelpTopic);
   if (c != C::cmdOK) return;
-  if (field(focus_) && !leave(focus_)) return;
   // Closed without a plant: ap_custi says so once the screen is gone.
   if (blankName()) return void(closed_ = true);
+  if (field(focus_) && !leave(focus_)) return;
   if (!cust_valid()) return;
   cust_update();
   closed_ = true;
+}
+
+void CustScreen::escape() {
+  if (blankName()) closed_ = true;
 }
 
 std::int64_t ap_custi(CustContext context, Ui &ui, const std::function<void(CustScreen &)> &showModal) {

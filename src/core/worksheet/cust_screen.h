@@ -76,6 +76,9 @@ public:
   // Help, or OK: the box being typed in is left first, then the screen ends (a blank name adds
   // nothing) or its checks run.
   void press(Control c);
+  // The Escape key: with the name blank it ends the screen as OK does; once a name is typed the
+  // screen is left only by OK, so that no entry is lost by a stray key.
+  void escape();
 
   // --- the screen's procedures ---------------------------------------------------------------
   void cust_gotcl();

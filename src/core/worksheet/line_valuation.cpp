@@ -69,6 +69,10 @@ void LineValuation::plin_calc() {
   case 'U':
     l.mos_market = Decimal();
     l.pct_value = 100;
+    // An undamaged line has no uninsured loss, whichever box the cursor reaches next: the
+    // uninsured box is disabled on it, so its own rule may never run.
+    l.uninsured = "N";
+    l.amt_unins = Decimal();
     break;
   case 'S':
     l.mos_market = Decimal();
@@ -89,10 +93,12 @@ void LineValuation::plin_calc() {
   }
   l.pct_damage = 100 - l.pct_value;
 
-  // Only the schedule sets a cap: a size it doesn't price keeps a cap of 0, so that whatever is typed
-  // on it counts as above the maximum (endorsed, or refused) instead of becoming the maximum itself.
+  // A size the schedule doesn't price (no record, or a price of 0) keeps the price as it is and makes
+  // it the cap: the first price the adjuster enters there becomes the line's maximum, as peer
+  // installations store it.
   if (!writtenAgreement() && l.price_cap.isZero()) {
-    if (std::optional<Decimal> schedule = plin_price(); schedule && !schedule->isZero()) l.price_cap = l.price;
+    plin_price();
+    l.price_cap = l.price;
   }
   if (monthsCode(l) != 'S') l.price_a = (l.price * Decimal(l.pct_value)).divide(kHundred, 2);
 

@@ -333,7 +333,7 @@ std::string PlinScreen::text(Control c) const {
   case C::txtPrice_cap: return money(v_.price_cap);
   case C::txtNotapli: return "N/A";
   case C::txtQty: return std::to_string(v_.qty);
-  case C::txtMos_recovr: return trimmed(v_.mos_recovr);
+  case C::txtMos_recovr: return refused_ && refused_->first == c ? refused_->second : trimmed(v_.mos_recovr);
   case C::txtMos_market: return v_.mos_market.toString(2);
   case C::txtPct_value: return std::to_string(v_.pct_value);
   case C::txtPct_damage: return std::to_string(v_.pct_damage);
@@ -472,16 +472,15 @@ bool PlinScreen::leave(Control c, std::string_view typed) {
     recompute();
     return true;
   case C::txtMos_recovr:
-    // Left blank, the line waits for its first check at Save rather than holding the cursor.
-    if (text::trim(typed).empty()) {
-      v_.mos_recovr.clear();
-      recompute();
-      return true;
-    }
+    // A refused entry stays as typed, for the adjuster to correct; a blank one is refused as well
+    // (the cursor stays, and Cancel or Escape still leave).
     if (!valuation_.leaveMosRecovr(typed)) {
+      if (text::trim(typed).empty()) v_.mos_recovr.clear();
+      refused_.emplace(c, std::string(typed));
       ui_.alert(kMosRecovrMessage);
       return false;
     }
+    refused_.reset();
     plin_shwln();
     return true;
   case C::txtMos_market:
@@ -593,6 +592,7 @@ void PlinScreen::save() {
   if (mode_ == Mode::adding) plin_add();
   else plin_updt();
   mode_ = Mode::browsing;
+  refused_.reset();
   relist();
   plin_scat();
   focus_ = C::lstPlin_list;
@@ -600,6 +600,7 @@ void PlinScreen::save() {
 
 void PlinScreen::cancel() {
   mode_ = Mode::browsing;
+  refused_.reset();
   plin_scat();
   focus_ = rows_.empty() ? C::cmgLb_newline : C::lstPlin_list;
 }

@@ -141,6 +141,8 @@ private:
   LineNumbers numbers_;
 
   Mode mode_ = Mode::browsing;
+  // An entry a box's rule refused: the box shows it as typed until it is typed over or the mode ends.
+  std::optional<std::pair<Control, std::string>> refused_;
   int practice_ = 0;
   int practiceOnEntry_ = 0;
   std::vector<std::string> sizes_;

@@ -187,7 +187,9 @@ void BuilScreen::press(Control c) {
     case C::cmgDelete: deletePlant(); break;
     case C::cmgWaplant: writtenAgreementPlant(); break;
     case C::cmgSavenow:
-      if (save()) buil_show();
+      if (!save()) break;
+      buil_show();
+      ui_.status("The plant list is saved.");
       break;
     case C::cmdSetFilter: filterActive_ ? clearFilter() : setFilter(); break;
     case C::cmgChoice: exitScreen(); break;

@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +29,9 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
 
 namespace ui {
 
@@ -317,7 +321,10 @@ void LookupDialog::buildLayout() {
   outer->addLayout(bottom);
 
   for (auto &[c, w] : controls_) w->setStatusTip(toQt(screen_.hint(c)));
-  setMinimumWidth(780);
+  // 780 wide at first; the least width is the layout's, which knows what every row needs once the
+  // style has measured the controls (a minimum set here would take its place, and the search entry
+  // would run over the search kind).
+  resize(std::max(780, sizeHint().width()), sizeHint().height());
 }
 
 LookupBrowse *LookupDialog::browse() const { return browse_; }
@@ -349,9 +356,24 @@ void LookupDialog::showEvent(QShowEvent *event) {
   });
 }
 
+bool LookupDialog::exitHotKey(QEvent *event) const {
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+  const auto *key = static_cast<const QKeyEvent *>(event);
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->key() < Qt::Key_A || key->key() > Qt::Key_Z) return false;
+  const char letter = char('a' + (key->key() - Qt::Key_A));
+  return std::tolower(static_cast<unsigned char>(screen_.exitHotKey())) == letter && exit_->isVisible() && exit_->isEnabled();
+}
+
 bool LookupDialog::eventFilter(QObject *watched, QEvent *event) {
   if (redrawing_ || finished_) return QDialog::eventFilter(watched, event);
   Control c;
+  // The exit button's hot key comes before the menu's ("Select" shares its e with the Edit menu,
+  // and a shared letter only moves the focus between the two).
+  if (exitHotKey(event) && controlOf(watched, &c)) {
+    if (event->type() == QEvent::ShortcutOverride) event->accept();
+    else exit_->click();
+    return true;
+  }
   if (event->type() == QEvent::FocusIn && userEnteredControl(event) && controlOf(watched, &c)) {
     screen_.enter(c);
     redraw();

@@ -46,6 +46,8 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // Alt and the exit button's hot key, while the button can be pressed.
+  bool exitHotKey(QEvent *event) const;
   void showEvent(QShowEvent *event) override;
 
 private:

@@ -93,6 +93,12 @@ bool BrowseWindow::eventFilter(QObject *watched, QEvent *event) {
       typeAhead(key->text());
       return true;
     }
+    // A list of whole rows: Home and End go to its first and last row, not to a row's first cell.
+    if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && table_->rowCount() > 0 &&
+        !(key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))) {
+      table_->setCurrentCell(key->key() == Qt::Key_Home ? 0 : table_->rowCount() - 1, 0);
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

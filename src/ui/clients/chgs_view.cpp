@@ -81,6 +81,8 @@ QComboBox *ChgsView::combo(C c) {
   box->installEventFilter(this);
   connect(box, QOverload<int>::of(&QComboBox::activated), this, [this, c](int index) {
     if (refreshing_) return;
+    index -= kept_[c]; // the kept value above the choices is no choice of the model's
+    if (index < 0) return;
     model_.choose(c, index);
     refresh();
   });
@@ -111,9 +113,13 @@ void ChgsView::refresh() {
   for (auto &[c, box] : combos_) {
     box->clear();
     for (const std::string &item : model_.choices(c)) box->addItem(toQt(item));
-    // A value that is not among the choices (a county spelled as an older file has it) still shows.
-    box->setPlaceholderText(toQt(model_.text(c)));
-    box->setCurrentIndex(model_.chosen(c));
+    // A value that is not among the choices (a county spelled as an older file has it) still shows,
+    // as an entry of its own above them.
+    const int chosen = model_.chosen(c);
+    const QString value = toQt(model_.text(c));
+    kept_[c] = chosen < 0 && !value.isEmpty() ? 1 : 0;
+    if (kept_[c]) box->insertItem(0, value);
+    box->setCurrentIndex(kept_[c] ? 0 : chosen);
     box->setEnabled(model_.enabled(c));
   }
   zone_->setText(toQt(model_.text(C::txtZone)));

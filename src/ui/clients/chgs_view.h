@@ -28,6 +28,7 @@ private:
 
   core::clients::ChgsDialog &model_;
   std::map<C, QComboBox *> combos_;
+  std::map<C, int> kept_; // 1 where the box shows a value that is not among its choices
   QLineEdit *zone_ = nullptr;
   bool refreshing_ = false;
 };

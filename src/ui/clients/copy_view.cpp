@@ -1,6 +1,7 @@
 #include "ui/clients/copy_view.h"
 
 #include "core/clients/copy_list.h"
+#include "core/maintenance/auto_backup.h"
 #include "core/shell/lookups.h"
 #include "ui/clients/chgs_view.h"
 #include "ui/reports/exception_report_layout.h"
@@ -69,6 +70,7 @@ void CopyView::reject() { press(CopyControl::cmdCancel); }
 std::int64_t runCopyList(AppContext &app, core::store::ClientTables tables, const core::clients::ClientValues &client,
                          const core::clients::ClaimValues &claim) {
   core::shell::Globals &g = app.globals();
+  core::maintenance::autoBackup(core::maintenance::backupPlace(g), app.ui);
   QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &app.window;
   auto vx_nstat = g.catalog->openReference("vx_nstat");
   core::clients::CopyContext context{

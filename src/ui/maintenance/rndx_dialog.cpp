@@ -1,6 +1,7 @@
 #include "ui/maintenance/rndx_dialog.h"
 
 #include "core/maintenance/ap_rndx.h"
+#include "core/maintenance/auto_backup.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/qt_text.h"
@@ -80,7 +81,8 @@ void runPackReindex(AppContext &app, char packrndx) {
   core::maintenance::RndxEnv env{g.g_data1, g.g_data2, [&app] { app.shell.closefiles(); },
                                  [&app, &reopened] {
                                    reopened = app.shell.openfiles() == core::shell::StartResult::running;
-                                 }};
+                                 },
+                                 [&app] { core::maintenance::autoBackup(core::maintenance::backupPlace(app.globals()), app.ui); }};
   core::maintenance::ap_rndxi(app.ui, env, packrndx, [&app](RndxScreen &screen) {
     RndxDialog dialog(&app.window, screen);
     execScreen(app, "AP_RNDX", dialog, false);

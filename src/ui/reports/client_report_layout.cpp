@@ -56,20 +56,22 @@ ReportDocument ap_repc(const std::vector<RepcRow> &rows, const std::string &crit
 
   ReportLayout<RepcRow> layout;
   layout.title = QString::fromLatin1(core::reports::kClientReportTitle);
+  // Two-line headings leave the cause of loss room for the longest of the list,
+  // "Hurricane/Tropical Depression".
   layout.columns = {
       {"Claim", 4, R, [](const RepcRow &r) { return number(r.list_no); }},
       {"Inspection #", 7, R, [](const RepcRow &r) { return number(r.claim_no); }},
-      {"Crop Year", 5.5, M, [](const RepcRow &r) { return field(r.cropyear); }},
+      {"Crop\nYear", 4, M, [](const RepcRow &r) { return field(r.cropyear); }},
       {"State", 4, M, [](const RepcRow &r) { return field(r.loc_state); }},
-      {"County", 9.5, L, [](const RepcRow &r) { return field(r.loc_county); }},
+      {"County", 9, L, [](const RepcRow &r) { return field(r.loc_county); }},
       {"Zone", 4, M, [](const RepcRow &r) { return field(r.zone); }},
-      {"Container", 13, L, [&](const RepcRow &r) { return insType(r.coninstype); }},
-      {"Field Grown", 13, L, [&](const RepcRow &r) { return insType(r.fginstype); }},
-      {"Cause of Loss", 9.5, L, cause},
-      {"Date of Loss", 7, M, [](const RepcRow &r) { return date(r.date_loss); }},
-      {"Date Worked", 7, M, [](const RepcRow &r) { return date(r.date_work); }},
-      {"Unit", 4, M, [](const RepcRow &r) { return field(r.unit_no); }},
-      {"Adjuster", 9, L, [](const RepcRow &r) { return field(r.adjuster); }},
+      {"Container", 12, L, [&](const RepcRow &r) { return insType(r.coninstype); }},
+      {"Field Grown", 12, L, [&](const RepcRow &r) { return insType(r.fginstype); }},
+      {"Cause of Loss", 17, L, cause},
+      {"Date of\nLoss", 6.5, M, [](const RepcRow &r) { return date(r.date_loss); }},
+      {"Date\nWorked", 6.5, M, [](const RepcRow &r) { return date(r.date_work); }},
+      {"Unit", 3.5, M, [](const RepcRow &r) { return field(r.unit_no); }},
+      {"Adjuster", 8, L, [](const RepcRow &r) { return field(r.adjuster); }},
   };
   layout.groupKey = [](const RepcRow &r) { return QString::number(r.client_id); };
   layout.groupHeading = clientBlock;

@@ -277,11 +277,14 @@ void PageFrame::paginate() {
   Page page;
   double used = 0;
   for (std::size_t i = 0; i < n;) {
-    // What is kept together: a detail with its notes, and a group heading with its first detail.
+    // What is kept together: a detail with its notes, a group heading with its first detail, and
+    // the last detail with the totals under it, so that no total stands alone at a page's top.
     std::size_t j = i + 1;
     if (bands[i].kind == Band::Kind::groupHeading && j < n && bands[j].kind == Band::Kind::detail) ++j;
-    if (bands[j - 1].kind == Band::Kind::detail)
+    if (bands[j - 1].kind == Band::Kind::detail) {
       while (j < n && bands[j].kind == Band::Kind::note) ++j;
+      while (j < n && (bands[j].kind == Band::Kind::groupTotal || bands[j].kind == Band::Kind::grandTotal)) ++j;
+    }
     double h = 0;
     for (std::size_t k = i; k < j; ++k) h += bandHeight(k);
     if (i > page.first && used + h > room) {

@@ -1,6 +1,7 @@
 #include "ui/reports/preview_dialog.h"
 
 #include "ui/reports/page_frame.h"
+#include "ui/shell/screen_fit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -52,6 +53,7 @@ PreviewDialog::PreviewDialog(const PageFrame &frame, const QString &title, QWidg
   pageBox_->setRange(1, std::max(1, frame_.max_pageno()));
   pageBox_->setSuffix(QStringLiteral(" of %1").arg(frame_.max_pageno()));
   pageBox_->setKeyboardTracking(false);
+  pageBox_->setToolTip(QStringLiteral("Page Up, Page Down, Home and End turn the pages."));
   connect(pageBox_, &QSpinBox::valueChanged, this, [this](int v) { showPage(v - 1); });
   bar->addWidget(pageBox_);
   action("actNext", QStringLiteral("Next >"), [this] { showPage(page_ + 1); });
@@ -79,7 +81,9 @@ PreviewDialog::PreviewDialog(const PageFrame &frame, const QString &title, QWidg
   view_->setContentsMargins(12, 12, 12, 12);
   scroll_->setWidget(view_);
   layout->addWidget(scroll_, 1);
-  resize(1100, 800);
+  // The keys turn pages whichever of the screen's controls has the focus.
+  for (QWidget *child : findChildren<QWidget *>()) child->installEventFilter(this);
+  fillTheScreen(this);
   fitWidth();
 }
 
@@ -147,17 +151,39 @@ void PreviewDialog::render() {
   zoomBox_->setCurrentIndex(closest);
 }
 
+bool PreviewDialog::turnPage(const QKeyEvent &key) {
+  switch (key.key()) {
+  case Qt::Key_PageDown: showPage(page_ + 1); return true;
+  case Qt::Key_PageUp: showPage(page_ - 1); return true;
+  case Qt::Key_Home: showPage(0); return true;
+  case Qt::Key_End: showPage(frame_.max_pageno() - 1); return true;
+  default: return false;
+  }
+}
+
+bool PreviewDialog::eventFilter(QObject *watched, QEvent *event) {
+  // A control's own popup (the zoom list) keeps its keys.
+  if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this) return false;
+  const auto type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+  auto *key = static_cast<QKeyEvent *>(event);
+  if (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) return false;
+  switch (key->key()) {
+  case Qt::Key_PageDown:
+  case Qt::Key_PageUp:
+  case Qt::Key_Home:
+  case Qt::Key_End:
+    if (type == QEvent::ShortcutOverride) key->accept(); // no menu shortcut takes them either
+    else turnPage(*key);
+    return true;
+  default: return false;
+  }
+}
+
 void PreviewDialog::keyPressEvent(QKeyEvent *event) {
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  if (turnPage(*event)) return;
   switch (event->key()) {
-  case Qt::Key_PageDown: showPage(page_ + 1); return;
-  case Qt::Key_PageUp: showPage(page_ - 1); return;
-  case Qt::Key_Home:
-    if (ctrl || !scroll_->verticalScrollBar()->isVisible()) return showPage(0);
-    break;
-  case Qt::Key_End:
-    if (ctrl || !scroll_->verticalScrollBar()->isVisible()) return showPage(frame_.max_pageno() - 1);
-    break;
   case Qt::Key_Plus:
   case Qt::Key_Equal:
     if (ctrl) return setZoom(zoom_ * 1.25);

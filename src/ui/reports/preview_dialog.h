@@ -11,9 +11,10 @@ namespace ui::reports {
 
 class PageFrame;
 
-// The report's preview: one page at a time, drawn only when it is shown, so that the first page of a
-// long report is up at once; page navigation (buttons, Page Up/Down, Home/End) and zoom (50 % to
-// 400 %, fit width, whole page; Ctrl++ and Ctrl+-).
+// The report's preview, as large as the screen's free area: one page at a time, drawn only when it is
+// shown, so that the first page of a long report is up at once; page navigation (buttons, and Page
+// Up/Down, Home/End wherever the focus is) and zoom (50 % to 400 %, fit width, whole page; Ctrl++
+// and Ctrl+-).
 class PreviewDialog : public QDialog {
 public:
   PreviewDialog(const PageFrame &frame, const QString &title, QWidget *parent = nullptr);
@@ -28,12 +29,14 @@ public:
   const QImage &image() const { return image_; }
 
 protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   void showEvent(QShowEvent *event) override;
 
 private:
   void render();
+  bool turnPage(const QKeyEvent &key);
   QSizeF pagePoints() const;
 
   const PageFrame &frame_;

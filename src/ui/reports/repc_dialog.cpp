@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -158,6 +159,14 @@ bool RepcDialog::eventFilter(QObject *watched, QEvent *event) {
   auto it = std::find_if(widgets_.begin(), widgets_.end(), [watched](const auto &e) { return e.second == watched; });
   if (it == widgets_.end()) return QDialog::eventFilter(watched, event);
   const C c = it->first;
+  if (event->type() == QEvent::FocusIn) {
+    // Focus that comes back with the message closed is not the user entering again, and a click
+    // is answered by its press, once.
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+        (reason == Qt::MouseFocusReason && c == C::cboSelecnty))
+      return QDialog::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::FocusIn || (event->type() == QEvent::MouseButtonPress && c == C::cboSelecnty)) {
     if (!screen_.enter(c)) {
       // The county list is not entered before a state is chosen.

@@ -90,7 +90,10 @@ void QtReportDevice::savePdf(int) {
                                                     QDir(folder).filePath(pdfName_), QStringLiteral("PDF files (*.pdf)"));
   if (path.isEmpty()) return;
   const QString file = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
-  if (writePdf(file)) ui_.notice("The report is saved as;" + pathFromQt(QDir::toNativeSeparators(file)), 3);
+  if (!writePdf(file)) return;
+  const std::string shown = pathFromQt(QDir::toNativeSeparators(file));
+  ui_.status("The report is saved as " + shown); // stays after the notice is gone
+  ui_.notice("The report is saved as;" + shown, 3);
 }
 
 bool QtReportDevice::printerSetup() {

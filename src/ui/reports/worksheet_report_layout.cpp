@@ -102,7 +102,10 @@ ReportDocument worksheetDocument(const WorksheetReport &report, const core::work
     return QStringList{practiceName(*p.r) + QStringLiteral(" - ") + name + QStringLiteral(" (") + toQt(code) + ')'};
   };
   layout.groupTotal = {QStringLiteral("Total, lines: %1")};
-  layout.grandTotal = {QStringLiteral("Claim total, lines: %1")};
+  // Only the appraisal worksheet adds up all the claim's lines of its practice; the others a part.
+  layout.grandTotal = {report.layout == "ap_repPartial" ? QStringLiteral("Selection total, lines: %1")
+                       : rehab                          ? QStringLiteral("Rehab lines total, lines: %1")
+                                                        : QStringLiteral("Claim total, lines: %1")};
 
   // The whole-practice reports state what they hold where the partial worksheet states its selection.
   QString criteria = toQt(report.criteria);

@@ -68,7 +68,7 @@ void runWorksheetReport(AppContext &app, const core::worksheet::ClaimHeader &hea
   const auto names = core::reports::printedNames(report.rows, g.catalog->botnical(), nameWidths(g.printerWidths, app.ui), 9);
   const QString stamp = QStringLiteral("Printed ") + QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm"));
   const ReportDocument doc = worksheetDocument(report, header, names, cropTypeNames(g), stamp);
-  runReport(app, doc, report.layout, QStringLiteral("claim %1-%2").arg(header.client_id).arg(header.list_no));
+  runReport(app, doc, report.layout, toQt(core::reports::reportFileAbout(report, header.policy, header.client_id, header.list_no)));
 }
 
 // The status line is blank while a report runs and says again what it said before.

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <map>
 
@@ -81,14 +82,41 @@ QString nameFor(QWidget *w, const std::map<QWidget *, QLabel *> &captions) {
   return spoken(w->statusTip());
 }
 
+// A button with a caption is known by it, as the caption changes ("Set Filter", "Clear Filter"):
+// Qt reads it out when no name is set.
+bool namedByItsText(const QWidget *w) {
+  const auto *b = qobject_cast<const QAbstractButton *>(w);
+  return b && !spoken(b->text()).isEmpty();
+}
+
+// The description follows the hint, which some screens change as they go (the price's limit).
+void describe(QWidget *w) {
+  if (!w->property("namedForAccessibility").toBool()) return;
+  if (w->accessibleDescription() != w->statusTip()) w->setAccessibleDescription(w->statusTip());
+}
+
 class Namer : public QObject {
 public:
   using QObject::QObject;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
-      nameControls(static_cast<QWidget *>(watched));
+    if (!watched->isWidgetType()) return false;
+    auto *w = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+      if (w->isWindow()) nameControls(w);
+      break;
+    case QEvent::FocusIn: describe(w); break;
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonRelease:
+      // What the key or the click changed, the control that has the focus afterwards says.
+      QTimer::singleShot(0, this, [] {
+        if (QWidget *f = QApplication::focusWidget()) describe(f);
+      });
+      break;
+    default: break;
+    }
     return false;
   }
 };
@@ -103,7 +131,7 @@ void nameControls(QWidget *window) {
     // Set here before: kept up to date; set by the view: left alone.
     const bool ours = w->property("namedForAccessibility").toBool();
     if (ours || w->accessibleName().isEmpty()) {
-      w->setAccessibleName(nameFor(w, captions));
+      w->setAccessibleName(namedByItsText(w) ? QString() : nameFor(w, captions));
       w->setProperty("namedForAccessibility", true);
     }
     if (ours || w->accessibleDescription().isEmpty()) w->setAccessibleDescription(w->statusTip());

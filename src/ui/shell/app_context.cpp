@@ -5,6 +5,7 @@
 #include "ui/catalog/lookup_dialog.h"
 #include "ui/clients/client_screen.h"
 #include "ui/maintenance/rndx_dialog.h"
+#include "ui/maintenance/restore_dialog.h"
 #include "ui/shell/about_box.h"
 #include "ui/reports/repc_dialog.h"
 #include "ui/reports/worksheet_reports.h"
@@ -72,6 +73,7 @@ void registerCommands(AppContext &app) {
   menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
   menu.setCommand(Command::pack, [&app] { runPackReindex(app, 'P'); });
   menu.setCommand(Command::reindex, [&app] { runPackReindex(app, 'R'); });
+  menu.setCommand(Command::restore, [&app] { runRestore(app); });
   menu.setCommand(Command::about, [&app] {
     QWidget *over = QApplication::activeWindow();
     showAboutBox(over ? over : &app.window, app.globals());

@@ -10,6 +10,9 @@ class QDialog;
 namespace core::worksheet {
 class BuilScreen;
 }
+namespace core::maintenance {
+class ClientFolderLock;
+}
 
 namespace ui {
 
@@ -27,6 +30,8 @@ struct AppContext {
   // The worksheet while it is open: the commands that work on the open claim (Export, the
   // worksheet prints) take it from here.
   core::worksheet::BuilScreen *worksheet = nullptr;
+  // This program's mark on the client data folder, which a restore on another desktop waits for.
+  core::maintenance::ClientFolderLock *folderLock = nullptr;
 
   core::shell::Globals &globals() const { return shell.globals(); }
 };

@@ -1,6 +1,7 @@
 #include "ui/shell/program.h"
 
 #include "build_info.h"
+#include "core/maintenance/auto_backup.h"
 #include "core/shell/files.h"
 #include "ui/shell/catalog_notice.h"
 #include "ui/shell/focus_return.h"
@@ -14,7 +15,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace ui {
 
@@ -32,8 +35,12 @@ Program::Program(core::shell::StartPaths paths)
   };
   shell_->screens().changed = [this] { menu_->refresh(); };
   window_->onClose = [this] { shell_->menu().choose(core::shell::Command::exit); };
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-    if (now && !now->statusTip().isEmpty()) ui_->status(fromQt(now->statusTip()));
+  // Focus that only comes back to where it was (a message or a file dialog closed) leaves the
+  // status line with what was said meanwhile ("The report is saved as …").
+  connect(qApp, &QApplication::focusChanged, this, [this, hinted = QPointer<QWidget>()](QWidget *old, QWidget *now) mutable {
+    if (!now || now->statusTip().isEmpty() || (now == hinted && (!old || old->window() != now->window()))) return;
+    hinted = now;
+    ui_->status(fromQt(now->statusTip()));
   });
   qApp->installEventFilter(this);
 }
@@ -53,11 +60,34 @@ core::shell::StartPaths Program::defaultPaths() {
 StartResult Program::start() {
   window_->show();
   window_->applySizingRules();
-  return shell_->start(*this);
+  const StartResult result = shell_->start(*this);
+  if (result == StartResult::running && !enterClientFolder()) return StartResult::cannotStart;
+  return result;
+}
+
+// The program's mark on its client data folder, for as long as it runs: a restore on another
+// desktop waits for every program on the folder to end. A folder where no lock file can be made
+// (read-only) carries no mark, and no restore can be made there either.
+bool Program::enterClientFolder() {
+  try {
+    folderLock_ = std::make_unique<core::maintenance::ClientFolderLock>(shell_->globals().g_data2);
+  } catch (const tables::TableError &) {
+    return true;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (folderLock_->enter()) {
+      context_->folderLock = folderLock_.get();
+      return true;
+    }
+    QThread::msleep(100);
+  }
+  ui_->alert("The client data is being restored on another desktop.;Start the program again in a moment.");
+  return false;
 }
 
 int Program::run() {
   const int code = QApplication::exec();
+  if (ended_) core::maintenance::autoBackup(core::maintenance::backupPlace(shell_->globals()), *ui_);
   shell_->shutdown();
   window_->hide();
   return code;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/maintenance/backup.h"
 #include "core/shell/startup.h"
 #include "ui/shell/app_context.h"
 
@@ -44,12 +45,14 @@ private:
   void showStateSelection(core::shell::VxRso &screen) override;
   void installMenu() override;
   void functionKey(int number);
+  bool enterClientFolder();
 
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<QtUi> ui_;
   std::unique_ptr<core::shell::Shell> shell_;
   std::unique_ptr<MenuView> menu_;
   std::unique_ptr<AppContext> context_;
+  std::unique_ptr<core::maintenance::ClientFolderLock> folderLock_;
   bool ended_ = false;
 };
 

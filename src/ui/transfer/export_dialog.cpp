@@ -66,8 +66,6 @@ public:
       if (screen_.working() == "Done") exportButton_->setFocus();
     });
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-    for (QWidget *w : std::initializer_list<QWidget *>{folder, path, exportButton_, exit})
-      if (w->accessibleName().isEmpty()) w->setAccessibleName(w->objectName());
     refresh();
     exportButton_->setFocus(); // Enter exports, as the dialog is there for
   }
@@ -78,7 +76,6 @@ private:
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setMinimumWidth(fontMetrics().horizontalAdvance(QString(48, 'M')));
-    box->setAccessibleName(name);
     return box;
   }
   void refresh() {

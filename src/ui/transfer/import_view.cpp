@@ -1,5 +1,6 @@
 #include "ui/transfer/import_view.h"
 
+#include "core/maintenance/auto_backup.h"
 #include "core/shell/lookups.h"
 #include "ui/clients/chgs_view.h"
 #include "ui/clients/clis_dialog.h"
@@ -44,7 +45,8 @@ ImportView::ImportView(core::transfer::ImportScreen &model, QWidget *parent)
   auto *fileBox = new QGroupBox("File", this);
   auto *fileRow = new QHBoxLayout(fileBox);
   file_->setObjectName(core::transfer::controlName(C::txtSourcfile));
-  file_->setReadOnly(true); // a file is taken only through Locate File, which checks it
+  // A file is taken only through Locate File, which checks it: the box shows the choice and, like
+  // the client boxes, neither takes the cursor nor looks like a place to type.
   auto *locate = new QPushButton("&Locate File", fileBox);
   locate->setObjectName(core::transfer::controlName(C::cmgLb_source));
   connect(locate, &QPushButton::clicked, this, [this] { press(C::cmgLb_source); });
@@ -56,12 +58,17 @@ ImportView::ImportView(core::transfer::ImportScreen &model, QWidget *parent)
   auto *clients = new QGridLayout(clientBox);
   for (auto [box, c, label] : {std::tuple{current_, C::txtCurclient, "Current"}, std::tuple{imported_, C::txtImpclient, "In the file"}}) {
     box->setObjectName(core::transfer::controlName(c));
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
     clients->addWidget(new QLabel(label, clientBox), clients->rowCount(), 0);
     clients->addWidget(box, clients->rowCount() - 1, 1);
   }
   layout->addWidget(clientBox, 2, 0, 1, 2);
+  for (QLineEdit *box : {file_, current_, imported_}) {
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    QPalette shown = box->palette();
+    shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+    box->setPalette(shown);
+  }
 
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -122,6 +129,7 @@ void runImport(AppContext &app) {
   try {
     core::transfer::import_menu(screen, app.ui, [&] {
       screenView->refresh();
+      core::maintenance::autoBackup(core::maintenance::backupPlace(g), app.ui);
       core::store::ClientData data(g.g_data2);
       auto vx_nstat = g.catalog->openReference("vx_nstat");
       QWidget *parent = screenView;

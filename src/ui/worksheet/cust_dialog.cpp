@@ -218,6 +218,11 @@ void CustDialog::pressed(C c) {
   if (c == C::cmdOK) focusModel();
 }
 
+void CustDialog::reject() {
+  screen_.escape();
+  if (screen_.closed()) accept();
+}
+
 void CustDialog::focusModel() {
   QWidget *target = widgets_[screen_.focus()];
   if (target->hasFocus()) return;

@@ -23,7 +23,7 @@ public:
   using Control = core::worksheet::CustScreen::Control;
   CustDialog(core::worksheet::CustScreen &screen, core::Ui &ui, QWidget *parent = nullptr);
   ~CustDialog() override;
-  void reject() override {} // no Escape, no close box
+  void reject() override; // Escape ends the screen only while the name is blank; no close box
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -349,7 +349,8 @@ void PlinDialog::reject() {
 // What was typed in `w` counts. False when it is refused: the cursor goes back to it, unless it is
 // on its way to Cancel, which always leaves.
 bool PlinDialog::leaving(Control c, QWidget *w, QWidget *next) {
-  if (screen_.mode() == Mode::browsing || busy_) return true;
+  // Cancel drops the entries: what the box holds is not judged on the way there.
+  if (screen_.mode() == Mode::browsing || busy_ || (next && next == widgets_[C::cmdCancel])) return true;
   busy_ = true;
   bool accepted = true;
   if (isPractice(c)) {

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -142,6 +144,43 @@ TEST(PackAndReindex, ReindexRebuildsTheTagsAndLeavesTheRecords) {
   }
 }
 
+// Each table's tags after a reindex: the first three get only their own; ap_lists and ap_listn get
+// their key rebuilt and keep a tag of their own (here "stray").
+TEST(PackAndReindex, ReindexRebuildsEachTablesTagsAsItsRuleSays) {
+  Folders f;
+  const std::map<std::string, std::vector<std::string>> after = {
+      {"client", {"client_id", "name", "policy"}},
+      {"ap_listc", {"key"}},
+      {"ap_listm", {"key", "line_no"}},
+      {"ap_lists", {"key", "stray"}},
+      {"ap_listn", {"key", "stray"}},
+  };
+  for (const auto &[name, tags] : after) {
+    auto t = core::store::openClientTable(f.data, name.c_str(), OpenMode::Exclusive);
+    t->removeTags(); // lost index files
+    t->addTag({"stray", {tables::KeyPart::number("client_id", 8)}});
+    reindexTable(*t, name);
+    std::vector<std::string> held;
+    for (const char *tag : {"client_id", "name", "policy", "key", "line_no", "stray"})
+      if (t->hasTag(tag)) held.push_back(tag);
+    EXPECT_EQ(held, tags) << name;
+  }
+  // The tables are treated one after the other in their order.
+  FakeUi ui;
+  RndxScreen s(ui, f.env(), 'R');
+  std::vector<std::string> steps;
+  std::array<std::string, 5> last;
+  s.onChange([&] {
+    for (std::size_t i = 0; i < 5; ++i)
+      if (s.status()[i] != last[i]) steps.push_back(std::string(kRndxTables[i]) + " " + s.status()[i]);
+    last = s.status();
+  });
+  s.run();
+  EXPECT_EQ(steps, (std::vector<std::string>{"client Working", "client Finished", "ap_listc Working", "ap_listc Finished",
+                                             "ap_listm Working", "ap_listm Finished", "ap_lists Working",
+                                             "ap_lists Finished", "ap_listn Working", "ap_listn Finished"}));
+}
+
 TEST(PackAndReindex, MakesAVerifiedBackupCopyFirstWhenAsked) {
   Folders f;
   FakeUi ui;
@@ -205,6 +244,54 @@ TEST(PackAndReindex, AnotherDesktopInTheFilesStopsBothCommandsWithNothingChanged
     EXPECT_EQ(ui.alerts, std::vector<std::string>{busy});
   }
   for (const char *name : kRndxTables) EXPECT_EQ(physical(f.data, name), 40u) << name;
+}
+
+// What the adjuster is told when `cmd` runs in a process of a user who may read the catalog but not
+// write it, as the installed catalog is (root gives its rights up to do so).
+std::string alertsAsReader(const Folders &f, char cmd) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    FakeUi ui;
+    ui.answers = {true, false};
+    ap_rndxi(ui, RndxEnv{f.catalog, f.data, {}, {}}, cmd, [](RndxScreen &s) { s.run(); });
+    std::string text;
+    for (const std::string &a : ui.alerts) text += a + "|";
+    (void)!::write(out[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "the reader failed";
+}
+
+TEST(PackAndReindex, RunOnACatalogTheUserCannotWriteAndStillSeeAnotherDesktop) {
+  Folders f;
+  namespace fs = std::filesystem;
+  fs::permissions(f.dir.path(), fs::perms(0755));
+  fs::permissions(f.catalog + "COUNTIES.DBF", fs::perms(0444));
+  fs::permissions(f.catalog, fs::perms(0555));
+  if (::geteuid() == 0)
+    for (const auto &e : fs::recursive_directory_iterator(f.data)) ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  if (::geteuid() == 0) ASSERT_EQ(::chown(f.data.c_str(), 65534, 65534), 0);
+
+  EXPECT_EQ(alertsAsReader(f, 'P'), "Packing complete|");
+  EXPECT_EQ(alertsAsReader(f, 'R'), "Reindexing complete|");
+  EXPECT_EQ(physical(f.data, "ap_listm"), 36u);
+  {
+    std::unique_ptr<Table> theirs;
+    OtherDesktop other([&] { theirs = Table::open(f.catalog + "COUNTIES.DBF", OpenMode::ReadOnly); });
+    EXPECT_EQ(alertsAsReader(f, 'R'), "WARNING:; Other users are in;the files cannot be packed!|");
+  }
+  fs::permissions(f.catalog, fs::perms(0755));
 }
 
 TEST(PackAndReindex, AKilledPackLosesNoRecordAndLeavesEveryTableReadable) {

@@ -221,6 +221,25 @@ TEST(PartialWorksheet, ScreenGeneratesAsOftenAsAskedAndListsCropTypesInCodeOrder
   EXPECT_EQ(runs[1].any_w_a, "Y");
 }
 
+TEST(WorksheetReport, EachReportOfAClaimHasAFileNameOfItsOwn) {
+  struct Case {
+    const char *layout, *practice, *policy;
+    std::int64_t client, list;
+    const char *about;
+  } cases[] = {
+      {"ap_rep1", "C", "FL-1001       ", 12, 3, "Containers FL-1001 claim 12-3"},
+      {"ap_rep1", "F", "FL-1001", 12, 3, "Field Grown FL-1001 claim 12-3"},
+      {"ap_repPartial", "C", "", 12, 3, "Containers claim 12-3"},
+      {"ap_repPartial", "F", "  ", 12, 4, "Field Grown claim 12-4"},
+      {"ap_reprehab", "F", "FL-1001", 2, 1, "FL-1001 claim 2-1"},
+  };
+  for (const Case &c : cases) {
+    core::reports::WorksheetReport r;
+    r.layout = c.layout, r.practice = c.practice;
+    EXPECT_EQ(core::reports::reportFileAbout(r, c.policy, c.client, c.list), c.about) << c.layout << " " << c.practice;
+  }
+}
+
 TEST(WorksheetReport, PrintedNamesOverlayItalicAndUprightRuns) {
   testing_support::TempDir dir;
   auto botnical = testing_support::makeBotnical(dir, testing_support::claimBotnical());

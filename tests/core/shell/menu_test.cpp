@@ -49,7 +49,7 @@ struct EnablingCase {
 TEST(MainMenu, EnablingFollowsTheOpenScreens) {
   const std::vector<EnablingCase> cases = {
       {"no screen open", {}, true,
-       {C::plantLookup, C::appraisalWorksheet, C::clientMaintenance, C::pack, C::reindex, C::volumeCalculator,
+       {C::plantLookup, C::appraisalWorksheet, C::clientMaintenance, C::pack, C::reindex, C::restore, C::volumeCalculator,
         C::print, C::changeState, C::help, C::hints}},
       {"the lookup open", {"VX_LOOK"}, true, {C::volumeCalculator, C::help, C::hints}},
       {"the worksheet on top", {"AP_BUIL"}, true,
@@ -74,7 +74,7 @@ TEST(MainMenu, EnablingFollowsTheOpenScreens) {
        {C::plantLookup, C::print, C::printContainerWorksheet, C::printFieldGrownWorksheet, C::printPartialWorksheet,
         C::printRehabValue, C::help, C::hints}},
       {"no help pages", {}, false,
-       {C::plantLookup, C::appraisalWorksheet, C::clientMaintenance, C::pack, C::reindex, C::volumeCalculator,
+       {C::plantLookup, C::appraisalWorksheet, C::clientMaintenance, C::pack, C::reindex, C::restore, C::volumeCalculator,
         C::print, C::changeState}},
   };
   const std::vector<Command> all = everyEntry();

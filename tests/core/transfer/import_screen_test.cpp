@@ -27,6 +27,8 @@ struct ImportFixture : ::testing::Test, Converting {
   int edits = 0;
   std::vector<std::string> reports;
   std::string typedPolicy = "NEW-POL";
+  std::vector<std::pair<std::int64_t, std::int64_t>> shownAtPolicy; // what the client screen showed under the policy dialog
+  std::size_t storedAtPolicy = 0;
   std::function<void(core::clients::ChgsDialog &)> chgs; // before Save; types not chosen become 3
 
   void SetUp() override {
@@ -47,6 +49,8 @@ struct ImportFixture : ::testing::Test, Converting {
                d.press(ChgsControl::CmdClose);
              }},
             [this](core::clients::PolDialog &d) {
+              shownAtPolicy = shown;
+              storedAtPolicy = data->client->count();
               d.setText(typedPolicy);
               d.press();
             },
@@ -169,7 +173,10 @@ TEST_F(ImportFixture, AGrowersListBecomesANewClientWithItsPolicyAndTheGrowersPri
   ASSERT_EQ(data->client->count(), 1u);
   EXPECT_EQ(data->client->view(1).trimmed("policy"), "NEW-POL");
   EXPECT_EQ(data->client->view(1).trimmed("name"), "Sunny Growers");
-  EXPECT_EQ(shown, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}}));
+  // The policy is asked over the new client and its claim, made current and shown first.
+  EXPECT_EQ(shownAtPolicy, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}}));
+  EXPECT_EQ(storedAtPolicy, 1u);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {1, 1}}));
   EXPECT_EQ(edits, 1);
   EXPECT_EQ(data->ap_listn->count(), 2u);
   const auto l = lines();

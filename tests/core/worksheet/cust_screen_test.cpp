@@ -139,6 +139,15 @@ TEST(WrittenAgreementScreen, OkWithABlankNameAddsNothing) {
   EXPECT_EQ(f.working.plantCount(), 1u);
   EXPECT_EQ(f.working.current(), f.working.find(5, "N"));
   EXPECT_EQ(f.ui.topic, "OVERVIEW") << "the worksheet's help topic is back";
+
+  // Escape ends the screen as OK does while the name is blank, and not once a name is typed.
+  CustScreen &s = f.open();
+  f.type(C::txtName, "Acer");
+  s.escape();
+  EXPECT_FALSE(s.closed());
+  f.type(C::txtName, "");
+  s.escape();
+  EXPECT_TRUE(s.closed());
 }
 
 TEST(WrittenAgreementScreen, TheAcceptedPlantIsAddedWithEveryEntry) {
@@ -251,7 +260,21 @@ TEST(WrittenAgreementScreen, AZoneBoxHoldsTheCursorWhileItFails) {
       {C::txtGrnd_req, "HP", "6A", "HP is not insurable inground.;Leave field Blank.", "6A"},
       {C::txtGrnd_req, "DS", "5A-7B", "This is not a valid Hardiness zone!", "5A-7B"},
       {C::txtGrnd_req, "AN", "", "", ""},
+      {C::txtCont_req, "DS", "5a-", "", "05A"},
+      {C::txtCont_req, "DS", "-7b", "", "07B"},
+      {C::txtCont_req, "DS", "5-", "", "05"},
   };
+  for (const auto &c : cases) {
+    // With the name blank no box keeps the cursor, whatever it holds, and OK closes at once.
+    CustFixture blank;
+    CustScreen &b = blank.open();
+    blank.type(C::txtCcode, c.ccode);
+    EXPECT_TRUE(blank.type(c.box, c.typed)) << c.typed;
+    EXPECT_EQ(b.text(c.box), c.shown);
+    b.press(C::cmdOK);
+    EXPECT_TRUE(b.closed()) << c.typed;
+    EXPECT_EQ(blank.ui.alerts, std::vector<std::string>{}) << c.typed;
+  }
   for (const auto &c : cases) {
     CustFixture f;
     CustScreen &s = f.open();

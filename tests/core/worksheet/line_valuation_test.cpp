@@ -125,29 +125,32 @@ TEST(LineValuation, ScheduleSetsTheCapOfACatalogLineAndOnlyTheSizeOfAWrittenAgre
   f.v.plin_calc();
   EXPECT_EQ(f.line.price, dec("11.50"));
 
-  // A size the schedule prices at 0, or doesn't list, keeps the price typed but no cap of the
-  // adjuster's making: the price stays above a maximum of 0, to be endorsed or refused.
+  // A size the schedule prices at 0, or doesn't list: the price stays as it is and becomes the cap,
+  // so the first price the adjuster enters is the line's maximum; a later one above it is judged
+  // against it, and a stored line keeps its maximum.
   for (const char *size : {"1 in", "2 in"}) {
     SCOPED_TRACE(size);
     Fixture g;
     g.line.sizetype = "D";
     g.line.sizechoice = size;
     g.line.mos_recovr = "U     ";
+    g.v.plin_calc(); // right after a change of practice: nothing entered yet
+    EXPECT_EQ(g.line.price_cap, Decimal());
     g.line.price = dec("7.25");
     g.v.plin_calc();
     EXPECT_EQ(g.line.price, dec("7.25"));
-    EXPECT_EQ(g.line.price_cap, Decimal());
-    g.line.price = dec("9.00"); // a second entry is no more a cap than the first
+    EXPECT_EQ(g.line.price_cap, dec("7.25"));
+    EXPECT_FALSE(g.v.plin_verify());
+    g.line.price = dec("9.00");
     g.v.plin_calc();
-    EXPECT_EQ(g.line.price_cap, Decimal());
+    EXPECT_EQ(g.line.price_cap, dec("7.25"));
     auto refused = g.v.plin_verify();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->message, "The price for this plant is limited to $ 0.00!");
-    g.claim.fieldndsmt = "Y";
-    EXPECT_TRUE(g.v.plin_endorsABLe().enabled);
-    g.v.setEndorsement('e');
-    EXPECT_EQ(g.line.ndsmt, "E");
-    EXPECT_FALSE(g.v.plin_verify());
+    EXPECT_EQ(refused->message, "The price for this plant is limited to $ 7.25!");
+    g.line.price = dec("5.00");
+    g.v.plin_calc();
+    EXPECT_EQ(g.line.price_cap, dec("7.25"));
+    EXPECT_EQ(g.line.price, dec("5.00"));
   }
   {
     Fixture g;
@@ -343,7 +346,14 @@ TEST(LineValuation, UninsuredLossRules) {
   // An undamaged line can have no uninsured loss: the box is skipped and cleared.
   f.line.uninsured = "Y";
   f.line.amt_unins = dec("1.00");
+  f.line.subtotal_u = Decimal(3);
   f.v.leaveMosRecovr("U");
+  EXPECT_EQ(f.line.uninsured, "N") << "cleared without the box being entered";
+  EXPECT_EQ(f.line.amt_unins, Decimal());
+  EXPECT_EQ(f.line.subtotal_u, Decimal());
+  EXPECT_FALSE(f.v.plin_verify());
+  f.line.uninsured = "Y";
+  f.line.amt_unins = dec("1.00");
   EXPECT_FALSE(f.v.enterUninsured());
   EXPECT_EQ(f.line.uninsured, "N");
   EXPECT_EQ(f.line.amt_unins, Decimal());

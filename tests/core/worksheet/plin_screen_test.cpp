@@ -209,15 +209,24 @@ TEST(PlinScreen, EachBoxRefusesTheCursorByItsOwnRule) {
   EXPECT_EQ(m.values().uninsured, "N");
   EXPECT_EQ(m.values().amt_unins, Decimal());
 
-  // A refused months entry keeps the cursor and says why; a blank one waits for Save.
-  EXPECT_FALSE(m.leave(C::txtMos_recovr, "1000"));
-  EXPECT_EQ(f.ui.alerts.back(), kMosRecovrMessage);
-  EXPECT_TRUE(m.leave(C::txtMos_recovr, ""));
+  // A refused months entry keeps the cursor, says why and stays in the box as typed; a blank one too.
+  for (const char *typed : {"x", "0", "1000", "-2", "  "}) {
+    EXPECT_FALSE(m.leave(C::txtMos_recovr, typed)) << typed;
+    EXPECT_EQ(f.ui.alerts.back(), kMosRecovrMessage) << typed;
+    EXPECT_EQ(m.text(C::txtMos_recovr), typed);
+  }
+  EXPECT_TRUE(m.leave(C::txtMos_recovr, "4"));
+  EXPECT_EQ(m.text(C::txtMos_recovr), "4.00");
+  // Save finds a refused entry first; Cancel leaves whatever the box holds.
+  EXPECT_FALSE(m.leave(C::txtMos_recovr, ""));
   m.leave(C::txtField_id, "a1");
   m.press(C::cmdSave);
   EXPECT_EQ(f.ui.alerts.back(), "You must make an entry in Months to Recover");
   EXPECT_EQ(m.takeFocus(), C::txtMos_recovr);
   EXPECT_EQ(m.mode(), Mode::adding);
+  m.press(C::cmdCancel);
+  EXPECT_EQ(m.mode(), Mode::browsing);
+  EXPECT_EQ(m.text(C::txtMos_recovr), "");
 }
 
 TEST(PlinScreen, StoresNewLinesWithTheClaimsNextNumbersAndUpdatesOnlyTheEntries) {

@@ -314,7 +314,8 @@ TEST(WorksheetScreen, SaveKeepsTheCurrentPlantAndHintsGoToTheStatusBar) {
   EXPECT_EQ(f.current(), "Camellia japonica");
   f.screen->enter(C::cmgEditline);
   f.screen->enter(C::lstBuil_list);
-  EXPECT_EQ(f.ui.statuses, (std::vector<std::string>{"Edit plants to select sizes for  appraisal lines for this plant",
+  EXPECT_EQ(f.ui.statuses, (std::vector<std::string>{"The plant list is saved.", // the save says it is done
+                                                     "Edit plants to select sizes for  appraisal lines for this plant",
                                                      "Double click on the plant to edit"}));
   EXPECT_EQ(f.screen->text(C::txtConinstype), "Container:  Buy-Up by Share");
 }

@@ -1,0 +1,128 @@
+#include "core/maintenance/restore_screen.h"
+
+#include "core/store/client_tables.h"
+#include "core/maintenance/auto_backup.h"
+#include "support/fake_ui.h"
+#include "support/other_process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace core::maintenance {
+namespace {
+
+using testing_support::FakeUi;
+using testing_support::OtherProcess;
+using testing_support::TempDir;
+
+struct Fixture {
+  TempDir dir;
+  std::string data = dir.folder() + "clients/";
+  std::string backups = dir.folder() + "backups/";
+  ClientFolderLock lock{(store::createClientTables(data), data)};
+  FakeUi ui;
+
+  Fixture() { EXPECT_TRUE(lock.enter()); }
+  void addClient(const std::string &name) {
+    auto t = store::openClientTable(data, "client");
+    tables::Record r = t->blank();
+    r.setNum("client_id", t->physicalCount() + 1);
+    r.set("name", name);
+    t->append(r);
+  }
+  std::uint32_t clients() { return store::openClientTable(data, "client", tables::OpenMode::ReadOnly)->count(); }
+  RestoreEnv env() { return {data, backups, 10, &lock}; }
+};
+
+TEST(RestoreScreen, ListsTheBackupsAndPutsTheChosenOneBack) {
+  Fixture f;
+  f.addClient("Ash");
+  takeBackup(f.data, f.backups, 10);
+  f.addClient("Birch");
+  f.addClient("Cedar");
+  const std::string newest = takeBackup(f.data, f.backups, 10);
+  f.addClient("Dogwood");
+
+  bool shown = false;
+  f.ui.answers = {false, true}; // No to the first question, then Yes
+  restoreCommand(f.ui, f.env(), [&](RestoreScreen &s) {
+    shown = true;
+    ASSERT_EQ(s.rows().size(), 2u);
+    EXPECT_EQ(s.rows()[0].clients, "3");
+    EXPECT_EQ(s.rows()[1].clients, "1");
+    EXPECT_EQ(s.rows()[0].claims, "0");
+    EXPECT_EQ(s.current(), 0);
+    s.choose(1);
+    EXPECT_FALSE(s.restore()); // No: the screen stays and nothing changed
+    EXPECT_EQ(f.clients(), 4u);
+    EXPECT_TRUE(s.restore());
+  });
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(f.ui.questions.size(), 2u);
+  EXPECT_EQ(f.ui.questions[1].rfind("Replace the client data with the backup of 20", 0), 0u) << f.ui.questions[1];
+  EXPECT_FALSE(f.ui.questionDefaults[1]);
+  EXPECT_EQ(f.clients(), 1u);
+  ASSERT_FALSE(f.ui.statuses.empty());
+  EXPECT_EQ(f.ui.statuses.back().rfind("Restored from " + f.backups + "client data 20", 0), 0u) << f.ui.statuses.back();
+  EXPECT_EQ(f.ui.alerts, std::vector<std::string>{});
+  // The tables replaced were backed up first: the newest backup holds all four clients.
+  auto list = listBackups(f.backups, f.data);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].clients, 4u);
+  EXPECT_EQ(list[1].folder, newest);
+}
+
+TEST(RestoreScreen, RefusedWhileAnotherDesktopRunsOrWithNoBackup) {
+  Fixture f;
+  bool shown = false;
+  restoreCommand(f.ui, f.env(), [&](RestoreScreen &) { shown = true; });
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"There is no backup of the client data in;" + f.backups});
+
+  takeBackup(f.data, f.backups, 10);
+  OtherProcess other([&](const OtherProcess::Holding &holding) {
+    ClientFolderLock lock(f.data);
+    holding(lock.enter());
+  });
+  ASSERT_TRUE(other.holds());
+  f.ui.alerts.clear();
+  restoreCommand(f.ui, f.env(), [&](RestoreScreen &) { shown = true; });
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"Another desktop has the client data open.;Nothing was restored."});
+
+  // It started after the screen was opened: the restore itself is refused.
+  other.letGo();
+  f.ui.alerts.clear();
+  f.ui.answers = {true};
+  restoreCommand(f.ui, f.env(), [&](RestoreScreen &s) {
+    OtherProcess late([&](const OtherProcess::Holding &holding) {
+      ClientFolderLock lock(f.data);
+      holding(lock.enter());
+    });
+    EXPECT_TRUE(s.restore());
+  });
+  EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"Another desktop has the client data open.;Nothing was restored."});
+  EXPECT_EQ(f.ui.statuses, std::vector<std::string>{"Click on File, Options or Help"});
+}
+
+TEST(AutoBackup, AFailureIsSaidOnceAndKeepsTheOlderBackups) {
+  Fixture f;
+  f.addClient("Ash");
+  BackupPlace place{f.data, f.backups, 2};
+  EXPECT_FALSE(autoBackup(place, f.ui).empty());
+  EXPECT_FALSE(autoBackup(place, f.ui).empty());
+  EXPECT_EQ(f.ui.workNotices.size(), 2u);
+  EXPECT_FALSE(f.ui.workShowing);
+  std::filesystem::remove(f.data + "ap_listn.dbf");
+  EXPECT_EQ(autoBackup(place, f.ui), "");
+  ASSERT_EQ(f.ui.alerts.size(), 1u);
+  EXPECT_EQ(f.ui.alerts[0], "The backup of the client data could not be made:;The client data folder " + f.data +
+                                " holds no ap_listn table;The older backups are kept as they were.");
+  EXPECT_EQ(listBackups(f.backups, f.data).size(), 2u);
+}
+
+} // namespace
+} // namespace core::maintenance
