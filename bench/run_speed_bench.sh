@@ -40,7 +40,7 @@ for round in $(seq "$rounds"); do
     mkdir -p "$out/$label"
     echo "round $round: $label ($build)"
     tag=_$round run "$label" "$build" engine_bench --data="$out/data" \
-      --benchmark_filter='ReadFileBytes|ScanDecodeEveryField$|ScanOpenTable' --benchmark_min_time=1
+      --benchmark_filter='ReadFileBytes|ScanDecodeEveryField/|ScanOpenTable' --benchmark_min_time=1
     tag=_$round run "$label" "$build" transfer_bench
     tag=_$round run "$label" "$build" import_bench
     tag=_$round run "$label" "$build" pack_bench
