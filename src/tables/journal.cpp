@@ -4,16 +4,20 @@
 #include "tables/file_swap.h"
 #include "tables/journal_file.h"
 #include "tables/memo_file.h"
+#include "tables/table_internal.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tables {
@@ -21,12 +25,24 @@ namespace {
 
 using detail::syncFolder;
 
-// Version 2 names tables by their file name in the journal's folder; a version 1 journal (whole
-// paths) is never replayed.
-constexpr char kMagic[] = "XJOURNAL2\n";
+// Version 3 holds each record's bytes before the unit beside its changes; versions 1 (whole paths)
+// and 2 (no former bytes, so no way to tell a record changed since) are never replayed.
+constexpr char kMagic[] = "XJOURNAL3\n";
 constexpr char kSuffix[] = ".jnl";
 constexpr char kPartSuffix[] = ".part"; // a journal being written
-constexpr off_t kLargest = off_t(256) << 20;
+// Above any unit the program makes: the largest transfer file the import takes (1 GiB) stores
+// records of a few hundred bytes each, one journal step a record, and no table passes 2 GB.
+constexpr off_t kLargest = off_t(4) << 30;
+
+// How a step gives its record's former bytes.
+enum Before : char { kTouched = 0, kPlaceholder = 1, kBytes = 2 };
+
+// Set while this process makes or finishes a unit: its own writes need no settling.
+int quiet = 0;
+struct Quiet {
+  Quiet() { ++quiet; }
+  ~Quiet() { --quiet; }
+};
 
 std::uint64_t fnv1a(const std::string &s) {
   std::uint64_t h = 1469598103934665603ULL;
@@ -78,6 +94,8 @@ struct ParsedStep {
   std::string name;
   std::uint32_t recno;
   std::string bytes;
+  char before = kTouched;
+  std::string beforeBytes;
 };
 
 // Reads the steps of a journal's body; false, with why, when it is malformed or names a file elsewhere.
@@ -89,9 +107,12 @@ bool parse(const std::string &body, std::vector<ParsedStep> &steps, std::string 
     s.op = char(r.number(1));
     s.name = r.text();
     s.recno = std::uint32_t(r.number(4));
+    s.before = char(r.number(1));
+    if (s.before == kBytes) s.beforeBytes = r.text();
     if (s.op == 'U') s.bytes = r.text();
     if (!r.ok) break;
     if (s.op != 'D' && s.op != 'R' && s.op != 'U') return why = "it holds an unknown kind of change", false;
+    if (s.before != kTouched && s.before != kPlaceholder && s.before != kBytes) return why = "its contents are malformed", false;
     if (!plainName(s.name)) return why = "it names a file outside its folder (" + s.name + ")", false;
     steps.push_back(std::move(s));
   }
@@ -112,6 +133,13 @@ std::unique_ptr<Table> openNamed(const std::string &folder, const std::string &n
   return t;
 }
 
+// The table of a journal's name this process has open already, when that name is a regular file.
+Table *openedHere(const std::string &path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return Table::openFor(path);
+}
+
 // Applies the steps; tables not in `live` are opened in `folder`. Throws TableError when a change
 // cannot be made.
 void apply(const std::vector<ParsedStep> &steps, const std::string &folder,
@@ -121,6 +149,7 @@ void apply(const std::vector<ParsedStep> &steps, const std::string &folder,
     const ParsedStep &s = steps[i];
     Table *t = nullptr;
     if (auto it = live.find(s.name); it != live.end()) t = it->second;
+    else if (Table *mine = openedHere(folder + s.name)) t = mine;
     else {
       auto &slot = (*opened)[s.name];
       if (!slot) slot = openNamed(folder, s.name);
@@ -142,6 +171,159 @@ void apply(const std::vector<ParsedStep> &steps, const std::string &folder,
     }
     if (hook) hook(i + 1);
   }
+}
+
+// Header locks taken for a while (the journal's check and its marks), waiting briefly for each;
+// those this process held already stay held after.
+class HeldHeaders {
+public:
+  explicit HeldHeaders(const std::vector<Table *> &tables) {
+    for (Table *t : tables) {
+      if (t->headerLocked()) continue;
+      bool held = false;
+      for (int attempt = 0; attempt < 400 && !held; ++attempt) {
+        held = t->tryLockHeader();
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (!held) {
+        release();
+        throw LockRefused(t->path() + " is locked by another user");
+      }
+      taken_.push_back(t);
+    }
+  }
+  ~HeldHeaders() { release(); }
+  void release() {
+    for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) (*it)->unlockHeader();
+    taken_.clear();
+  }
+
+private:
+  std::vector<Table *> taken_;
+};
+
+bool endsWith(const std::string &name, const std::string &end) {
+  return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether any journal, its owner alive or not, lies in the folder.
+bool anyJournal(const std::string &folder) {
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (dirent *e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.rfind(".unit-", 0) == 0 && endsWith(name, kSuffix)) found = true;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Clears the table's pending mark when no journal is left; under its header lock, so that a unit
+// that marks it after writing its journal is never missed.
+void clearMarkIfDone(Table &t, const std::string &folder) {
+  HeldHeaders held({&t});
+  t.refresh();
+  if (t.unitPendingMarked() && !anyJournal(folder)) t.markUnitPending(false);
+}
+
+std::string recordBytes(const Table &t, std::uint32_t recno) { return t.read(recno).bytes(); }
+
+// A record's bytes after one step of a unit.
+std::string after(const std::string &before, const ParsedStep &s) {
+  std::string out = before;
+  if (s.op == 'D') out[0] = '*';
+  else if (s.op == 'R') out[0] = ' ';
+  else if (s.bytes.size() == before.size()) out.replace(1, std::string::npos, s.bytes, 1, std::string::npos);
+  else throw TableError("the record length of " + s.name + " is not the one the change was made for");
+  return out;
+}
+
+// What a journal's unit did to each record: the record's bytes before it, then after each step.
+using RecordKey = std::pair<std::string, std::uint32_t>;
+std::map<RecordKey, std::vector<std::string>> chains(const std::vector<ParsedStep> &steps,
+                                                     const std::map<std::string, Table *> &tables) {
+  std::map<RecordKey, std::vector<std::string>> out;
+  for (const ParsedStep &s : steps) {
+    auto &chain = out[{s.name, s.recno}];
+    if (chain.empty()) {
+      if (s.before == kTouched) throw TableError("a change to " + s.name + " lacks the record's former bytes");
+      if (s.before == kPlaceholder) {
+        chain.push_back(tables.at(s.name)->blank().bytes());
+        chain.back()[0] = '*';
+      } else {
+        chain.push_back(s.beforeBytes);
+      }
+    }
+    chain.push_back(after(chain.back(), s));
+  }
+  return out;
+}
+
+// Puts back the bytes a record had before the unit, deletion mark included.
+void restore(Table &t, std::uint32_t recno, const std::string &bytes) {
+  Record rec = t.read(recno);
+  for (std::size_t f = 0; f < t.fields().size(); ++f) {
+    const Field &fd = t.fields()[f];
+    rec.set(int(f), std::string_view(bytes).substr(std::size_t(1 + fd.offset), std::size_t(fd.length)));
+  }
+  t.update(rec);
+  if (bytes[0] == '*') t.remove(recno);
+  else t.recall(recno);
+}
+
+// Finishes a dead unit, or undoes it when a record it concerns holds bytes the unit never gave it
+// (another writer changed it since). Returns the line for the user.
+std::string settleUnit(const std::string &path, const std::string &folder, const std::vector<ParsedStep> &steps) {
+  std::map<std::string, std::unique_ptr<Table>> opened;
+  std::map<std::string, Table *> tables;
+  for (const ParsedStep &s : steps) {
+    if (tables.count(s.name)) continue;
+    Table *t = openedHere(folder + s.name);
+    if (!t) t = (opened[s.name] = openNamed(folder, s.name)).get();
+    tables[s.name] = t;
+  }
+  std::vector<Table *> ordered;
+  for (auto &[name, t] : tables) ordered.push_back(t);
+  HeldHeaders held(ordered);
+  for (Table *t : ordered) t->refresh();
+  const auto images = chains(steps, tables);
+  std::string changed;
+  for (const auto &[key, chain] : images) {
+    Table &t = *tables.at(key.first);
+    if (key.second < 1 || key.second > t.physicalCount()) continue; // nothing there to change any more
+    const std::string now = recordBytes(t, key.second);
+    if (std::find(chain.begin(), chain.end(), now) == chain.end()) {
+      changed = key.first + " record " + std::to_string(key.second);
+      break;
+    }
+  }
+  // Once settled the journal goes, and its tables' marks with it when no other journal is left.
+  auto settled = [&] {
+    ::unlink(path.c_str());
+    if (!anyJournal(folder))
+      for (Table *t : ordered) t->markUnitPending(false);
+  };
+  if (changed.empty()) {
+    apply(steps, folder, &opened, tables, {});
+    settled();
+    return path + ": an interrupted change was completed";
+  }
+  std::size_t undone = 0;
+  for (auto it = images.rbegin(); it != images.rend(); ++it) {
+    Table &t = *tables.at(it->first.first);
+    const std::uint32_t recno = it->first.second;
+    if (recno < 1 || recno > t.physicalCount()) continue;
+    const std::string now = recordBytes(t, recno);
+    const auto &chain = it->second;
+    if (now == chain.front() || std::find(chain.begin(), chain.end(), now) == chain.end()) continue;
+    restore(t, recno, chain.front());
+    ++undone;
+  }
+  settled();
+  return path + ": an interrupted change was undone, since records it concerns were changed after it was begun (" +
+         changed + "); " + (undone ? "the records it had changed are as they were before it" : "none of it had been made") +
+         ", and the records changed since keep their new contents";
 }
 
 // The body of a journal file when it is whole and its checksum holds; else why not.
@@ -210,17 +392,45 @@ std::string UnitOfWork::nameOf(const Table &table) {
   return name;
 }
 
-void UnitOfWork::remove(Table &table, std::uint32_t recno) { steps_.push_back({'D', &table, nameOf(table), recno, {}}); }
-void UnitOfWork::recall(Table &table, std::uint32_t recno) { steps_.push_back({'R', &table, nameOf(table), recno, {}}); }
+void UnitOfWork::queue(char op, Table &table, std::uint32_t recno, std::string bytes) {
+  std::string name = nameOf(table);
+  if (recno < 1 || recno > table.physicalCount())
+    throw TableError(table.path() + ": there is no record " + std::to_string(recno));
+  // The record as the caller read it: the unit is refused when it is no longer so at commit.
+  const bool touched = !touched_.insert({&table, recno}).second;
+  steps_.push_back({op, &table, std::move(name), recno, std::move(bytes), touched ? std::string() : recordBytes(table, recno)});
+}
+
+void UnitOfWork::remove(Table &table, std::uint32_t recno) { queue('D', table, recno, {}); }
+void UnitOfWork::recall(Table &table, std::uint32_t recno) { queue('R', table, recno, {}); }
 
 void UnitOfWork::update(Table &table, const Record &record) {
   Record r = record;
   table.storeMemos(r);
-  steps_.push_back({'U', &table, nameOf(table), r.recno(), r.bytes()});
+  queue('U', table, r.recno(), r.bytes());
 }
 
 void UnitOfWork::commit() {
   if (steps_.empty()) return;
+  Quiet q;
+  std::map<std::string, Table *> byName;
+  for (const Step &s : steps_) byName.emplace(s.name, s.table);
+  std::vector<Table *> tables;
+  for (auto &[name, t] : byName) tables.push_back(t); // by name: two desktops take them in one order
+  HeldHeaders held(tables);
+  // What dead desktops left is finished or undone first, and nothing this unit read may have
+  // changed since: it would be written over with what the caller built from the old bytes.
+  recover(folder_);
+  for (Table *t : tables) t->refresh();
+  for (const Step &s : steps_) {
+    if (s.before.empty()) continue;
+    if (s.recno > s.table->physicalCount() || recordBytes(*s.table, s.recno) != s.before)
+      throw TableError(s.table->path() + ": record " + std::to_string(s.recno) +
+                       " was changed by another user meanwhile; nothing was changed");
+  }
+
+  std::map<const Table *, std::string> blanks;
+  for (Table *t : tables) blanks[t] = t->blank().bytes(), blanks[t][0] = '*';
   std::string body;
   putU32(body, std::uint32_t(steps_.size()));
   for (const Step &s : steps_) {
@@ -228,6 +438,10 @@ void UnitOfWork::commit() {
     putU32(body, std::uint32_t(s.name.size()));
     body += s.name;
     putU32(body, s.recno);
+    const std::string &blank = blanks[s.table];
+    if (s.before.empty()) body += char(kTouched);
+    else if (s.before == blank) body += char(kPlaceholder); // a place set aside: no need to keep its blanks
+    else body += char(kBytes), putU32(body, std::uint32_t(s.before.size())), body += s.before;
     if (s.op == 'U') putU32(body, std::uint32_t(s.bytes.size())), body += s.bytes;
   }
   std::string file = kMagic;
@@ -235,17 +449,21 @@ void UnitOfWork::commit() {
   file += body;
   putU64(file, fnv1a(body));
 
+  // Marked before the journal exists, so that no write between can miss it (a mark without a
+  // journal is cleared by the next writer that finds it).
+  for (Table *t : tables) t->markUnitPending(true);
   // A writer killed before the journal has its name changed nothing.
   std::random_device rd;
   std::string path = folder_ + ".unit-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + kSuffix;
   int fd = detail::putJournal(folder_, path, file);
+  held.release();
   try {
     if (hook_) {
       std::map<std::string, Table *> live;
       std::vector<ParsedStep> parsed;
       for (const Step &s : steps_) {
         live[s.name] = s.table;
-        parsed.push_back({s.op, s.name, s.recno, s.bytes});
+        parsed.push_back({s.op, s.name, s.recno, s.bytes, kTouched, {}});
       }
       std::map<std::string, std::unique_ptr<Table>> opened;
       apply(parsed, folder_, &opened, live, hook_);
@@ -262,24 +480,25 @@ void UnitOfWork::commit() {
   } catch (...) {
     ::close(fd); // the journal stays; the next recover() finishes the unit
     steps_.clear();
+    touched_.clear();
     throw;
   }
   ::unlink(path.c_str());
   ::close(fd);
   steps_.clear();
+  touched_.clear();
   names_.clear();
+  for (Table *t : tables) clearMarkIfDone(*t, folder_);
 }
 
 std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
+  Quiet q;
   std::string folder = withSlash(folderIn);
   // Files replaced whole (a restore) come first: the units below were journalled against them.
   std::vector<std::string> done = FileSwap::recover(folder);
   DIR *dir = ::opendir(folder.c_str());
   if (!dir) return done;
   std::vector<std::string> journals, parts;
-  auto endsWith = [](const std::string &name, const std::string &end) {
-    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
-  };
   while (dirent *e = ::readdir(dir)) {
     std::string name = e->d_name;
     if (name.rfind(".unit-", 0) != 0) continue;
@@ -323,7 +542,7 @@ std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
       continue;
     }
     if (st.st_size > kLargest) { // no unit of the program comes near; reading it would only exhaust memory
-      done.push_back(setAsideLine(path, "it is far too large (" + std::to_string(st.st_size) + " bytes)", false));
+      done.push_back(setAsideLine(path, "it is far too large (" + std::to_string(st.st_size) + " bytes)", true));
       ::close(fd);
       continue;
     }
@@ -335,13 +554,14 @@ std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
       why = e.what();
     }
     if (!why.empty() || !verify(file, body, why) || !parse(body, steps, why)) {
-      done.push_back(setAsideLine(path, why, false));
+      // A journal has its name only once whole, so its unit may have begun before it was damaged.
+      done.push_back(setAsideLine(path, why, true));
       ::close(fd);
       continue;
     }
+    std::string line;
     try {
-      std::map<std::string, std::unique_ptr<Table>> opened;
-      apply(steps, folder, &opened, {}, {});
+      line = settleUnit(path, folder, steps);
     } catch (const LockRefused &) {
       ::close(fd); // a pack or another exclusive user holds the folder: the journal waits for it
       throw;
@@ -352,9 +572,20 @@ std::vector<std::string> UnitOfWork::recover(const std::string &folderIn) {
     }
     ::unlink(path.c_str());
     ::close(fd);
-    done.push_back(path + ": an interrupted change was completed");
+    done.push_back(line);
   }
   return done;
 }
+
+namespace detail {
+
+void settlePendingUnits(Table &table) {
+  if (quiet) return;
+  const std::string folder = folderOf(table.path());
+  UnitOfWork::recover(folder);
+  clearMarkIfDone(table, folder);
+}
+
+} // namespace detail
 
 } // namespace tables

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace tables {
 // next runs recover() on the folder finishes an interrupted unit, so a crash leaves either nothing
 // changed or everything changed. Every change is idempotent (a deletion mark, a record's bytes at
 // its record number), which is what makes finishing it safe.
+//
+// The journal also holds each record's bytes as they were before the unit, so that recovery never
+// replays it onto records another writer changed since: then what the unit had made is undone
+// instead. Before its journal is written a unit finishes or undoes what dead desktops left in the
+// folder, under the header locks of its tables, and checks that no record it changes was changed
+// since it was read; every single write does the same when a table's header is marked pending.
 //
 // Every table of a unit lies in the unit's folder, and the journal names it by its file name alone:
 // a shared folder mounted at another path on another desktop, or moved, replays the same, and a
@@ -48,6 +55,9 @@ public:
   // never stands in the way of the folder. Journals still owned by a running process are left
   // alone. Throws LockRefused (leaving the journal) only when a table it names is held exclusively.
   static std::vector<std::string> recover(const std::string &folder);
+  // The same, as every write path does before it reads what it will change: cheap when no journal
+  // is there.
+  static std::vector<std::string> settle(const std::string &folder) { return recover(folder); }
 
   // The suffix given to a journal that was set aside.
   static constexpr const char *damagedSuffix = ".damaged";
@@ -59,11 +69,14 @@ private:
     std::string name; // the table's file name in the unit's folder
     std::uint32_t recno;
     std::string bytes;
+    std::string before; // the record as this unit first read it; empty when an earlier step touched it
   };
+  void queue(char op, Table &table, std::uint32_t recno, std::string bytes);
   std::string nameOf(const Table &table);
 
   std::string folder_;
   std::vector<Step> steps_;
+  std::set<std::pair<const Table *, std::uint32_t>> touched_; // records a step of the unit names
   std::map<const Table *, std::string> names_; // each table's folder checked once a unit
   std::function<void(std::size_t)> hook_;
 };

@@ -43,6 +43,14 @@ private:
   bool taken_ = false;
 };
 
+// Every table this process has open for writing.
+std::vector<Table *> &openTables() {
+  static std::vector<Table *> tables;
+  return tables;
+}
+
+constexpr std::size_t kPendingByte = 14;
+
 std::mt19937 &stampSource() {
   static std::mt19937 gen{std::random_device{}() ^ std::uint32_t(::getpid())};
   return gen;
@@ -55,6 +63,8 @@ std::mt19937 &stampSource() {
 
 Table::~Table() {
   unmapRecords();
+  auto &open = openTables();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
   if (fd_ >= 0) ::close(fd_); // closing the descriptor gives up every lock taken through it
 }
 
@@ -121,7 +131,34 @@ std::unique_ptr<Table> Table::open(const std::string &path, OpenMode mode) {
   t->settlePack();
 
   t->readHeader(true);
+  if (mode != OpenMode::ReadOnly) {
+    struct stat st {};
+    if (::fstat(t->fd_, &st) == 0) t->dev_ = std::uint64_t(st.st_dev), t->ino_ = std::uint64_t(st.st_ino);
+    openTables().push_back(t.get());
+  }
   return t;
+}
+
+Table *Table::openFor(const std::string &path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  Table *found = nullptr;
+  for (Table *t : openTables())
+    if (t->dev_ == std::uint64_t(st.st_dev) && t->ino_ == std::uint64_t(st.st_ino) && (!found || t->headerLocked()))
+      found = t;
+  return found;
+}
+
+bool Table::unitPendingMarked() const { return memory_.size() > kPendingByte && memory_[kPendingByte] != 0; }
+
+void Table::markUnitPending(bool pending) {
+  requireWritable();
+  BriefHeaderLock lock(*this);
+  char h[32];
+  readAll(fd_, h, sizeof h, 0, path_);
+  const char mark = pending ? 1 : 0;
+  if (h[kPendingByte] != mark) writeAll(fd_, &mark, 1, kPendingByte, path_);
+  memory_[kPendingByte] = mark;
 }
 
 void Table::readHeader(bool initial) {
@@ -695,6 +732,14 @@ void Table::refreshUnderLock() {
   char h[32];
   readAll(fd_, h, sizeof h, 0, path_);
   if (le32(h + 16) != change_ || le32(h + 4) != count_) readHeader(false);
+  // Kept as the file has it, so that a header write never clears another desktop's mark.
+  memory_[kPendingByte] = h[kPendingByte];
+  if (h[kPendingByte] != 0) {
+    detail::settlePendingUnits(*this);
+    readAll(fd_, h, sizeof h, 0, path_);
+    if (le32(h + 16) != change_ || le32(h + 4) != count_) readHeader(false);
+    memory_[kPendingByte] = h[kPendingByte];
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -293,6 +293,17 @@ public:
   void unlockHeader();
   bool headerLocked() const { return headerLocked_; }
 
+  // A mark in the header (the byte dBase IV keeps for an incomplete transaction) that a unit of
+  // work of some desktop may be under way on this table: set before the unit's first change and
+  // cleared once no journal is left in the folder. Every write that finds it set first has the
+  // units of dead desktops finished or undone (see UnitOfWork), so that no write ever lands on
+  // records a dead unit left half made.
+  void markUnitPending(bool pending);
+  bool unitPendingMarked() const;
+  // The table of this file that this process already has open for writing, or null: recovery works
+  // through it, so that a lock this process holds on the table never stands in its own way.
+  static Table *openFor(const std::string &path);
+
   // Takes in what other processes wrote since the last look. Every read through a Cursor does this.
   void refresh();
 
@@ -359,6 +370,7 @@ private:
   std::vector<std::unique_ptr<Tag>> tags_;
   mutable std::uint32_t deletedCount_ = 0;
   bool headerLocked_ = false;
+  std::uint64_t dev_ = 0, ino_ = 0; // the file's identity, for openFor()
   bool headerOnly_ = false; // scanFile: the records are read in blocks, not held
   std::vector<std::uint32_t> lockedRecords_;
 };

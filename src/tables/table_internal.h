@@ -57,6 +57,9 @@ struct Table::Tag {
 
 namespace detail {
 
+// Finishes or undoes the units dead desktops left in the table's folder, when its header says one
+// may be pending; called by every write under the table's header lock (journal.cpp).
+void settlePendingUnits(Table &table);
 
 constexpr std::uint64_t kMaxFile = 0x7FFFFFFE; // the byte where the header lock sits
 

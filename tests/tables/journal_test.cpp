@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <functional>
 #include <random>
 #include <sys/wait.h>
@@ -90,6 +91,82 @@ TEST(UnitOfWork, AUnitStoppedHalfwayIsFinishedByRecover) {
   EXPECT_EQ(c.journals(), 0u);
 }
 
+// A unit whose process dies after two of its five changes (the claim's lines 1 and 2 deleted).
+void dieHalfway(Claim &c) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto headers = Table::open(c.dir.file("ap_listc.dbf"));
+    auto lines = Table::open(c.dir.file("ap_listm.dbf"));
+    UnitOfWork u(c.dir.path());
+    for (std::uint32_t n = 1; n <= 4; ++n) u.remove(*lines, n);
+    u.remove(*headers, 1);
+    u.onStep([](std::size_t done) {
+      if (done == 2) ::raise(SIGKILL);
+    });
+    u.commit();
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(c.journals(), 1u);
+}
+
+TEST(UnitOfWork, ADeadUnitIsFinishedBeforeAnyOtherWriteToItsTables) {
+  Claim c; // its tables were open here before the other desktop died
+  dieHalfway(c);
+  Record r = c.lines->read(4);
+  r.setNum("qty", 55);
+  c.lines->update(r); // a plain write, with no recovery asked for
+  EXPECT_EQ(c.journals(), 0u);
+  c.headers->refresh();
+  EXPECT_EQ(c.lines->count(), 0u);
+  EXPECT_EQ(c.headers->count(), 0u);
+  EXPECT_FALSE(c.lines->unitPendingMarked());
+  EXPECT_FALSE(Table::open(c.dir.file("ap_listc.dbf"))->unitPendingMarked());
+}
+
+TEST(UnitOfWork, ADeadUnitIsNeverReplayedOntoARecordChangedSinceButUndone) {
+  Claim c;
+  dieHalfway(c);
+  { // a writer that knows nothing of journals changes line 4, which the unit was still to delete
+    Record r = c.lines->read(4);
+    r.setNum("qty", 99);
+    std::fstream f(c.dir.file("ap_listm.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(c.lines->headerLength() + 3 * c.lines->recordLength());
+    f.write(r.bytes().data(), std::streamsize(r.bytes().size()));
+  }
+  auto lines = UnitOfWork::recover(c.dir.path());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("was undone"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("ap_listm.dbf record 4"), std::string::npos) << lines[0];
+  EXPECT_EQ(c.journals(), 0u);
+  auto after = Table::open(c.dir.file("ap_listm.dbf"));
+  EXPECT_EQ(after->count(), 4u); // lines 1 and 2 given back, 3 never deleted
+  EXPECT_EQ(after->view(4).integer("qty"), 99);
+  EXPECT_EQ(after->view(1).integer("qty"), 10);
+  EXPECT_EQ(Table::open(c.dir.file("ap_listc.dbf"))->count(), 1u);
+}
+
+TEST(UnitOfWork, RefusesToWriteOverARecordChangedSinceItWasRead) {
+  Claim c;
+  UnitOfWork u(c.dir.path());
+  Record r = c.lines->read(2);
+  r.setNum("qty", 1);
+  u.update(*c.lines, r);
+  u.remove(*c.headers, 1);
+  {
+    auto other = Table::open(c.dir.file("ap_listm.dbf"));
+    Record o = other->read(2);
+    o.setNum("qty", 2);
+    other->update(o);
+  }
+  EXPECT_THROW(u.commit(), TableError);
+  EXPECT_EQ(Table::open(c.dir.file("ap_listm.dbf"))->view(2).integer("qty"), 2);
+  EXPECT_EQ(Table::open(c.dir.file("ap_listc.dbf"))->count(), 1u);
+  EXPECT_EQ(c.journals(), 0u);
+}
+
 TEST(UnitOfWork, LeavesAloneAJournalWhoseOwnerIsAliveAndSetsAsideAnIncompleteOne) {
   Claim c;
   int atWork[2], release[2];
@@ -123,7 +200,7 @@ TEST(UnitOfWork, LeavesAloneAJournalWhoseOwnerIsAliveAndSetsAsideAnIncompleteOne
   EXPECT_FALSE(std::filesystem::exists(c.dir.file(".unit-1-3.jnl.part")));
 
   // A journal cut short once it was whole is damage: it is set aside and said so.
-  { std::ofstream(c.dir.file(".unit-1-2.jnl")) << "XJOURNAL2\n\x05"; }
+  { std::ofstream(c.dir.file(".unit-1-2.jnl")) << "XJOURNAL3\n\x05"; }
   auto lines = UnitOfWork::recover(c.dir.path());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("cut short"), std::string::npos) << lines[0];
@@ -176,7 +253,8 @@ TEST(UnitOfWork, RefusesATableOfAnotherFolder) {
   EXPECT_THROW(u.remove(*c.lines, 1), TableError);
 }
 
-// A journal as a planted file would hold it: one removal per name.
+// A journal as a planted file would hold it: one removal per name of a record of blanks (one
+// numeric field of 6), with the record's former bytes.
 std::string journalFile(const std::vector<std::string> &names) {
   auto u32 = [](std::string &o, std::uint64_t v, int n) {
     for (int i = 0; i < n; ++i) o += char(v >> (8 * i));
@@ -188,10 +266,13 @@ std::string journalFile(const std::vector<std::string> &names) {
     u32(body, name.size(), 4);
     body += name;
     u32(body, 1, 4);
+    body += '\x02';
+    u32(body, 7, 4);
+    body += std::string(7, ' ');
   }
   std::uint64_t h = 1469598103934665603ULL;
   for (unsigned char ch : body) h = (h ^ ch) * 1099511628211ULL;
-  std::string file = "XJOURNAL2\n";
+  std::string file = "XJOURNAL3\n";
   u32(file, body.size(), 8);
   file += body;
   u32(file, h, 8);
@@ -215,7 +296,7 @@ TEST(UnitOfWork, AJournalThatIsDamagedOrReachesOutsideItsFolderIsSetAsideAndChan
       {"a link to another folder's table", [](const std::string &) { return journalFile({"link.dbf"}); }, false, "not a regular file"},
       {"a bad checksum", [&](const std::string &) { std::string f = whole; f[f.size() - 12] ^= 1; return f; }, false, "checksum"},
       {"a truncated journal", [&](const std::string &) { return whole.substr(0, whole.size() - 3); }, false, "cut short"},
-      {"a journal far too large", [&](const std::string &) { return whole; }, false, "far too large", 257u << 20},
+      {"a journal far too large", [&](const std::string &) { return whole; }, false, "far too large", (std::uintmax_t(4) << 30) + 1},
       {"a journal of the older format", [&](const std::string &) { std::string f = whole; f[8] = '1'; return f; }, false, "older version"},
   };
   for (const Case &k : cases) {
@@ -311,7 +392,7 @@ TEST(UnitOfWork, ChangesWrittenTogetherLeaveWhatChangesOneAtATimeLeave) {
     const std::uint32_t total = initial + places;
     for (int i = 0, n = int(gen() % 80); i < n; ++i) {
       const char op = "UUDR"[gen() % 4];
-      ops.push_back({op, pick(total + 2), names[gen() % names.size()], std::int64_t(gen() % 9)}); // past the end: skipped
+      ops.push_back({op, pick(total), names[gen() % names.size()], std::int64_t(gen() % 9)});
     }
     for (std::uint32_t p = initial + 1; p <= total; ++p)
       if (gen() % 2) ops.push_back({'U', p, names[gen() % names.size()], 5}), ops.push_back({'R', p, {}, 0});
@@ -328,7 +409,7 @@ TEST(UnitOfWork, ChangesWrittenTogetherLeaveWhatChangesOneAtATimeLeave) {
       for (const Op &o : ops) {
         if (o.op == 'D') u.remove(*t, o.recno);
         else if (o.op == 'R') u.recall(*t, o.recno);
-        else if (o.recno <= t->physicalCount()) {
+        else {
           Record r = t->read(o.recno);
           r.set("name", o.name);
           r.setNum("qty", o.qty);

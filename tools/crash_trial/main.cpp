@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -36,6 +37,7 @@ struct Options {
   // is counted as tolerated instead of failed (and shown as such), so that a short run stays a
   // guard against every other fault meanwhile.
   std::vector<std::string> tolerate;
+  bool second = true; // a second desktop writes right after each kill
 };
 
 struct Tally {
@@ -58,11 +60,79 @@ void prepare(const std::string &root, const std::string &templ) {
   fs::copy(templ, root, fs::copy_options::recursive);
 }
 
-// One child over a fresh copy of the template, killed after `delayUs` (never, when negative).
+// What a child process said on its pipe, a line each; a line cut while it was said is no report.
+std::string drain(int fd) {
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) said.append(buf, std::size_t(n));
+  ::close(fd);
+  return said;
+}
+
+void takeReports(const std::string &said, const char *who, std::vector<std::string> &facts, Outcome &o, bool count) {
+  std::istringstream in(said);
+  for (std::string line; std::getline(in, line);) {
+    if (in.eof() && said.back() != '\n') break;
+    if (line.rfind("fail ", 0) == 0) o.verdict.problems.push_back(std::string(who) + " failed: " + line.substr(5));
+    else facts.push_back(line), o.commits += count;
+  }
+}
+
+// The second desktop, its screen open over the folder; it writes once told that the child is dead.
+struct SecondDesktop {
+  pid_t pid = -1;
+  int go = -1, said = -1;
+  SecondDesktop(const WritePath &path, const Folders &f) {
+    int ready[2], start[2], out[2];
+    if (::pipe(ready) != 0 || ::pipe(start) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      ::close(ready[0]), ::close(start[1]), ::close(out[0]);
+      auto say = [&](const std::string &line) {
+        std::string l = line + "\n";
+        if (::write(out[1], l.data(), l.size()) != ssize_t(l.size())) ::_exit(3);
+      };
+      try {
+        secondDesktop(f, path.name, [&] {
+          char c = 'r';
+          if (::write(ready[1], &c, 1) != 1 || ::read(start[0], &c, 1) != 1) ::_exit(4);
+        }, say);
+      } catch (const std::exception &e) {
+        say(std::string("fail ") + e.what());
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]), ::close(start[0]), ::close(out[1]);
+    char c = 0;
+    const bool up = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    go = start[1], said = out[0];
+    if (!up) finish(); // it failed before it was ready: what it said tells why
+  }
+  // Lets it write, waits for its end and returns what it said.
+  std::string finish() {
+    if (go >= 0) (void)!::write(go, "g", 1), ::close(go), go = -1;
+    std::string text = said >= 0 ? drain(said) : std::string();
+    said = -1;
+    if (pid > 0) ::waitpid(pid, nullptr, 0), pid = -1;
+    return text;
+  }
+  ~SecondDesktop() { finish(); }
+};
+
+// One child over a fresh copy of the template, killed after `delayUs` (never, when negative); then,
+// when asked, the second desktop writes.
 Outcome trial(const WritePath &path, const std::string &root, const std::string &templ,
-              const std::vector<std::string> &seedFacts, long delayUs) {
+              const std::vector<std::string> &seedFacts, long delayUs, bool second) {
   prepare(root, templ);
   Folders f = foldersIn(root);
+  // Paths that need the folder to themselves meet the second desktop only after the kill; a restore,
+  // whose outcome is a backup whole, not at all.
+  const bool exclusive = path.name == "pack" || path.name == "restore";
+  second = second && path.name != "restore";
+  std::unique_ptr<SecondDesktop> other = second && !exclusive ? std::make_unique<SecondDesktop>(path, f) : nullptr;
   int pipefd[2];
   if (::pipe(pipefd) != 0) throw std::runtime_error("pipe failed");
   auto forked = std::chrono::steady_clock::now();
@@ -90,23 +160,17 @@ Outcome trial(const WritePath &path, const std::string &root, const std::string 
   int status = 0;
   ::waitpid(child, &status, 0);
   long childUs = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - forked).count());
-  std::string said;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) said.append(buf, std::size_t(n));
-  ::close(pipefd[0]);
+  const std::string said = drain(pipefd[0]);
 
   Outcome o;
   o.childUs = childUs;
   o.uncut = WIFEXITED(status);
   std::vector<std::string> facts = seedFacts;
-  std::istringstream in(said);
-  for (std::string line; std::getline(in, line);) {
-    if (in.eof() && said.back() != '\n') break; // cut while it was being said: not a report
-    if (line.rfind("fail ", 0) == 0) o.verdict.problems.push_back("the child failed: " + line.substr(5));
-    else facts.push_back(line), ++o.commits;
-  }
+  takeReports(said, "the child", facts, o, true);
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && o.verdict.problems.empty())
     o.verdict.problems.push_back("the child ended with status " + std::to_string(WEXITSTATUS(status)));
+  if (second && !other) other = std::make_unique<SecondDesktop>(path, f);
+  if (other) takeReports(other->finish(), "the second desktop", facts, o, false);
   Verdict v = verify(f.clients, facts);
   o.verdict.problems.insert(o.verdict.problems.end(), v.problems.begin(), v.problems.end());
   o.verdict.recovery = v.recovery;
@@ -148,7 +212,8 @@ Options parse(int argc, char **argv) {
       return argv[++i];
     };
     if (a == "--kills") o.kills = std::stoi(value());
-    else if (a == "--jobs") o.jobs = std::clamp(std::stoi(value()), 1, 2);
+    else if (a == "--jobs") o.jobs = std::clamp(std::stoi(value()), 1, 8);
+    else if (a == "--alone") o.second = false;
     else if (a == "--seed") o.seed = std::stoull(value());
     else if (a == "--dir") o.dir = value();
     else if (a == "--keep") o.keep = true;
@@ -159,7 +224,7 @@ Options parse(int argc, char **argv) {
     } else {
       std::string names;
       for (const auto &p : writePaths()) names += " " + p.name;
-      throw std::runtime_error("usage: crash_trial [--kills N] [--jobs 1|2] [--seed S] [--paths a,b] [--dir D] [--keep] [--tolerate TEXT]...\n"
+      throw std::runtime_error("usage: crash_trial [--kills N] [--jobs 1..8] [--alone] [--seed S] [--paths a,b] [--dir D] [--keep] [--tolerate TEXT]...\n"
                                "paths:" + names);
     }
   }
@@ -195,7 +260,7 @@ int main(int argc, char **argv) {
   for (const WritePath *p : chosen) {
     Outcome o;
     for (int run = 0; run < 3 && o.verdict.problems.empty(); ++run) { // the shortest of three: the first runs cold
-      o = trial(*p, dir + "/calibrate", templ, seedFacts, -1);
+      o = trial(*p, dir + "/calibrate", templ, seedFacts, -1, false);
       spanUs[p->name] = run ? std::min(spanUs[p->name], o.childUs) : o.childUs;
     }
     if (!o.verdict.problems.empty() || (o.commits == 0 && p->name != "pack")) {
@@ -223,7 +288,7 @@ int main(int argc, char **argv) {
           std::uniform_int_distribution<long> delay(0, std::max(1L, span * 9 / 10));
           std::string keepAs = dir + "/failed-" + p->name + "-" + std::to_string(w) + "-" + std::to_string(k);
           try {
-            Outcome o = trial(*p, root, templ, seedFacts, delay(rng));
+            Outcome o = trial(*p, root, templ, seedFacts, delay(rng), opt.second);
             if (o.uncut) span = std::min(span, o.childUs);
             count(t, o, keepAs, root, opt.keep, opt.tolerate);
           } catch (const std::exception &e) {

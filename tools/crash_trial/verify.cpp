@@ -78,6 +78,7 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
       e.gone.insert({c, l});
       e.claims.erase({c, l});
       e.lines.erase({c, l});
+      e.inventories.erase({c, l});
     } else if (kind == "deleting") {
       in >> c >> l;
       e.claims.erase({c, l});
@@ -378,6 +379,7 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
     std::set<Claim> knownClaims;
     for (const auto &[k, no] : e.claims) knownClaims.insert(k);
     for (const auto &[k, inv] : e.inventories) knownClaims.insert(k);
+    for (const auto &[k, level] : e.copied) knownClaims.insert(k);
     for (const auto &[k, recno] : liveClaims) {
       if (knownClaims.count(k)) continue;
       if (counted[k] != *e.importShape) problems.push_back("an imported " + claimName(k) + " is not whole");

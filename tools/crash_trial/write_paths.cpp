@@ -3,7 +3,7 @@
 #include "core/store/client_data.h"
 #include "core/store/client_tables.h"
 #include "core/clients/clis_screen.h"
-#include "core/clients/copy_list.h"
+#include "core/transfer/copy_list.h"
 #include "core/shell/lookups.h"
 #include "core/maintenance/ap_rndx.h"
 #include "core/maintenance/backup.h"
@@ -265,11 +265,16 @@ void worksheetSave(const Folders &f, const Report &report) {
 
 // The claim file read once and stored again and again, as new clients and as new claims of Alpha.
 // A first store into a scratch folder tells what one whole import holds.
-void importClaims(const Folders &f, const Report &report) {
+core::transfer::Conversion readClaimFile(const Folders &f) {
   core::transfer::ReadResult file = core::transfer::readTransferFile(f.clients + "../transfer/claim.XC4", core::transfer::Kind::xc4);
   if (!file.accepted) throw tables::TableError("the claim file is refused: " + file.message);
   core::transfer::Conversion conversion;
   for (const auto &r : file.records) conversion.rows.emplace_back(r);
+  return conversion;
+}
+
+void importClaims(const Folders &f, const Report &report) {
+  const core::transfer::Conversion conversion = readClaimFile(f);
   {
     const std::string scratch = f.clients + "../scratch/";
     std::filesystem::create_directories(scratch);
@@ -322,36 +327,87 @@ void exportClaim(const Folders &f, const Report &report) {
   }
 }
 
-// Zeta's claim copied again and again, plant names only and with detail by turns, the location and
-// terms confirmed as they are; each new claim is reported once the copy has stored it.
-void copyClaims(const Folders &f, const Report &report) {
-  Session s(f);
-  s.show("Zeta");
-  const core::clients::ClientValues client = s.screen->clientValues();
-  const core::clients::ClaimValues old = s.screen->claimValues();
-  if (client.client_id != kZeta || old.list_no != 1) throw tables::TableError("the claim to copy is not shown");
-  OpenCatalog catalog(f);
-  report("copying"); // from here on the claim copied is held to its seeded bytes
+// Copies of Zeta's claim, as Copy List makes them with the location and terms confirmed as they are.
+struct Copier {
+  Session &s;
+  OpenCatalog catalog;
+  core::clients::ClientValues client;
+  core::clients::ClaimValues old;
   int detail = 1;
-  core::clients::CopyContext context{s.data->tables(),
-                                     f.clients,
-                                     *catalog.rsozone,
-                                     *catalog.botnical,
-                                     {*s.nstat, *s.counties, core::shell::stateNames(*s.nstat)},
-                                     [&detail](core::clients::CopyDialog &d) {
-                                       d.choose(detail - 1);
-                                       d.press(core::clients::CopyControl::cmdOK);
-                                     },
-                                     [](core::clients::ChgsDialog &d) { d.press(core::clients::ChgsControl::CmdClose); },
-                                     [](const std::string &, const std::string &, const std::string &) {}};
-  for (int i = 1; i <= kRounds; ++i) {
-    detail = i % 2 ? 1 : 2;
+  core::transfer::CopyContext context;
+  Copier(Session &session, const Folders &f)
+      : s(session), catalog(f), context{s.data->tables(),
+                                        f.clients,
+                                        *catalog.rsozone,
+                                        *catalog.botnical,
+                                        {*s.nstat, *s.counties, core::shell::stateNames(*s.nstat)},
+                                        [this](core::clients::CopyDialog &d) {
+                                          d.choose(detail - 1);
+                                          d.press(core::clients::CopyControl::cmdOK);
+                                        },
+                                        [](core::clients::ChgsDialog &d) { d.press(core::clients::ChgsControl::CmdClose); },
+                                        [](const std::string &, const std::string &, const std::string &) {}} {
+    s.show("Zeta");
+    client = s.screen->clientValues();
+    old = s.screen->claimValues();
+    if (client.client_id != kZeta || old.list_no != 1) throw tables::TableError("the claim to copy is not shown");
+  }
+  // One copy at this level (1 names, 2 with detail), reported once stored.
+  void copy(int level, const Report &report) {
+    detail = level;
     const std::size_t alerts = s.ui.alerts.size();
-    const std::int64_t listNo = core::clients::clis_i_copy(context, s.ui, client, old);
+    const std::int64_t listNo = core::transfer::clis_i_copy(context, s.ui, client, old);
     if (listNo == 0 || s.ui.alerts.size() != alerts)
       throw tables::TableError("the copy failed: " + (s.ui.alerts.size() == alerts ? std::string("nothing made") : s.ui.alerts.back()));
     report("copied " + claimKey(kZeta, listNo) + " " + std::to_string(detail));
   }
+};
+
+// Zeta's claim copied again and again, plant names only and with detail by turns; each new claim is
+// reported once the copy has stored it.
+void copyClaims(const Folders &f, const Report &report) {
+  Session s(f);
+  Copier copier(s, f);
+  report("copying"); // from here on the claim copied is held to its seeded bytes
+  for (int i = 1; i <= kRounds; ++i) copier.copy(i % 2 ? 1 : 2, report);
+}
+
+// One round of the worksheet's changes to Epsilon's claim (see worksheetSave), saved: the old or the
+// new inventory from the report of the saving on.
+void saveOnce(core::worksheet::WorkingTables &w, core::worksheet::BuilScreen &screen, testing_support::FakeUi &ui,
+              const OpenCatalog &catalog, int i, const Report &report) {
+  core::worksheet::LineNumbers numbers(w);
+  const std::int64_t serial = 101 + i % 3;
+  if (!w.find(serial, "N")) {
+    std::optional<core::worksheet::Plant> p = core::worksheet::catalogPlant(catalog.plants(), serial);
+    if (!p) throw tables::TableError("the trial catalog does not list plant " + std::to_string(serial));
+    const auto id = w.addPlant(*p);
+    w.addLine(id, trialLine(numbers.next(), i, true));
+  }
+  w.forEachLine([&](core::worksheet::LineId id, const core::worksheet::Line &line) {
+    core::worksheet::Line l = line;
+    l.qty = 1000 + i;
+    w.updateLine(id, l);
+  });
+  w.refreshAllFlags();
+  const std::string sig = inventory(w);
+  report("saving " + claimKey(kEpsilon, 1) + " " + sig);
+  std::size_t alerts = ui.alerts.size();
+  screen.press(core::worksheet::BuilScreen::Control::cmgSavenow);
+  if (ui.alerts.size() != alerts) throw tables::TableError("the save failed: " + ui.alerts.back());
+  report("inventory " + claimKey(kEpsilon, 1) + " " + sig);
+}
+
+// Deletes a claim on the client screen; reports it gone once it is no longer there.
+void deleteClaim(Session &s, std::int64_t client, std::int64_t list, const char *name, const Report &report) {
+  s.show(name);
+  s.screen->clis_i_get(client, list);
+  if (s.screen->claimValues().list_no != list) return report("gone " + claimKey(client, list)); // gone already
+  report("deleting " + claimKey(client, list));
+  s.ui.answers = {true};
+  s.screen->press(Control::cmdI_delete);
+  s.screen->clis_i_get(client, list);
+  if (s.screen->claimValues().list_no != list) report("gone " + claimKey(client, list));
 }
 
 // Puts the two seeded backups back in turn, each after backing up the tables it replaces.
@@ -366,6 +422,31 @@ void restoreBackups(const Folders &f, const std::function<void(const std::string
 }
 
 } // namespace
+
+void secondDesktop(const Folders &f, const std::string &path, const std::function<void()> &opened, const Report &report) {
+  Session s(f);
+  OpenCatalog catalog(f);
+  const core::transfer::Conversion conversion = readClaimFile(f);
+  Copier copier(s, f);
+  opened(); // the other desktop is killed now
+  if (path == "worksheet_save") {
+    deleteClaim(s, kEpsilon, 1, "Epsilon", report); // the claim whose save was cut
+  } else {
+    core::store::ClientTables stored = s.data->tables();
+    core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), kEpsilon, 1);
+    testing_support::FakeUi ui;
+    core::worksheet::BuilScreen screen(core::worksheet::buil_header(stored, *catalog.causes, kEpsilon, 1), w, stored,
+                                       f.clients, catalog.plants(), {}, ui);
+    saveOnce(w, screen, ui, catalog, 1, report);
+    deleteClaim(s, kGamma, 1, "Gamma", report);
+  }
+  core::store::ClientTables t = s.data->tables();
+  core::transfer::Stored imported =
+      core::transfer::storeImport(t, f.clients, conversion, {core::transfer::Kind::xc4, 2, false, kAlpha, "IMP-B"});
+  if (!imported) throw tables::TableError("the import failed: " + imported.refusal);
+  report("imported " + claimKey(imported.clientId, imported.listNo));
+  copier.copy(2, report);
+}
 
 std::string inventory(const core::worksheet::WorkingTables &w) {
   std::vector<std::string> parts;

@@ -41,6 +41,14 @@ struct WritePath {
 
 const std::vector<WritePath> &writePaths();
 
+// Another desktop on the same folder, its client screen open before the trial's child is killed
+// (`opened` returns once it is), which then writes at once what a second adjuster would: after a
+// cut worksheet save it deletes the claim saved; after any other path it saves that claim's
+// worksheet and deletes a claim of Gamma; then it imports the claim file as a new claim of Alpha
+// and copies Zeta's claim with its detail. It reports as the paths do.
+void secondDesktop(const Folders &folders, const std::string &path, const std::function<void()> &opened,
+                   const std::function<void(const std::string &)> &report);
+
 // Fills a fresh client data folder and catalog folder with what every path works on, and returns
 // the facts it holds in the form of report lines (plus "lines <client> <list_no> <m> <s> <n>": the
 // line counts of a seeded claim in ap_listm, ap_lists and ap_listn; "copy source <client> <list_no>

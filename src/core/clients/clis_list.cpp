@@ -1,5 +1,6 @@
 #include "core/clients/clis_list.h"
 
+#include "core/store/claim_records.h"
 #include "tables/text.h"
 
 #include <algorithm>
@@ -23,15 +24,15 @@ std::optional<std::size_t> BrowseList::search(std::string_view typed) const {
 
 BrowseList clis_c_list(tables::Table &client, std::string_view tag, std::uint32_t at) {
   const bool byPolicy = tag == "policy";
-  const int fName = client.fieldIndex("name"), fPolicy = client.fieldIndex("policy");
+  const store::ClientCodec codec(client);
   std::vector<BrowseRow> rows;
   std::size_t current = 0;
   tables::Cursor c(client, tag);
   for (bool more = c.first(); more; more = c.next()) {
-    const tables::RecordView r = c.view();
-    std::string name(text::trimRight(r.raw(fName))), policy(text::trimRight(r.raw(fPolicy)));
-    if (r.recno() == at) current = rows.size();
-    rows.push_back({r.recno(), 0, c.key(), byPolicy ? std::vector{policy, name} : std::vector{name, policy}});
+    const store::ClientRecord r = codec.decode(c.view());
+    std::string name(text::trimRight(r.name)), policy(text::trimRight(r.policy));
+    if (c.recno() == at) current = rows.size();
+    rows.push_back({c.recno(), 0, c.key(), byPolicy ? std::vector{policy, name} : std::vector{name, policy}});
   }
   std::vector<BrowseColumn> columns =
       byPolicy ? std::vector<BrowseColumn>{{"Policy", 14}, {"Name", 55}} : std::vector<BrowseColumn>{{"Name", 40}, {"Policy", 14}};
@@ -39,19 +40,16 @@ BrowseList clis_c_list(tables::Table &client, std::string_view tag, std::uint32_
 }
 
 BrowseList clis_u_list(tables::Table &ap_listc, std::int64_t clientId, std::int64_t at) {
-  const int fList = ap_listc.fieldIndex("list_no"), fClaim = ap_listc.fieldIndex("claim_no");
-  const int fDate = ap_listc.fieldIndex("date_loss"), fCode = ap_listc.fieldIndex("loss_code");
+  const store::HeaderCodec codec(ap_listc);
   const std::string client = text::key8(clientId);
   std::vector<BrowseRow> rows;
   tables::Cursor c(ap_listc, "key");
   for (bool more = c.seek(client); more && c.key().compare(0, client.size(), client) == 0; more = c.next()) {
-    const tables::RecordView r = c.view();
-    const tables::Date loss = r.date(fDate);
-    const std::int64_t claimNo = r.integer(fClaim), listNo = r.integer(fList);
+    const store::HeaderRecord r = codec.decode(c.view(), false);
     // A blank date sorts as blanks, before every real date.
-    std::string key = loss.ymd() + text::rightAligned(claimNo, 10) + text::key4(listNo);
-    rows.push_back({r.recno(), listNo, std::move(key),
-                    {loss.mdy(), std::to_string(claimNo), std::string(text::trimRight(r.raw(fCode)))}});
+    std::string key = r.date_loss.ymd() + text::rightAligned(r.claim_no, 10) + text::key4(r.list_no);
+    rows.push_back({c.recno(), r.list_no, std::move(key),
+                    {r.date_loss.mdy(), std::to_string(r.claim_no), std::string(text::trimRight(r.loss_code))}});
   }
   std::sort(rows.begin(), rows.end(), [](const BrowseRow &a, const BrowseRow &b) { return a.key < b.key; });
   std::size_t current = 0;

@@ -566,8 +566,7 @@ bool ClientFolderLock::backupTurn(int seconds) {
 
 void ClientFolderLock::endBackupTurn() { tables::file_lock::unlock(fd_, kBackupByte); }
 
-Restored restoreBackup(const std::string &g_data2, const std::string &folderIn, const std::string &backups, int keep,
-                       const std::function<void(std::size_t)> &afterStep) {
+Restored restoreBackup(const std::string &g_data2, const std::string &folderIn, const std::string &backups, int keep) {
   const std::string src = shell::asFolder(g_data2), folder = shell::asFolder(folderIn);
   if (std::vector<std::string> problems = verifyBackup(folder); !problems.empty())
     throw TableError("The backup " + folder + " does not read back whole:;" + problems.front());
@@ -616,8 +615,14 @@ Restored restoreBackup(const std::string &g_data2, const std::string &folderIn, 
     if (std::find(targets.begin(), targets.end(), lower(name)) == targets.end()) swap.remove(name);
   }
   syncFolder(src);
-  if (afterStep) swap.onStep(afterStep);
-  swap.commit();
+  try {
+    swap.commit();
+  } catch (const TableError &e) {
+    // Its journal may be in place: the swap is finished now if it can be, as the next open would.
+    tables::FileSwap::recover(src);
+    if (unitsUnderWay(src))
+      throw TableError(std::string(e.what()) + ";The restore will be finished when the client data is next opened.");
+  }
   held.clear();
   if (keep > 0) pruneBackups(backups, src, keep);
   return done;

@@ -93,9 +93,9 @@ struct Restored {
 
 // Replaces the five client data tables of `g_data2` by those of the backup `folder`, after checking
 // the backup again and backing up the current tables into `backups`: the renames are one step (a
-// kill leaves the old tables or the restored ones). `lock` must hold the folder alone. Throws
-// TableError (LockRefused while another program has a table open); nothing is replaced then.
-Restored restoreBackup(const std::string &g_data2, const std::string &folder, const std::string &backups, int keep,
-                       const std::function<void(std::size_t)> &afterStep = {});
+// kill leaves the old tables or the restored ones). The caller holds the folder alone
+// (ClientFolderLock::alone()). Throws TableError (LockRefused while another program has a table
+// open); nothing is replaced then, unless the text says the restore is to be finished at the next open.
+Restored restoreBackup(const std::string &g_data2, const std::string &folder, const std::string &backups, int keep);
 
 } // namespace core::maintenance

@@ -1,5 +1,6 @@
 #include "core/reports/client_report.h"
 
+#include "core/store/claim_records.h"
 #include "tables/text.h"
 
 #include <algorithm>
@@ -21,56 +22,55 @@ std::tuple<int, int, int> ymd(const tables::Date &d) { return {d.year, d.month, 
 // A blank date comes before every date, as it sorts in the tables.
 bool notBefore(const tables::Date &d, const tables::Date &limit) { return ymd(d) >= ymd(limit); }
 
-RepcRow clientPart(const RecordView &c) {
+RepcRow clientPart(const store::ClientRecord &c) {
   RepcRow row;
-  row.client_id = c.integer("client_id");
-  row.name = c.str("name");
-  row.policy = c.str("policy");
-  row.address1 = c.str("address1");
-  row.address2 = c.str("address2");
-  row.city = c.str("city");
-  row.state = c.str("state");
-  row.zip = c.str("zip");
-  row.cat_policy = c.str("cat_policy");
-  row.opt_units = c.str("opt_units");
+  row.client_id = c.client_id;
+  row.name = c.name;
+  row.policy = c.policy;
+  row.address1 = c.address1;
+  row.address2 = c.address2;
+  row.city = c.city;
+  row.state = c.state;
+  row.zip = c.zip;
+  row.cat_policy = c.cat_policy;
+  row.opt_units = c.opt_units;
   return row;
 }
 
-void claimPart(RepcRow &row, const RecordView &h) {
-  row.list_no = h.integer("list_no");
-  row.descript = h.memo("descript");
-  row.loc_state = h.str("loc_state");
-  row.loc_county = h.str("loc_county");
-  row.zone = h.str("zone");
-  row.coninstype = int(h.integer("coninstype"));
-  row.fginstype = int(h.integer("fginstype"));
-  row.unit_no = h.str("unit_no");
-  row.adjuster = h.str("adjuster");
-  row.loss_code = h.str("loss_code");
-  row.date_loss = h.date("date_loss");
-  row.date_work = h.date("date_work");
-  row.claim_no = h.integer("claim_no");
-  row.cropyear = h.str("cropyear");
-  row.inspection = h.logical("inspection");
+void claimPart(RepcRow &row, const store::HeaderRecord &h) {
+  row.list_no = h.list_no;
+  row.descript = h.descript;
+  row.loc_state = h.loc_state;
+  row.loc_county = h.loc_county;
+  row.zone = h.zone;
+  row.coninstype = int(h.coninstype);
+  row.fginstype = int(h.fginstype);
+  row.unit_no = h.unit_no;
+  row.adjuster = h.adjuster;
+  row.loss_code = h.loss_code;
+  row.date_loss = h.date_loss;
+  row.date_work = h.date_work;
+  row.claim_no = h.claim_no;
+  row.cropyear = h.cropyear;
+  row.inspection = h.inspection;
 }
 
-bool clientSelected(const RecordView &c, const RepcSelection &s) {
-  if (s.limname && !inTypedRange(c.raw("name"), s.begname, s.endname)) return false;
-  if (s.limpolicy && !inTypedRange(c.raw("policy"), s.begpolicy, s.endpolicy)) return false;
+bool clientSelected(const store::ClientRecord &c, const RepcSelection &s) {
+  if (s.limname && !inTypedRange(c.name, s.begname, s.endname)) return false;
+  if (s.limpolicy && !inTypedRange(c.policy, s.begpolicy, s.endpolicy)) return false;
   return true;
 }
 
-bool claimSelected(const RecordView &h, const RepcSelection &s) {
-  if (s.limstate && !ieq(h.raw("loc_state"), text::pad(s.loc_state, 2))) return false;
+bool claimSelected(const store::HeaderRecord &h, const RepcSelection &s) {
+  if (s.limstate && !ieq(h.loc_state, text::pad(s.loc_state, 2))) return false;
   // Counties are compared as texts: the chosen county's box is wider than the claim's field.
   if (s.limstate && !text::trim(s.selestate).empty() && s.limcnty &&
-      !ieq(text::trim(h.raw("loc_county")), text::trim(s.selecnty)))
+      !ieq(text::trim(h.loc_county), text::trim(s.selecnty)))
     return false;
-  if (s.limcause && !ieq(h.raw("loss_code"), text::pad(s.loss_code, 2))) return false;
+  if (s.limcause && !ieq(h.loss_code, text::pad(s.loss_code, 2))) return false;
   if (s.limdate) {
-    const tables::Date loss = h.date("date_loss");
-    if (!s.begdate.blank() && !notBefore(loss, s.begdate)) return false;
-    if (!s.enddate.blank() && !notBefore(s.enddate, loss)) return false;
+    if (!s.begdate.blank() && !notBefore(h.date_loss, s.begdate)) return false;
+    if (!s.enddate.blank() && !notBefore(s.enddate, h.date_loss)) return false;
   }
   return true;
 }
@@ -113,23 +113,29 @@ std::string criteria(const RepcSelection &s) {
 
 std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s) {
   // The clients by id, for the join and for finding those without claims.
-  std::map<std::int64_t, std::uint32_t> clients;
-  const int fId = client.fieldIndex("client_id");
+  const store::ClientCodec clientCodec(client);
+  const store::HeaderCodec headerCodec(ap_listc);
+  std::map<std::int64_t, store::ClientRecord> clients;
   client.scan([&](const RecordView &c) {
-    clients.emplace(c.integer(fId), c.recno());
+    store::ClientRecord r = clientCodec.decode(c);
+    clients.emplace(r.client_id, std::move(r));
     return true;
   });
 
   std::vector<RepcRow> rows;
   std::map<std::int64_t, bool> hasClaim;
-  const int fClaimClient = ap_listc.fieldIndex("client_id");
-  ap_listc.scan([&](const RecordView &h) {
-    const std::int64_t id = h.integer(fClaimClient);
+  const store::ClaimFields claimFields(ap_listc);
+  ap_listc.scan([&](const RecordView &view) {
+    const std::int64_t id = view.integer(claimFields.client_id);
     auto it = clients.find(id);
     if (it == clients.end()) return true;
     hasClaim[id] = true;
-    const RecordView c = client.view(it->second);
-    if (!clientSelected(c, s) || !claimSelected(h, s)) return true;
+    const store::ClientRecord &c = it->second;
+    if (!clientSelected(c, s)) return true;
+    // The description is read only for a claim the report takes.
+    store::HeaderRecord h = headerCodec.decode(view, false);
+    if (!claimSelected(h, s)) return true;
+    h.descript = headerCodec.decode(view).descript;
     RepcRow row = clientPart(c);
     claimPart(row, h);
     rows.push_back(std::move(row));
@@ -137,9 +143,8 @@ std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table 
   });
 
   if (!s.limstate && !s.limcnty && !s.limcause && !s.limdate) {
-    for (const auto &[id, recno] : clients) {
+    for (const auto &[id, c] : clients) {
       if (hasClaim.count(id)) continue;
-      const RecordView c = client.view(recno);
       if (!clientSelected(c, s)) continue;
       RepcRow row = clientPart(c);
       row.descript = kNoInventory;

@@ -2,6 +2,18 @@
 
 namespace core::reports {
 
+const char *notInsuredHeading(bool writtenAgreement, bool container, Wording wording) {
+  if (writtenAgreement && container && wording == Wording::copy)
+    return "The following written agreement plants are not insured in container due to insurance type selected. ";
+  static const char *const headings[2][2] = {
+      {"The following plants are not insured as field grown due to insurance type selected. ",
+       "The following plants are not insured in containers due to insurance type selected. "},
+      {"The following written agreement plants are not insured as field grown due to insurance type selected. ",
+       "The following written agreement plants are not insured in containers due to insurance type selected. "},
+  };
+  return headings[writtenAgreement][container];
+}
+
 std::vector<std::string> exceptionFindings(const std::string &info) {
   std::vector<std::string> lines;
   std::string current;

@@ -1,5 +1,6 @@
 #include "core/reports/worksheet_report.h"
 
+#include "core/worksheet/line_valuation.h"
 #include "tables/table.h"
 #include "tables/text.h"
 
@@ -112,7 +113,7 @@ bool rep2Selects(const Rep2Selection &s, const R1Row &row) {
     return false;
   if (s.lb_ptopt == 3 && !(std::string_view(row.position) < worksheet::linercutoff)) return false;
   if (s.lb_endorsement == 2 && !(row.price > row.price_cap && row.w_a == "N")) return false;
-  if (s.lb_endorsement == 3 && !(row.price >= row.price_cap * Decimal::fromParts(15, 1) && row.w_a == "N")) return false;
+  if (s.lb_endorsement == 3 && !(worksheet::upperEndorsement(row.price, row.price_cap) && row.w_a == "N")) return false;
   if (s.lb_waonly && row.w_a != "Y") return false;
   const char practice = s.lb_cropopt == 1 ? 'C' : 'F';
   return !row.pkg.empty() && row.pkg[0] == practice;

@@ -93,12 +93,12 @@ HeaderCodec::HeaderCodec(const tables::Table &t)
       fieldndsmt_(t.fieldIndex("fieldndsmt")), fieldrehab_(t.fieldIndex("fieldrehab")),
       unit_no_(t.findField("unit_no")), adjuster_(t.findField("adjuster")) {}
 
-HeaderRecord HeaderCodec::decode(const RecordView &r) const {
+HeaderRecord HeaderCodec::decode(const RecordView &r, bool memo) const {
   HeaderRecord h;
   h.client_id = r.integer(client_id_);
   h.list_no = r.integer(list_no_);
   h.claim_no = r.integer(claim_no_);
-  h.descript = r.memo(descript_);
+  if (memo) h.descript = r.memo(descript_);
   h.cropyear = r.str(cropyear_);
   h.loss_code = r.str(loss_code_);
   h.loc_state = r.str(loc_state_);

@@ -91,7 +91,8 @@ private:
 class HeaderCodec {
 public:
   explicit HeaderCodec(const tables::Table &t);
-  HeaderRecord decode(const tables::RecordView &r) const;
+  // `memo` false leaves the description out: a list of many claims need not read the memo file.
+  HeaderRecord decode(const tables::RecordView &r, bool memo = true) const;
   void encode(const HeaderRecord &h, tables::Record &r) const;
   HeaderRecord blank() const;
 

@@ -21,6 +21,8 @@ const char *const kClientFull = "The client table is full:;no client number abov
 const char *const kClaimsFull = "This client has 9999 claims;;no further claim can be added.";
 const char *const kOwnerGone = "This client was deleted at another desktop.;The claim was not added.";
 
+std::string folderOf(const Table &t) { return t.path().substr(0, t.path().rfind('/') + 1); }
+
 // The header locks of the tables a write adds records to, taken in the order given (so two desktops
 // never wait on each other) and given back together. A header lock is held only for the moment of
 // numbering and adding, so a refusal means another desktop is in that moment: each lock is waited
@@ -36,6 +38,10 @@ public:
       held_.push_back(t);
     }
     ok_ = true;
+    // Under the locks, before anything is numbered or read to be changed: what a desktop killed in
+    // the middle of a change left half made is finished or undone first, so that no write lands
+    // beside it and no number is given that it gives too.
+    if (!held_.empty()) tables::UnitOfWork::settle(folderOf(*held_.front()));
   }
   ~HeaderLocks() {
     for (auto it = held_.rbegin(); it != held_.rend(); ++it) (*it)->unlockHeader();
@@ -176,7 +182,7 @@ Added ClaimStore::addClient(ClientRecord client) {
   client.client_id = id;
   Record r = t_.client.blank();
   ClientCodec(t_.client).encode(client, r);
-  return {.clientId = id, .recno = t_.client.append(r)};
+  return {.clientId = id, .recno = t_.client.append(r), .refusal = {}};
 }
 
 Added ClaimStore::addHeader(HeaderRecord header) {
@@ -187,7 +193,7 @@ Added ClaimStore::addHeader(HeaderRecord header) {
   if (header.list_no > kMaxListNo) return {.refusal = kClaimsFull};
   Record r = t_.ap_listc.blank();
   HeaderCodec(t_.ap_listc).encode(header, r);
-  return {.clientId = header.client_id, .listNo = header.list_no, .recno = t_.ap_listc.append(r)};
+  return {.clientId = header.client_id, .listNo = header.list_no, .recno = t_.ap_listc.append(r), .refusal = {}};
 }
 
 template <class Fill>
@@ -331,6 +337,7 @@ Added ClaimStore::addClaim(NewClaim claim) {
 }
 
 InventorySaved ClaimStore::saveInventory(const InventoryChanges &changes) {
+  tables::UnitOfWork::settle(folder_); // a dead desktop's half-made change first
   const LineCodec lineCodec(t_.ap_listm);
   const PlantCodec catalogCodec(t_.ap_listn), agreedCodec(t_.ap_lists);
   auto stop = [this](StopPoint p, std::size_t n) { this->stop(p, n); };
@@ -398,6 +405,9 @@ ClaimDeleted ClaimStore::deleteClaim(std::int64_t clientId, std::int64_t listNo)
   const std::uint32_t headerRecno = header.recno();
   RecordLock lock(t_.ap_listc, headerRecno);
   if (!lock.held()) return ClaimDeleted::inUse;
+  // A dead desktop's half-made change is settled before the claim's records are gathered: a record
+  // it made visible afterwards would outlive the claim.
+  tables::UnitOfWork::settle(folder_);
   t_.ap_listc.refresh();
   if (t_.ap_listc.view(headerRecno).deleted()) return ClaimDeleted::missing;
 

@@ -1,5 +1,7 @@
 #include "core/transfer/ap_xprt.h"
 
+#include "core/store/claim_records.h"
+
 #include "core/shell/ui.h"
 #include "tables/file_lock.h"
 #include "tables/table.h"
@@ -112,14 +114,14 @@ ExportClient exportClient(tables::Table &client, std::int64_t client_id) {
   ExportClient c;
   tables::Cursor cur(client, "client_id");
   if (!cur.seek(text::key8(client_id))) return c;
-  const tables::RecordView r = cur.view();
-  c.policy = trimmed(r.str("policy"));
-  c.name = trimmed(r.str("name"));
-  c.address1 = trimmed(r.str("address1"));
-  c.address2 = trimmed(r.str("address2"));
-  c.city = trimmed(r.str("city"));
-  c.state = trimmed(r.str("state"));
-  c.zip = trimmed(r.str("zip"));
+  const store::ClientRecord r = store::ClientCodec(client).decode(cur.view());
+  c.policy = trimmed(r.policy);
+  c.name = trimmed(r.name);
+  c.address1 = trimmed(r.address1);
+  c.address2 = trimmed(r.address2);
+  c.city = trimmed(r.city);
+  c.state = trimmed(r.state);
+  c.zip = trimmed(r.zip);
   return c;
 }
 

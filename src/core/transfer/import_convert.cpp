@@ -4,7 +4,9 @@
 #include "core/catalog/price_schedule.h"
 #include "core/catalog/zones.h"
 #include "core/clients/client_ops.h"
+#include "core/reports/exception_report.h"
 #include "core/shell/lookups.h"
+#include "core/worksheet/line_valuation.h"
 #include "tables/text.h"
 
 #include <algorithm>
@@ -21,7 +23,6 @@ namespace {
 
 const std::string CR = "\r";
 const std::string kFive(5, ' ');
-const Decimal kOneAndHalf = Decimal::fromParts(15, 1);
 const Decimal kHundred(100);
 
 const char *const kReduced = "These plant size prices were reduced due to insurance price and/or endorsement changes.";
@@ -29,7 +30,6 @@ const char *const kFlagsReset = "Catalog-Endorsement flags were invalid and rese
 
 std::string str(const Record &r, std::string_view column) { return std::string(r.text(column)); }
 std::string trimmed(const Record &r, std::string_view column) { return std::string(text::trim(r.text(column))); }
-bool isFlag(std::string_view flag) { return flag == "e" || flag == "E"; }
 
 // The catalog's answers for one office, asked once per plant and per size.
 class CatalogView {
@@ -108,6 +108,7 @@ public:
 private:
   bool claim() const { return isClaimFile(source_); }
   std::string &info() { return out_.errorrpt; }
+  std::multiset<std::string> lostSizes_;
   template <class F> void eachKept(F &&f) {
     for (ConvRow &row : out_.rows)
       if (!row.dropped) f(row);
@@ -129,10 +130,12 @@ private:
     const bool fileEndorsements = source_ == Kind::xc4 || source_ == Kind::xp4;
     t.impcontndsmt = fileEndorsements ? trimmed(f, "contndsmt") : "N";
     t.impfieldndsmt = fileEndorsements ? trimmed(f, "fieldndsmt") : "N";
+    // What the file says, before anything but "Y" is read as "N": a blank that becomes "N" is a
+    // change the report names.
+    ChgsValues before = t;
     if (t.impcontndsmt != "Y") t.impcontndsmt = "N";
     if (t.impfieldndsmt != "Y") t.impfieldndsmt = "N";
     t.impfieldrehab = xc4 ? trimmed(f, "fieldrehab") : "N";
-    const ChgsValues before = t;
     clients::ChgsContext cc{ctx_.vx_nstat, counties, ctx_.stateNames};
     const bool changed = clients::ap_chgsi(cc, t, ui_, ctx_.showChgs);
 
@@ -208,7 +211,10 @@ private:
       const CatalogView::Plant &p = view.plant(serial);
       if (!p.eligible) continue;
       auto size = view.size(serial, p, s.text("sizetype"), s.text("position"));
-      if (!size) continue;
+      if (!size) {
+        lostSize(s, s.number("price"));
+        continue;
+      }
       Record r = claimRow(s);
       applyCatalog(r, p, *size);
       if (!xc4) r.setText("ndsmt", "");
@@ -227,7 +233,9 @@ private:
         const Record &r = out_.rows[i].r;
         const std::string_view flag = text::trim(r.text("ndsmt"));
         const Decimal price = r.number("price"), cap = r.number("price_cap");
-        if ((flag == "e" && price < cap) || (flag == "E" && price < cap * kOneAndHalf) || (flag.empty() && price > cap))
+        // A price at the cap needs no endorsement: a flag on it is as wrong as one below it.
+        if ((flag == "e" && !worksheet::aboveCap(price, cap)) || (flag == "E" && !worksheet::upperEndorsement(price, cap)) ||
+            (flag.empty() && worksheet::aboveCap(price, cap)))
           invalid = true;
       }
       if (invalid) {
@@ -235,13 +243,13 @@ private:
         for (std::size_t i = 0; i < catalogRows; ++i) {
           Record &r = out_.rows[i].r;
           const Decimal price = r.number("price"), cap = r.number("price_cap");
-          r.setText("ndsmt", price < cap ? "" : price < cap * kOneAndHalf ? "e" : "E");
+          r.setText("ndsmt", worksheet::flagForPrice(price, cap));
         }
       }
       std::set<std::string> reduced;
       for (ConvRow &row : out_.rows) {
         Record &r = row.r;
-        if (!isFlag(text::trim(r.text("ndsmt"))) || endorsementOf(r) != "N") continue;
+        if (!worksheet::endorsed(text::trim(r.text("ndsmt"))) || endorsementOf(r) != "N") continue;
         reduced.insert(str(r, "name") + " " + str(r, "size"));
         lowerPrice(r, true);
         r.setText("ndsmt", "");
@@ -252,7 +260,7 @@ private:
     std::set<std::string> above;
     for (std::size_t i = 0; i < catalogRows; ++i) {
       Record &r = out_.rows[i].r;
-      if (r.number("price") <= r.number("price_cap") || isFlag(text::trim(r.text("ndsmt")))) continue;
+      if (r.number("price") <= r.number("price_cap") || worksheet::endorsed(text::trim(r.text("ndsmt")))) continue;
       above.insert(str(r, "name") + " " + str(r, "size"));
       lowerPrice(r, false);
     }
@@ -280,6 +288,20 @@ private:
       info() += CR + "No detail exists for these plants and they may not import." + CR;
       for (const std::string &n : names) info() += kFive + n + CR;
     }
+    lostSizesFinding();
+  }
+
+  // A line of a plant the catalog lists, whose crop type in this state has no such size: it cannot
+  // be stored, and is named with what it held, so that no appraisal is lost unseen.
+  void lostSize(const Record &s, const Decimal &price) {
+    const Decimal value = (price * s.number("qty")).round(0);
+    lostSizes_.insert(std::string(text::trim(s.text("name"))) + ", " + std::string(text::trim(s.text("size"))) + ", " +
+                      s.number("qty").toString(0) + " plants, value before loss $" + value.toString(0));
+  }
+  void lostSizesFinding() {
+    if (lostSizes_.empty()) return;
+    info() += CR + "These line items were dropped: the plant's type has no such size in this state." + CR;
+    for (const std::string &line : lostSizes_) info() += kFive + line + CR;
   }
 
   // The list's endorsement for the row's practice.
@@ -289,17 +311,16 @@ private:
 
   // The price lowered to the maximum and the values after loss made again from it.
   static void lowerPrice(Record &r, bool capUninsured) {
-    const Decimal cap = r.number("price_cap"), qty = r.number("qty");
-    r.setNumber("price", cap);
-    r.setNumber("price_a", (cap * r.number("pct_value")).divide(kHundred, 6));
+    const worksheet::LoweredToCap l =
+        worksheet::lowerToCap(r.number("price_cap"), r.number("pct_value"), r.number("qty"), r.number("amt_unins"));
+    r.setNumber("price", l.price);
+    r.setNumber("price_a", l.price_a);
     if (capUninsured) {
-      const Decimal most = r.number("price") - r.number("price_a");
-      if (most < r.number("amt_unins")) r.setNumber("amt_unins", most);
-      // Kept in step with the uninsured amount it is made of.
-      r.setNumber("subtotal_u", r.number("amt_unins") * qty);
+      r.setNumber("amt_unins", l.amt_unins);
+      r.setNumber("subtotal_u", l.subtotal_u);
     }
-    r.setNumber("subtotal_a", r.number("price_a") * qty);
-    r.setNumber("subtotal", r.number("price") * qty);
+    r.setNumber("subtotal_a", l.subtotal_a);
+    r.setNumber("subtotal", l.subtotal);
   }
 
   void pushRow(Record r, std::string reference) {
@@ -327,6 +348,7 @@ private:
       if (p.eligible) size = view.size(serial, p, s.text("sizetype"), s.text("position"));
       if (!size) {
         unmatched.try_emplace(serial, str(s, "name"));
+        if (p.eligible) lostSize(s, s.number("catprice"));
         continue;
       }
       Record r(claimLayout());
@@ -347,20 +369,23 @@ private:
       pushRow(std::move(r), str(s, "reference"));
       out_.rows.back().catprice = s.number("catprice");
     }
+    // Only the plants left without a row: a plant some of whose sizes were taken is imported.
+    for (const ConvRow &row : out_.rows) unmatched.erase(row.r.number("serial").wholePart());
     if (!unmatched.empty()) {
       std::multiset<std::string> names;
       for (auto &[serial, name] : unmatched) names.insert(name);
       info() += CR + "Unable to import these plants." + CR;
       for (const std::string &n : names) info() += kFive + n + CR;
     }
+    lostSizesFinding();
     if (!xp4) return;
 
     bool invalid = false;
     for (const ConvRow &row : out_.rows) {
       const std::string_view flag = text::trim(row.r.text("ndsmt"));
       const Decimal price = row.r.number("price"), grower = row.catprice;
-      if ((flag == "e" && grower < price) || (flag == "E" && grower < price * kOneAndHalf) ||
-          (flag == "C" && grower > price) || (flag == "e" && grower >= price * kOneAndHalf))
+      if ((flag == "e" && !worksheet::aboveCap(grower, price)) || (flag == "E" && !worksheet::upperEndorsement(grower, price)) ||
+          (flag == "C" && grower > price) || (flag == "e" && worksheet::upperEndorsement(grower, price)))
         invalid = true;
     }
     if (invalid) {
@@ -372,7 +397,7 @@ private:
       if (text::trim(row.r.text("ndsmt")) == "C") row.r.setText("ndsmt", "");
     std::set<std::string> reduced;
     for (ConvRow &row : out_.rows) {
-      if (!isFlag(text::trim(row.r.text("ndsmt"))) || endorsementOf(row.r) != "N") continue;
+      if (!worksheet::endorsed(text::trim(row.r.text("ndsmt"))) || endorsementOf(row.r) != "N") continue;
       reduced.insert(str(row.r, "name") + " " + str(row.r, "size"));
       row.r.setText("ndsmt", "");
     }
@@ -442,14 +467,8 @@ private:
       if (!row.allowcon) lists[wa ? 2 : 0].insert(str(row.r, "name"));
       if (!row.allowfg) lists[wa ? 3 : 1].insert(str(row.r, "name"));
     });
-    static const char *const headings[4] = {
-        "The following plants are not insured in containers due to insurance type selected. ",
-        "The following plants are not insured as field grown due to insurance type selected. ",
-        "The following written agreement plants are not insured in containers due to insurance type selected. ",
-        "The following written agreement plants are not insured as field grown due to insurance type selected. ",
-    };
     for (int i = 0; i < 4; ++i)
-      if (!lists[i].empty()) info() += CR + headings[i] + CR + nameList(lists[i]);
+      if (!lists[i].empty()) info() += CR + reports::notInsuredHeading(i >= 2, i % 2 == 0) + CR + nameList(lists[i]);
     if (detail_ == 2)
       eachKept([&](ConvRow &row) {
         if (!row.allowcon || !row.allowfg) row.dropped = true;

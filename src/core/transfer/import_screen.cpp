@@ -220,7 +220,7 @@ public:
       };
       conversion = imp_convert(convert, ui_, source_, detail_, staging);
     }
-    if (ctx_.showReport) ctx_.showReport("Import Exception Report", filename_, conversion.errorrpt);
+    if (ctx_.showReport) ctx_.showReport(reports::kExceptionTitle, filename_, conversion.errorrpt);
     if (conversion.kept() == 0) {
       ui_.alert("No plants qualified for import.");
       return false;
@@ -250,8 +250,9 @@ private:
     const std::string name = trimmed(k.first()->r.text("c_name"));
     {
       tables::Cursor c(ctx_.tables.client, "name");
-      if (!name.empty() && c.seek(text::upper(text::pad(name, 55))))
-        ui_.alert("WARNING;;You already have another;" + std::string(text::trim(c.view().raw("name"))) + ";in your database!");
+      const store::ClientCodec codec(ctx_.tables.client);
+      if (!name.empty() && c.seek(text::upper(text::pad(name, codec.blank().name.size()))))
+        ui_.alert("WARNING;;You already have another;" + std::string(text::trim(codec.decode(c.view()).name)) + ";in your database!");
     }
     if (!ui_.yesno("This option creates a new client and claim.;;Create a new client for " + name + "?")) return true;
     Stored stored;
@@ -342,7 +343,7 @@ void import_menu(clients::ClisScreen &screen, Ui &ui, const std::function<bool()
 }
 
 std::vector<std::string> exceptionReportLines(const std::string &file, const std::string &info) {
-  std::vector<std::string> lines{"Import Exception Report", "File: " + file, ""};
+  std::vector<std::string> lines{reports::kExceptionTitle, "File: " + file, ""};
   for (std::string &line : reports::exceptionFindings(info)) lines.push_back(std::move(line));
   return lines;
 }

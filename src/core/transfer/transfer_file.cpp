@@ -29,17 +29,47 @@ std::string tagOfFields(const std::vector<std::string_view> &fields, std::size_t
   return tag;
 }
 
+// Whether a piece of a file (whole lines) reads as UTF-8, noting in `multiByte` when it holds
+// characters beyond ASCII. A file that reads as UTF-8 with such characters is what an editor leaves
+// when it saves a Windows-1252 file as UTF-8: a pound sign then arrives as two bytes that read as
+// "\xC2\xA3"; a Windows-1252 text with such characters is almost never valid UTF-8 by chance.
+bool readsAsUtf8(std::string_view bytes, bool &multiByte) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > bytes.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    multiByte = true;
+    i += n;
+  }
+  return true;
+}
+
 // Reads a file in one pass, line by line: each line's fields are split and read into its record at
-// once, and its tag kept for the verdict on the whole file, which is given after the last line. A
-// value its column cannot take is told only once the tags are accepted, as a file of another kind
-// is refused as such whatever its values.
+// once, and its tag kept for the verdict on the whole file, which is given after the last line. What
+// is said about the file keeps its order of weight: a file saved as UTF-8 first, then a line that
+// cannot be split, then the tags (a file of another kind is refused as such whatever its values),
+// and only then a value its column cannot take.
 class OnePass {
 public:
   explicit OnePass(Kind kind) : kind_(kind), layout_(layoutOf(kind)) { fields_.reserve(layout_.size() + 8); }
 
   void line(std::string_view line) {
     ++lineNo_;
-    if (!splitLine(line, lineNo_, fields_)) return;
+    if (utf8_) utf8_ = readsAsUtf8(line, multiByte_);
+    if (brokenLine_) return; // only the look at the text goes on
+    try {
+      if (!splitLine(line, lineNo_, fields_)) return;
+    } catch (const FormatError &e) {
+      brokenLine_ = e;
+      std::vector<Record>().swap(records_);
+      return;
+    }
     tags_.push_back(tagOfFields(fields_, layout_.size() - 1));
     if (valueError_) return;
     try {
@@ -62,6 +92,14 @@ public:
 
   ReadResult finish() {
     ReadResult result;
+    if (utf8_ && multiByte_) { // said before anything else about the file
+      result.message = "This is not a valid " + tagOf(kind_) +
+                       " file;It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as "
+                       "UTF-8 (a \xA3 shows as \xC2\xA3).;Export the claim again, or save the file as Windows-1252.";
+      result.formatError = true;
+      return result;
+    }
+    if (brokenLine_) throw *brokenLine_;
     result.message = judgeTags(kind_, tags_);
     if (!result.message.empty()) return result;
     if (valueError_) throw *valueError_;
@@ -78,6 +116,8 @@ private:
   std::vector<std::string> tags_;
   std::vector<Record> records_;
   std::optional<FormatError> valueError_;
+  std::optional<FormatError> brokenLine_; // a line that cannot be split, told before the tags
+  bool utf8_ = true, multiByte_ = false;
 };
 
 ReadResult formatRefusal(Kind kind, const FormatError &e) {

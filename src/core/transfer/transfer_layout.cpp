@@ -28,6 +28,13 @@ Column Wide(Column c, std::size_t writeWidth) {
   return c;
 }
 
+// A number the layout reads wider than a line item holds: the wider ones are refused as read, rather
+// than failing the store after every dialog.
+Column Stored(Column c, std::size_t storeWidth) {
+  c.storeWidth = storeWidth;
+  return c;
+}
+
 } // namespace
 
 std::string tagOf(Kind kind) {
@@ -87,8 +94,8 @@ const Layout &claimLayout() {
       C("position", 4),       C("size", 11, kSub),     C("pkg", 9),             C("w_a", 1),
       C("mos_recovr", 6),     N("pct_damage", 3),      N("pct_value", 3),       N("mos_market", 6, 2),
       C("sizetype", 1),       N("price", 8, 2),        C("ndsmt", 1),           N("price_a", 8, 2),
-      N("price_cap", 8, 2),   L("uninsured"),          N("amt_unins", 8, 2),    N("subtotal", 17),
-      N("subtotal_a", 17),    N("subtotal_u", 20),     C("field_id", 2, kSub),  N("qty", 9),
+      N("price_cap", 8, 2),   L("uninsured"),          N("amt_unins", 8, 2),    Stored(N("subtotal", 17), 10),
+      Stored(N("subtotal_a", 17), 10), Stored(N("subtotal_u", 20), 10), C("field_id", 2, kSub), Stored(N("qty", 9), 8),
       N("rehab", 9),          C("version", 4),
   });
   return layout;
@@ -102,7 +109,7 @@ const Layout &plantListLayout() {
       C("descript", 55, kSub), C("loc_state", 2),      C("loc_county", 19),      N("serial", 8),
       C("ccode", 2),           C("name", 55, kSub),    C("position", 4),         C("size", 11, kSub),
       C("pkg", 9),             C("sizetype", 1),       N("price", 8, 2),         N("catprice", 8, 2),
-      N("qty", 9),             N("subtotal", 17, 2),   C("ndsmt", 1),            C("fieldndsmt", 1),
+      Stored(N("qty", 9), 8),  N("subtotal", 17, 2),   C("ndsmt", 1),            C("fieldndsmt", 1),
       C("contndsmt", 1),       C("version", 4),
   });
   return layout;

@@ -18,6 +18,7 @@ struct Column {
   int decimals = 0;    // of a number
   bool substituted = false; // a double quote travels as the pound sign
   std::size_t writeWidth = 0; // when wider than `width`: what a record holds and the writer writes
+  std::size_t storeWidth = 0; // when narrower than `width`: the digits the client tables hold of it
   // Where a record keeps the value: the byte offset of a text or date, the slot of a number or
   // logical. Set by the layout.
   std::size_t slot = 0;

@@ -15,11 +15,19 @@ namespace {
 
 constexpr char kPound = '\xA3';
 
+// What a text's byte is written as. No double quote may reach the file: in the substituted columns
+// it becomes the pound sign, as the readers expect; elsewhere it would split the record, so it is
+// replaced there as well. A line break would end the record and a zero byte makes no text file, so
+// they go as blanks (the description's line breaks are made blanks before, keeping its length).
+char writtenByte(char ch) {
+  if (ch == '"') return kPound;
+  if (ch == '\r' || ch == '\n' || ch == '\0') return ' ';
+  return ch;
+}
+
 void appendQuoted(std::string &line, std::string_view value) {
-  // No double quote may reach the file: in the substituted columns it becomes the pound sign, as
-  // the readers expect; elsewhere it would split the record, so it is replaced there as well.
   line += '"';
-  for (char ch : text::trimRight(value)) line += ch == '"' ? kPound : ch;
+  for (char ch : text::trimRight(value)) line += writtenByte(ch);
   line += '"';
 }
 
@@ -60,9 +68,17 @@ std::string describe(std::string_view value) {
   throw FormatError(line, column, where + ": " + what);
 }
 
-// A byte that Windows-1252 gives no character: the controls and the five unassigned positions.
-bool undefinedByte(unsigned char b) {
-  return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+// A byte no text of a table can hold. Every other one is read as it stands, the tab, the other
+// controls and the positions Windows-1252 leaves unassigned among them: a table may hold them, and
+// what the program writes it must read back.
+bool undefinedByte(unsigned char b) { return b == 0; }
+
+// A number wider than the client tables hold it, for a column that says how wide that is.
+bool storable(const Decimal &d, const Column &c) {
+  if (c.storeWidth == 0) return true;
+  Column stored = c;
+  stored.width = c.storeWidth;
+  return fits(d, stored);
 }
 // The same as a table, for the loop over every byte of every text read.
 const std::array<bool, 256> kUndefined = [] {
@@ -211,6 +227,9 @@ Record readRecord(const Layout &layout, const std::vector<std::string_view> &fie
         fail(lineNo, i + 1, &c, describe(raw) + " is too large for the column.");
       }
       if (!fits(value, c)) fail(lineNo, i + 1, &c, describe(raw) + " is too large for the column.");
+      if (!storable(value, c))
+        fail(lineNo, i + 1, &c,
+             describe(raw) + " is too large: a line item holds " + std::to_string(c.storeWidth) + " digits of it.");
       record.setNumberAt(i, value);
       break;
     }

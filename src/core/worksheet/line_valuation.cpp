@@ -4,6 +4,8 @@
 #include "core/shell/lookups.h"
 #include "tables/text.h"
 
+#include <algorithm>
+
 namespace core::worksheet {
 
 namespace text = tables::text;
@@ -15,20 +17,42 @@ const Decimal kHundred(100);
 // Money as the messages show it: 2 decimals, no blanks.
 std::string money(const Decimal &d) { return d.toString(2); }
 
-char monthsCode(const LineValues &line) {
-  std::string_view m = text::trim(line.mos_recovr);
-  if (m.size() == 1 && (m[0] == 'U' || m[0] == 'S' || m[0] == 'D')) return m[0];
-  return 0;
-}
-
 Decimal monthsNumber(const LineValues &line) {
   auto d = Decimal::parse(line.mos_recovr);
   return d ? *d : Decimal();
 }
 
-bool flagSet(const LineValues &line) { return line.ndsmt == "e" || line.ndsmt == "E"; }
+bool flagSet(const LineValues &line) { return endorsed(line.ndsmt); }
 
 } // namespace
+
+bool upperEndorsement(const Decimal &price, const Decimal &cap) { return price >= cap * Decimal::fromParts(15, 1); }
+
+bool endorsed(std::string_view ndsmt) { return ndsmt == "e" || ndsmt == "E"; }
+
+bool aboveCap(const Decimal &price, const Decimal &cap) { return price > cap; }
+
+std::string flagForPrice(const Decimal &price, const Decimal &cap) {
+  if (!aboveCap(price, cap)) return "";
+  return upperEndorsement(price, cap) ? "E" : "e";
+}
+
+char monthsLetter(std::string_view mos_recovr) {
+  const std::string_view m = text::trim(mos_recovr);
+  return m.size() == 1 && (m[0] == 'U' || m[0] == 'S' || m[0] == 'D') ? m[0] : 0;
+}
+
+LoweredToCap lowerToCap(const Decimal &cap, const Decimal &pct_value, const Decimal &qty, const Decimal &amt_unins) {
+  LoweredToCap l;
+  l.price = cap;
+  l.price_a = (cap * pct_value).divide(kHundred, 2);
+  l.amt_unins = std::min(amt_unins, l.price - l.price_a);
+  l.subtotal = (l.price * qty).round(0);
+  l.subtotal_a = (l.price_a * qty).round(0);
+  // Kept in step with the uninsured amount it is made of.
+  l.subtotal_u = (l.amt_unins * qty).round(0);
+  return l;
+}
 
 const char *const kMosRecovrMessage = "The entry in Months To Recover must be;;a numeric value from 1 to 999.99 ;;    "
                                       "or   ;; U for Undamaged; S for Salvage; D for Dead";
@@ -41,7 +65,7 @@ SizeFinder sizeFinderOf(const catalog::PriceSchedule &schedule) {
 
 std::optional<std::string> acceptMosRecovr(std::string_view entry) {
   std::string typed = text::upper(text::trim(entry));
-  if (typed == "U" || typed == "S" || typed == "D") return text::pad(typed, 6);
+  if (monthsLetter(typed)) return text::pad(typed, 6);
   auto months = Decimal::parse(typed);
   if (typed.empty() || !months) return std::nullopt;
   // Rounded first, so that what is stored is what was judged: 999.999 would not fit its 6 places.
@@ -57,7 +81,7 @@ std::string reducedPriceQuestion(const Decimal &price, const Decimal &cap) {
 
 std::string LineValuation::pkg() const { return catalog::pkgOfSizeType(line_.sizetype.empty() ? "C" : line_.sizetype); }
 
-bool LineValuation::numericMonths() const { return monthsCode(line_) == 0 && !text::trim(line_.mos_recovr).empty(); }
+bool LineValuation::numericMonths() const { return monthsLetter(line_.mos_recovr) == 0 && !text::trim(line_.mos_recovr).empty(); }
 
 bool LineValuation::endorsementAllowed() const {
   return container() ? claim_.contndsmt == "Y" : claim_.fieldndsmt == "Y";
@@ -65,7 +89,7 @@ bool LineValuation::endorsementAllowed() const {
 
 void LineValuation::plin_calc() {
   LineValues &l = line_;
-  switch (monthsCode(l)) {
+  switch (monthsLetter(l.mos_recovr)) {
   case 'U':
     l.mos_market = Decimal();
     l.pct_value = 100;
@@ -100,7 +124,7 @@ void LineValuation::plin_calc() {
     plin_price();
     l.price_cap = l.price;
   }
-  if (monthsCode(l) != 'S') l.price_a = (l.price * Decimal(l.pct_value)).divide(kHundred, 2);
+  if (monthsLetter(l.mos_recovr) != 'S') l.price_a = (l.price * Decimal(l.pct_value)).divide(kHundred, 2);
 
   const Decimal qty(l.qty);
   l.subtotal = (qty * l.price).round(0);
@@ -127,11 +151,11 @@ std::optional<Decimal> LineValuation::plin_price() {
 
 EndorsementBox LineValuation::plin_endorsABLe() {
   LineValues &l = line_;
-  if (!(l.price > l.price_cap && !writtenAgreement() && endorsementAllowed())) {
+  if (!(aboveCap(l.price, l.price_cap) && !writtenAgreement() && endorsementAllowed())) {
     l.ndsmt = " ";
     return {};
   }
-  EndorsementBox box{true, l.price >= l.price_cap * Decimal::fromParts(15, 1)};
+  EndorsementBox box{true, upperEndorsement(l.price, l.price_cap)};
   if (flagSet(l)) l.ndsmt = box.upper ? "E" : "e";
   return box;
 }
@@ -151,12 +175,12 @@ void LineValuation::setEndorsement(char letter) {
 
 std::optional<Refusal> LineValuation::plin_verify() {
   const LineValues &l = line_;
-  const char code = monthsCode(l);
+  const char code = monthsLetter(l.mos_recovr);
   if (text::trim(l.mos_recovr).empty())
     return Refusal{1, "You must make an entry in Months to Recover", LineField::mos_recovr};
   if (code == 'S' && l.price_a >= l.price)
     return Refusal{2, "You must specify a lower price after loss for Salvage", LineField::price_a};
-  if (l.price > l.price_cap && !writtenAgreement() && !flagSet(l)) {
+  if (aboveCap(l.price, l.price_cap) && !writtenAgreement() && !flagSet(l)) {
     if (endorsementAllowed())
       return Refusal{3,
                      "The price for this plant must be endorsed or it will be limited to $ " + money(l.price_cap) +
@@ -195,7 +219,7 @@ bool LineValuation::leaveMosRecovr(std::string_view entry) {
 bool LineValuation::canEnterMosMarket() const { return numericMonths(); }
 
 bool LineValuation::enterUninsured() {
-  if (monthsCode(line_) != 'U') return true;
+  if (monthsLetter(line_.mos_recovr) != 'U') return true;
   line_.uninsured = "N";
   line_.amt_unins = Decimal();
   plin_calc();

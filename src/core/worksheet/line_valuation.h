@@ -82,6 +82,29 @@ using SizeFinder =
     std::function<std::optional<catalog::CropSize>(std::string_view ccode, std::string_view sizetype, std::string_view size)>;
 SizeFinder sizeFinderOf(const catalog::PriceSchedule &schedule);
 
+// --- the rules the worksheet, the copy, the import and the reports share --------------------------
+
+// At or above one and a half times the cap a price needs the upper endorsement "E", below it "e".
+bool upperEndorsement(const Decimal &price, const Decimal &cap);
+// "e" or "E": the line's price is endorsed above the cap.
+bool endorsed(std::string_view ndsmt);
+// Only a price above the cap needs an endorsement; one at the cap is within it.
+bool aboveCap(const Decimal &price, const Decimal &cap);
+// The flag a price endorsed as far as it needs carries: blank up to the cap, "e" above it, "E" from
+// one and a half times it.
+std::string flagForPrice(const Decimal &price, const Decimal &cap);
+// The months to recover given by a letter, blanks around it allowed: 'U' undamaged, 'S' salvage,
+// 'D' dead; 0 for anything else.
+char monthsLetter(std::string_view mos_recovr);
+
+// A line's values once its price is lowered to the cap: the price after loss made again from it to
+// 2 places, as the line entry makes it, the uninsured amount no more than the price after loss
+// leaves, the subtotals in whole dollars.
+struct LoweredToCap {
+  Decimal price, price_a, amt_unins, subtotal, subtotal_a, subtotal_u;
+};
+LoweredToCap lowerToCap(const Decimal &cap, const Decimal &pct_value, const Decimal &qty, const Decimal &amt_unins);
+
 extern const char *const kMosRecovrMessage;
 
 // The months to recover as typed, accepted and stored in its 6 characters ("3" gives "  3.00", "u"

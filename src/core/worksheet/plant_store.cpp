@@ -1,6 +1,7 @@
 #include "core/worksheet/plant_store.h"
 
 #include "core/shell/lookups.h"
+#include "tables/journal.h"
 #include "tables/text.h"
 
 #include <unordered_map>
@@ -52,6 +53,10 @@ std::optional<Plant> catalogPlant(const PlantCatalog &catalog, std::int64_t seri
 
 WorkingTables buil_getplants(store::ClientTables &stored, const PlantCatalog &catalog, std::int64_t client_id,
                              std::int64_t list_no) {
+  // Loaded only once a dead desktop's half-made change is settled: a save built on the half would
+  // keep the records it never saw.
+  const std::string &path = stored.ap_listm.path();
+  tables::UnitOfWork::settle(path.substr(0, path.rfind('/') + 1));
   WorkingTables w(client_id, list_no);
   std::unordered_map<std::int64_t, PlantId> loaded;
   std::unordered_set<std::int64_t> unlisted;

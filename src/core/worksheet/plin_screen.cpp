@@ -25,11 +25,6 @@ std::string rightText(const std::string &s, std::size_t width) {
 
 std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
 
-char monthsLetter(std::string_view mos_recovr) {
-  std::string_view m = text::trim(mos_recovr);
-  return m.size() == 1 && (m[0] == 'U' || m[0] == 'S' || m[0] == 'D') ? m[0] : 0;
-}
-
 std::optional<std::int64_t> wholeNumber(std::string_view typed) {
   std::string_view t = text::trim(typed);
   if (t.empty()) return 0;

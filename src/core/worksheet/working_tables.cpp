@@ -1,5 +1,7 @@
 #include "core/worksheet/working_tables.h"
 
+#include "core/catalog/price_schedule.h"
+
 #include "tables/table.h"
 #include "tables/text.h"
 
@@ -13,9 +15,7 @@ namespace text = tables::text;
 bool Line::liner() const { return container() && position < linercutoff; }
 
 std::string pkgOf(std::string_view sizetype) {
-  if (sizetype == "C") return text::pad("Container", width::pkg);
-  if (sizetype == "D") return text::pad("Field-Cal", width::pkg);
-  if (sizetype == "S") return text::pad("Field-H/W", width::pkg);
+  if (sizetype == "C" || sizetype == "D" || sizetype == "S") return text::pad(catalog::pkgOfSizeType(sizetype), width::pkg);
   return std::string(width::pkg, ' ');
 }
 

@@ -15,29 +15,30 @@ ClaimHeader buil_header(store::ClientTables &stored, const tables::Table &causes
   h.list_no = list_no;
   tables::Cursor client(stored.client, "client_id");
   if (client.seek(text::key8(client_id))) {
-    h.clientname = std::string(client.view().trimmed("name"));
-    h.policy = std::string(client.view().trimmed("policy"));
+    const store::ClientRecord c = store::ClientCodec(stored.client).decode(client.view());
+    h.clientname = std::string(text::trim(c.name));
+    h.policy = std::string(text::trim(c.policy));
   }
   tables::Cursor claim(stored.ap_listc, "key");
   if (claim.seek(text::key8(client_id) + text::key4(list_no))) {
-    const tables::RecordView r = claim.view();
-    h.claim_no = r.integer("claim_no");
-    h.date_loss = r.date("date_loss");
-    h.loss_code = r.str("loss_code");
-    h.cause = shell::LOSS_cause(causes, r.trimmed("loss_code"));
-    h.coninstype = int(r.integer("coninstype"));
-    h.fginstype = int(r.integer("fginstype"));
-    h.contndsmt = r.str("contndsmt");
-    h.fieldndsmt = r.str("fieldndsmt");
-    h.fieldrehab = r.str("fieldrehab");
-    h.loc_ndsmt = r.logical("loc_ndsmt");
-    h.zone = r.str("zone");
-    h.loc_state = r.str("loc_state");
-    h.loc_county = r.str("loc_county");
-    h.cropyear = r.str("cropyear");
-    h.date_work = r.date("date_work");
-    h.inspection = r.logical("inspection");
-    h.descript = r.memo("descript");
+    const store::HeaderRecord r = store::HeaderCodec(stored.ap_listc).decode(claim.view());
+    h.claim_no = r.claim_no;
+    h.date_loss = r.date_loss;
+    h.loss_code = r.loss_code;
+    h.cause = shell::LOSS_cause(causes, text::trim(r.loss_code));
+    h.coninstype = int(r.coninstype);
+    h.fginstype = int(r.fginstype);
+    h.contndsmt = r.contndsmt;
+    h.fieldndsmt = r.fieldndsmt;
+    h.fieldrehab = r.fieldrehab;
+    h.loc_ndsmt = r.loc_ndsmt;
+    h.zone = r.zone;
+    h.loc_state = r.loc_state;
+    h.loc_county = r.loc_county;
+    h.cropyear = r.cropyear;
+    h.date_work = r.date_work;
+    h.inspection = r.inspection;
+    h.descript = r.descript;
   }
   return h;
 }

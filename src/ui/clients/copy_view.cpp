@@ -1,7 +1,7 @@
 #include "ui/clients/copy_view.h"
 
-#include "core/clients/copy_list.h"
 #include "core/maintenance/auto_backup.h"
+#include "core/transfer/copy_list.h"
 #include "core/shell/lookups.h"
 #include "ui/clients/chgs_view.h"
 #include "ui/reports/exception_report_layout.h"
@@ -70,10 +70,10 @@ void CopyView::reject() { press(CopyControl::cmdCancel); }
 std::int64_t runCopyList(AppContext &app, core::store::ClientTables tables, const core::clients::ClientValues &client,
                          const core::clients::ClaimValues &claim) {
   core::shell::Globals &g = app.globals();
-  core::maintenance::autoBackup(core::maintenance::backupPlace(g), app.ui);
+  core::maintenance::autoBackup(app.backupPlace(), app.ui);
   QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &app.window;
   auto vx_nstat = g.catalog->openReference("vx_nstat");
-  core::clients::CopyContext context{
+  core::transfer::CopyContext context{
       tables,
       g.g_data2,
       g.catalog->rsozone(),
@@ -87,7 +87,7 @@ std::int64_t runCopyList(AppContext &app, core::store::ClientTables tables, cons
       [&app](const std::string &title, const std::string &subject, const std::string &info) {
         reports::runExceptionReport(app, title, QStringLiteral("Copy: "), toQt(subject), info);
       }};
-  return core::clients::clis_i_copy(context, app.ui, client, claim);
+  return core::transfer::clis_i_copy(context, app.ui, client, claim);
 }
 
 } // namespace ui

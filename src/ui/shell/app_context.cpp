@@ -1,5 +1,6 @@
 #include "ui/shell/app_context.h"
 
+#include "core/maintenance/auto_backup.h"
 #include "ui/calculators/volume_calculators.h"
 #include "ui/catalog/lookup_lists.h" // completes the types lookup_dialog.h holds by pointer
 #include "ui/catalog/lookup_dialog.h"
@@ -44,6 +45,11 @@ int execScreen(AppContext &app, std::string_view name, QDialog &dialog, bool wit
   FocusReturn back(&app.window);
   if (withMenu) QTimer::singleShot(0, &dialog, [&app, &dialog] { app.menu.installOn(&dialog); });
   return dialog.exec();
+}
+
+core::maintenance::BackupPlace AppContext::backupPlace() const {
+  const core::shell::Globals &g = globals();
+  return core::maintenance::backupPlace(g.g_data2, g.g_home, g.g_backups, g.g_keep);
 }
 
 namespace {

@@ -12,6 +12,7 @@ class BuilScreen;
 }
 namespace core::maintenance {
 class ClientFolderLock;
+struct BackupPlace;
 }
 
 namespace ui {
@@ -34,6 +35,8 @@ struct AppContext {
   core::maintenance::ClientFolderLock *folderLock = nullptr;
 
   core::shell::Globals &globals() const { return shell.globals(); }
+  // Where the client data's backups go, as the settings say.
+  core::maintenance::BackupPlace backupPlace() const;
 };
 
 // Sends Escape to the innermost modal screen, which then does what its Escape does.

@@ -87,7 +87,7 @@ bool Program::enterClientFolder() {
 
 int Program::run() {
   const int code = QApplication::exec();
-  if (ended_) core::maintenance::autoBackup(core::maintenance::backupPlace(shell_->globals()), *ui_);
+  if (ended_) core::maintenance::autoBackup(context_->backupPlace(), *ui_);
   shell_->shutdown();
   window_->hide();
   return code;

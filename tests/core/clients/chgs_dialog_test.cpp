@@ -4,6 +4,7 @@
 #include "core/clients/pol_dialog.h"
 #include "core/shell/lookups.h"
 #include "support/fake_ui.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,22 @@ TEST_F(ChgsFixture, TheCountyBoxNeedsAState) {
   ChgsDialog d(ctx, v, ui);
   EXPECT_FALSE(d.enter(C::cboLoc_county));
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"You must select a state first"});
+}
+
+// A county the table holds more than once (one record per zone band) is offered once, in order.
+TEST(ChgsCounties, EachCountyOfTheStateOnceInNameOrder) {
+  testing_support::TempDir dir;
+  auto t = tables::Table::create(dir.file("counties.dbf"),
+                                 {{"abrev", 'C', 2, 0}, {"county", 'C', 19, 0}, {"zone", 'C', 3, 0}});
+  for (auto [state, county, zone] : std::vector<std::array<const char *, 3>>{
+           {"NC", "Wake", "07B"}, {"NC", "Ashe", "06A"}, {"VA", "Wake", "07A"}, {"NC", "Wake", "08A"}, {"NC", "Ashe", "06B"}}) {
+    tables::Record r = t->blank();
+    r.set("abrev", state), r.set("county", county), r.set("zone", zone);
+    t->append(r);
+  }
+  EXPECT_EQ(countiesOf(*t, "NC"), (std::vector<std::string>{"Ashe", "Wake"}));
+  EXPECT_EQ(countiesOf(*t, "VA"), (std::vector<std::string>{"Wake"}));
+  EXPECT_EQ(chg_zone(*t, "NC", "Wake"), "07B") << "the first record's zone";
 }
 
 TEST(PolDialog, LeavesOnlyWithAPolicyTrimmedAndPadded) {

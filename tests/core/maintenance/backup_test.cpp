@@ -5,7 +5,6 @@
 #include "support/other_process.h"
 #include "support/temp_dir.h"
 #include "tables/file_lock.h"
-#include "tables/file_swap.h"
 #include "tables/journal.h"
 #include "tables/table_check.h"
 
@@ -254,21 +253,6 @@ TEST(Restore, PutsBackTheBackupWholeAfterBackingUpTheCurrentTables) {
   fs::remove(first + "ap_listn.dbf");
   EXPECT_THROW(restoreBackup(d.data, first, d.backups, 10), tables::TableError);
   EXPECT_EQ(clientName(d.data, 2), "Kept");
-}
-
-TEST(Restore, ASwapCutAfterItsJournalIsFinishedByTheNextOpen) {
-  Data d;
-  const std::string first = takeBackup(d.data, d.backups, 10);
-  rename(d.data, 1, "Before the restore");
-  EXPECT_THROW(restoreBackup(d.data, first, d.backups, 10,
-                             [](std::size_t made) {
-                               if (made == 2) throw tables::TableError("cut");
-                             }),
-               tables::TableError);
-  EXPECT_FALSE(tables::UnitOfWork::recover(d.data).empty());
-  EXPECT_EQ(clientName(d.data, 1), "Grower 1");
-  for (const char *t : kRndxTables) EXPECT_TRUE(tables::checkTable(d.data + t + ".dbf").ok()) << t;
-  for (const std::string &n : names(d.data)) EXPECT_NE(n.rfind(".swap-", 0), 0u) << n;
 }
 
 } // namespace

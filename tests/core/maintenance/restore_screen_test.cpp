@@ -2,6 +2,7 @@
 
 #include "core/store/client_tables.h"
 #include "core/maintenance/auto_backup.h"
+#include "core/shell/settings.h"
 #include "support/fake_ui.h"
 #include "support/other_process.h"
 #include "support/temp_dir.h"
@@ -48,7 +49,7 @@ TEST(RestoreScreen, ListsTheBackupsAndPutsTheChosenOneBack) {
 
   bool shown = false;
   f.ui.answers = {false, true}; // No to the first question, then Yes
-  restoreCommand(f.ui, f.env(), [&](RestoreScreen &s) {
+  EXPECT_TRUE(restoreCommand(f.ui, f.env(), [&](RestoreScreen &s) {
     shown = true;
     ASSERT_EQ(s.rows().size(), 2u);
     EXPECT_EQ(s.rows()[0].clients, "3");
@@ -59,7 +60,7 @@ TEST(RestoreScreen, ListsTheBackupsAndPutsTheChosenOneBack) {
     EXPECT_FALSE(s.restore()); // No: the screen stays and nothing changed
     EXPECT_EQ(f.clients(), 4u);
     EXPECT_TRUE(s.restore());
-  });
+  }));
   ASSERT_TRUE(shown);
   ASSERT_EQ(f.ui.questions.size(), 2u);
   EXPECT_EQ(f.ui.questions[1].rfind("Replace the client data with the backup of 20", 0), 0u) << f.ui.questions[1];
@@ -105,7 +106,7 @@ TEST(RestoreScreen, RefusedWhileAnotherDesktopRunsOrWithNoBackup) {
     EXPECT_TRUE(s.restore());
   });
   EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"Another desktop has the client data open.;Nothing was restored."});
-  EXPECT_EQ(f.ui.statuses, std::vector<std::string>{"Click on File, Options or Help"});
+  EXPECT_TRUE(f.ui.statuses.empty());
 }
 
 TEST(AutoBackup, AFailureIsSaidOnceAndKeepsTheOlderBackups) {
@@ -122,6 +123,46 @@ TEST(AutoBackup, AFailureIsSaidOnceAndKeepsTheOlderBackups) {
   EXPECT_EQ(f.ui.alerts[0], "The backup of the client data could not be made:;The client data folder " + f.data +
                                 " holds no ap_listn table;The older backups are kept as they were.");
   EXPECT_EQ(listBackups(f.backups, f.data).size(), 2u);
+}
+
+TEST(AutoBackup, ThePlaceAndTheNumberKeptComeFromTheSettings) {
+  auto placeOf = [](const shell::Globals &g) { return backupPlace(g.g_data2, g.g_home, g.g_backups, g.g_keep); };
+  TempDir dir;
+  shell::Globals g;
+  g.g_home = dir.folder() + "home/";
+  g.g_data2 = dir.folder() + "clients/";
+  shell::createSettings(g);
+  shell::Globals read;
+  read.g_home = g.g_home;
+  shell::readSettings(read);
+  BackupPlace place = placeOf(read);
+  EXPECT_EQ(place.folder, g.g_home + "backups/");
+  EXPECT_EQ(place.keep, 10);
+  EXPECT_EQ(place.g_data2, g.g_data2);
+
+  // A table of an older version without the two fields keeps the same defaults.
+  std::filesystem::remove(g.g_home + "global.dbf");
+  {
+    auto t = tables::Table::create(g.g_home + "global.dbf", {{"g_data2", 'C', 254}});
+    tables::Record r = t->blank();
+    r.set("g_data2", "/srv/clients/");
+    t->append(r);
+  }
+  shell::Globals older;
+  older.g_home = g.g_home;
+  shell::readSettings(older);
+  EXPECT_EQ(placeOf(older).folder, g.g_home + "backups/");
+  EXPECT_EQ(placeOf(older).keep, 10);
+
+  g.g_backups = "/srv/backups";
+  g.g_keep = 3;
+  std::filesystem::remove(g.g_home + "global.dbf");
+  shell::createSettings(g);
+  shell::Globals set;
+  set.g_home = g.g_home;
+  shell::readSettings(set);
+  EXPECT_EQ(placeOf(set).folder, "/srv/backups/");
+  EXPECT_EQ(placeOf(set).keep, 3);
 }
 
 } // namespace

@@ -111,7 +111,10 @@ TEST(WorksheetReport, RunsTheReportOrSaysThereIsNoDetail) {
                                          {&fieldOnly, true, "F", nullptr, nullptr, nullptr}}) {
     testing_support::FakeUi ui;
     std::vector<WorksheetReport> runs;
-    auto reporti = [&](const WorksheetReport &r) { runs.push_back(r); };
+    auto reporti = [&](const WorksheetReport &r) {
+      EXPECT_EQ(ui.statuses, std::vector<std::string>{""}) << "the status line is cleared for the report";
+      runs.push_back(r);
+    };
     if (c.rehab) core::reports::ap_reprehab(*c.w, ui, reporti, kClaimClient, c.practice);
     else core::reports::ap_rep1(*c.w, ui, reporti, kClaimClient, c.practice);
     if (!c.layout) {
@@ -207,11 +210,17 @@ TEST(PartialWorksheet, ScreenGeneratesAsOftenAsAskedAndListsCropTypesInCodeOrder
                            screen.setPlantType(1);
                            screen.selection().lb_waonly = true;
                            screen.rep2_sele();
+                           screen.selection().lb_waonly = false;
+                           screen.selection().lb_cropopt = 2;
+                           screen.rep2_sele();
                            screen.exit();
                            EXPECT_TRUE(screen.closed());
                          });
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"No plants match the criteria selected!"});
-  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].practice, "C");
+  EXPECT_EQ(runs[2].practice, "F") << "a field-grown selection prints as field grown";
+  EXPECT_EQ(runs[2].criteria, "Only Field Grown ");
   EXPECT_EQ(runs[0].layout, "ap_repPartial");
   EXPECT_EQ(runs[0].title, "Partial Appraisal Worksheet");
   EXPECT_EQ(runs[0].criteria, " Only Plant Type  = DT AND Only Containers  ");

@@ -129,6 +129,15 @@ TEST(TransferFormat, KindTagsDecideWhetherAFileIsTaken) {
       {Kind::xp3, {"xp3a", "xp4 "}, "This file is corrupt"},
       {Kind::xp3, {"xp3 ", "xp3a"}, "This is not a valid xp3 file!;;"},
       {Kind::xp4, {"xp3a"}, "This is not a valid xp4 file"},
+      // Only an XP3 import takes a tag by its first three letters; the others need the blank.
+      {Kind::xc4, {"xc4x"}, "This is not a valid xc4 file"},
+      {Kind::xc3, {"xc3a"}, "This is not a valid xc3 file"},
+      {Kind::xp4, {"xp4a", "xp4a"}, "This is not a valid xp4 file"},
+      // A later release is told by the first two letters and the fourth together.
+      {Kind::xc4, {"xd54"}, "This is not a valid xc4 file"},
+      {Kind::xc4, {"yc54"}, "This is not a valid xc4 file"},
+      {Kind::xc3, {"xc43"}, "This xc3 was created in an a later version!;Contact your supplier for a software update!"},
+      {Kind::xp3, {"xq43"}, "This is not a valid xp3 file"},
   };
   for (const TagCase &c : cases) {
     std::string joined;
@@ -162,16 +171,22 @@ TEST(TransferFormat, MalformedFilesAreRefusedNamingLineAndColumn) {
          s.replace(s.find("20260415"), 8, "20260230");
          return s;
        }(), "Line 1, column 18 (date_loss): \"20260230\" is not a date (YYYYMMDD)."},
-      {"control byte", [&] {
+      {"quantity wider than a line item holds", [&] {
          std::string s = good;
-         s.replace(s.find("Salem"), 1, "\x01");
+         s.replace(s.find(",100,"), 5, ",123456789,");
          return s;
-       }(), "Line 1, column 6 (city): byte 0x01 is not a character."},
-      {"unassigned byte", [&] {
+       }(), "Line 1, column 56 (qty): \"123456789\" is too large: a line item holds 8 digits of it."},
+      {"subtotal wider than a line item holds", [&] {
          std::string s = good;
-         s.replace(s.find("Salem"), 1, "\x81");
+         s.replace(s.find(",1000,"), 6, ",12345678901,");
          return s;
-       }(), "Line 1, column 6 (city): byte 0x81 is not a character."},
+       }(), "Line 1, column 52 (subtotal): \"12345678901\" is too large: a line item holds 10 digits of it."},
+      {"passed through a UTF-8 editor", [&] {
+         std::string s = good;
+         for (std::size_t at = s.find('\xA3'); at != std::string::npos; at = s.find('\xA3', at + 2)) s.insert(at, "\xC2");
+         return s;
+       }(), "It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as UTF-8 (a \xA3 shows as "
+            "\xC2\xA3).;Export the claim again, or save the file as Windows-1252."},
       {"logical", [&] {
          std::string s = good;
          s.replace(s.find(",T,"), 3, ",X,");
@@ -187,6 +202,79 @@ TEST(TransferFormat, MalformedFilesAreRefusedNamingLineAndColumn) {
     EXPECT_TRUE(read.records.empty());
     EXPECT_EQ(read.message, std::string("This is not a valid xc4 file;") + c.says);
   }
+}
+
+// Every byte a table's text can hold travels in every text column and comes back as it was, but for
+// the double quote (the pound sign in the file, a double quote again where the column substitutes),
+// and the line breaks and zero byte, which go as blanks: the writer never writes what the reader
+// refuses.
+TEST(TransferFormat, EveryByteOfATextRoundTripsInEveryTextColumn) {
+  for (int b = 0; b < 256; ++b) {
+    const char ch = static_cast<char>(b);
+    SCOPED_TRACE(b);
+    Record written = claimLine();
+    for (std::size_t i = 0; i < claimLayout().size(); ++i)
+      if (claimLayout()[i].type == ColumnType::character && claimLayout()[i].name != "version")
+        written.setTextAt(i, std::string(1, ch) + "z");
+    ReadResult read = readTransferText(writeLine(written), Kind::xc4);
+    ASSERT_TRUE(read.accepted) << read.message;
+    for (std::size_t i = 0; i < claimLayout().size(); ++i) {
+      const Column &c = claimLayout()[i];
+      if (c.type != ColumnType::character || c.name == "version") continue;
+      char back = ch;
+      if (ch == '\r' || ch == '\n' || ch == '\0') back = ' ';
+      else if (ch == '"' || ch == '\xA3') back = c.substituted ? '"' : '\xA3';
+      EXPECT_EQ(read.records[0].textAt(i).substr(0, std::min<std::size_t>(2, c.width)),
+                (std::string(1, back) + "z").substr(0, std::min<std::size_t>(2, c.width)))
+          << c.name;
+    }
+  }
+  // The plant list's quantity is held as a line item's too.
+  std::string list = "1" + std::string(24, ',') + "123456789" + std::string(5, ',') + "\"xp4\"\r\n";
+  ReadResult read = readTransferText(list, Kind::xp4);
+  EXPECT_EQ(read.message, "This is not a valid xp4 file;Line 1, column 25 (qty): \"123456789\" is too large: a line item "
+                          "holds 8 digits of it.");
+  list.replace(list.find("123456789"), 9, "12345678");
+  EXPECT_TRUE(readTransferText(list, Kind::xp4).accepted);
+}
+
+// Peers read the columns by position: the order of each layout and the columns whose double quotes
+// travel as the pound sign are part of the format.
+TEST(TransferFormat, LayoutsKeepTheirColumnOrderAndSubstitutedColumns) {
+  const struct {
+    const Layout &layout;
+    std::vector<std::string> order, substituted;
+  } cases[] = {
+      {plantListLayout(),
+       {"client_id", "policy", "c_name", "address1", "address2", "city", "state", "zip", "list_no", "line_no", "zone",
+        "reference", "descript", "loc_state", "loc_county", "serial", "ccode", "name", "position", "size", "pkg",
+        "sizetype", "price", "catprice", "qty", "subtotal", "ndsmt", "fieldndsmt", "contndsmt", "version"},
+       {"policy", "c_name", "address1", "address2", "city", "state", "zip", "reference", "descript", "name", "size"}},
+      {claimLayout(),
+       {"client_id", "policy", "c_name", "address1", "address2", "city", "state", "zip", "list_no", "line_no", "zone",
+        "descript", "loc_state", "loc_county", "fginstype", "coninstype", "loss_code", "date_loss", "date_work",
+        "cropyear", "inspection", "claim_no", "contndsmt", "fieldndsmt", "loc_ndsmt", "fieldrehab", "serial", "ccode",
+        "name", "cust_name", "common", "store_code", "cont_req", "cont_nreq", "grnd_req", "grnd_nreq", "position",
+        "size", "pkg", "w_a", "mos_recovr", "pct_damage", "pct_value", "mos_market", "sizetype", "price", "ndsmt",
+        "price_a", "price_cap", "uninsured", "amt_unins", "subtotal", "subtotal_a", "subtotal_u", "field_id", "qty",
+        "rehab", "version"},
+       {"policy", "c_name", "address1", "address2", "city", "state", "zip", "descript", "name", "common", "size",
+        "field_id"}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> order, substituted;
+    for (std::size_t i = 0; i < c.layout.size(); ++i) {
+      order.push_back(c.layout[i].name);
+      if (c.layout[i].substituted) substituted.push_back(c.layout[i].name);
+    }
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(substituted, c.substituted);
+  }
+  // A grower's plant name with the pound sign reads with its double quote.
+  std::string list = "1" + std::string(17, ',') + "\"Acer \xA3Red\xA3\"" + std::string(12, ',') + "\"xp4\"\r\n";
+  ReadResult read = readTransferText(list, Kind::xp4);
+  ASSERT_TRUE(read.accepted) << read.message;
+  EXPECT_EQ(read.records[0].text("name").substr(0, 10), "Acer \"Red\"");
 }
 
 TEST(TransferFormat, ToleratesWhatOtherWritersDo) {

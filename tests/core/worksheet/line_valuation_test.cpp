@@ -69,6 +69,8 @@ TEST(LineValuation, ComputesValueFactorDamagePriceAfterLossAndSubtotals) {
       {"S", "0", "0", "5.00", 3, 0, 100, "0", "5.00", 0, 15}, // priced 0: no division by zero
       {"", "0", "10.00", "0", 2, 0, 100, "0", "0.00", 20, 0},  // nothing typed yet reads as 0 months
       {"1", "2", "0.05", "0", 1, 50, 50, "2.00", "0.03", 0, 0}, // 2.5 cents rounds away from zero
+      {"2", "3", "10.00", "0", 1, 33, 67, "3.00", "3.30", 10, 3}, // 66.67 % damage rounds to 67
+      {"S", "0", "3.00", "2.00", 3, 67, 33, "0", "2.00", 9, 6},   // 66.67 % value left rounds to 67
   };
   for (const CalcCase &c : cases) {
     SCOPED_TRACE(std::string(c.months) + "/" + c.market + " at " + c.price);
@@ -266,6 +268,19 @@ TEST(LineValuation, ChecksRunInOrderWithTheirMessagesAndCursor) {
          f.line.mos_recovr = "D     ";
        },
        5, "Rehab quantity is not allowed on Undamaged, Salvage, or Dead Plants", LineField::rehab},
+      {"rehab on salvage",
+       [](Fixture &f) {
+         f.line.rehab = 1;
+         f.line.mos_recovr = "S     ";
+         f.line.price_a = dec("4.00");
+       },
+       5, "Rehab quantity is not allowed on Undamaged, Salvage, or Dead Plants", LineField::rehab},
+      {"rehab on undamaged",
+       [](Fixture &f) {
+         f.line.rehab = 1;
+         f.line.mos_recovr = "U     ";
+       },
+       5, "Rehab quantity is not allowed on Undamaged, Salvage, or Dead Plants", LineField::rehab},
       {"uninsured over the loss",
        [](Fixture &f) {
          f.line.uninsured = "Y";
@@ -301,6 +316,18 @@ TEST(LineValuation, ChecksRunInOrderWithTheirMessagesAndCursor) {
          f.claim.fginstype = 1; // another practice's type does not matter
        },
        10, "Field ID must be specified.", LineField::field_id},
+      {"field ID after the zone",
+       [](Fixture &f) {
+         f.line.field_id = "  ";
+         f.claim.zone = "04B";
+       },
+       7, "This practice is not insurable for  ; Jefferson in HZ 04B!", LineField::none},
+      {"field ID after the rehab",
+       [](Fixture &f) {
+         f.line.field_id = "  ";
+         f.line.rehab = 5;
+       },
+       4, "The rehab quantity exceeds the number of plants", LineField::rehab},
   };
   for (const VerifyCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,6 +411,34 @@ TEST(LineValuation, NewLineKeepsAReducedPriceOnlyWhenTheAdjusterSaysSo) {
     EXPECT_EQ(f.line.price, dec(c.want)) << c.price;
     EXPECT_EQ(asked, c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{}) << c.price;
   }
+}
+
+// The copy (an endorsement withdrawn) and the import (a price above the cap) lower a price to its
+// cap; the price after loss is then made to 2 places, as the line entry makes it, and the
+// subtotals from what is stored.
+TEST(LineValuation, APriceLoweredToTheCapIsValuedAsTheLineEntryValuesIt) {
+  struct Case {
+    const char *cap, *pct, *qty, *unins;
+    const char *price_a, *amt_unins, *subtotal, *subtotal_a, *subtotal_u;
+  } cases[] = {
+      {"10.05", "55", "1000", "9.00", "5.53", "4.52", "10050", "5530", "4520"}, // 5.5275 rounds up
+      {"10.05", "55", "1000", "1.00", "5.53", "1.00", "10050", "5530", "1000"}, // uninsured amount within the loss
+      {"8.00", "100", "3", "2.00", "8.00", "0.00", "24", "24", "0"},             // no loss: nothing uninsured
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.price_a);
+    const LoweredToCap l = lowerToCap(dec(c.cap), dec(c.pct), dec(c.qty), dec(c.unins));
+    EXPECT_EQ(l.price, dec(c.cap));
+    EXPECT_EQ(l.price_a, dec(c.price_a));
+    EXPECT_EQ(l.amt_unins, dec(c.amt_unins));
+    EXPECT_EQ(l.subtotal, dec(c.subtotal));
+    EXPECT_EQ(l.subtotal_a, dec(c.subtotal_a));
+    EXPECT_EQ(l.subtotal_u, dec(c.subtotal_u));
+  }
+  EXPECT_TRUE(upperEndorsement(dec("15.00"), dec("10.00")));
+  EXPECT_FALSE(upperEndorsement(dec("14.99"), dec("10.00")));
+  EXPECT_EQ(monthsLetter("S     "), 'S');
+  EXPECT_EQ(monthsLetter("  3.00"), 0);
 }
 
 } // namespace

@@ -98,6 +98,41 @@ TEST(PlantSaveCrash, AKilledSaveLeavesTheOldOrTheNewInventoryNeverAMix) {
   }
 }
 
+TEST(PlantSaveCrash, AClaimDeletedAtAnotherDesktopAfterAKilledSaveLeavesNothingOfIt) {
+  using core::store::StopPoint;
+  std::size_t steps = 0;
+  {
+    WorksheetFixture dry;
+    storeOldClaim(dry);
+    WorkingTables w = dry.load(1, 1);
+    editClaim(w, dry.catalog());
+    dry.save(w, [&](StopPoint p, std::size_t made) {
+      if (p == StopPoint::step) steps = made;
+    });
+  }
+  for (std::size_t killAt = 1; killAt < steps; ++killAt) {
+    WorksheetFixture f; // this desktop's client screen, open before the other one dies
+    storeOldClaim(f);
+    const std::string folder = f.dir.folder();
+    const int status = inChild([&] {
+      core::store::ClientData mine(folder);
+      auto t = mine.tables();
+      WorkingTables w = core::worksheet::buil_getplants(t, f.catalog(), 1, 1);
+      editClaim(w, f.catalog());
+      core::worksheet::buil_save(t, folder, w, [&](StopPoint p, std::size_t made) {
+        if (p == StopPoint::step && made == killAt) ::raise(SIGKILL);
+      });
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << killAt;
+    core::store::ClaimStore store(f.tables(), folder);
+    ASSERT_EQ(store.deleteClaim(1, 1), core::store::ClaimDeleted::deleted) << killAt;
+    // Whoever opens the folder next finds no line or plant of the deleted claim.
+    f.data = std::make_unique<core::store::ClientData>(folder);
+    EXPECT_EQ(f.stored(1, 1), f.stored(9, 9)) << "killed at change " << killAt << " of " << steps;
+    EXPECT_TRUE(f.data->recovered().empty()) << f.data->recovered().front();
+  }
+}
+
 // A desktop of its own that holds the claim's lock until it is let go.
 struct OtherWorksheet : testing_support::OtherProcess {
   OtherWorksheet(const std::string &folder, std::int64_t client, std::int64_t list)

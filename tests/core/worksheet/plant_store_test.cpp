@@ -190,6 +190,103 @@ TEST(PlantSave, TheStoredClaimBecomesTheWorkingOneAndOnlyThatClaim) {
   EXPECT_EQ(again.lineCount(), 4u);
 }
 
+// Every field of a line, each set to a value of its own (`k` tells lines apart).
+Line everyField(const Line &base, int k) {
+  auto dec = [](const std::string &s) { return tables::Decimal::parse(s).value(); };
+  Line l = base;
+  l.w_a = k == 1 ? "N" : "Y";
+  l.ccode = k == 1 ? "DS" : "FN";
+  l.sizetype = k == 1 ? "C" : "D";
+  l.pkg = core::worksheet::pkgOf(l.sizetype);
+  l.size = "size " + std::to_string(k);
+  l.position = "7B0" + std::to_string(k);
+  l.qty = 1000 + k;
+  l.mos_recovr = "  " + std::to_string(k) + ".25";
+  l.mos_market = dec(std::to_string(10 + k) + ".50");
+  l.pct_value = 60 + k, l.pct_damage = 40 - k;
+  l.price = dec("21.0" + std::to_string(k));
+  l.price_a = dec("12.3" + std::to_string(k));
+  l.price_cap = dec("19.9" + std::to_string(k));
+  l.ndsmt = k == 1 ? "e" : "E";
+  l.uninsured = true;
+  l.amt_unins = dec("1.1" + std::to_string(k));
+  l.subtotal = 21000 + k, l.subtotal_a = 12300 + k, l.subtotal_u = 1100 + k;
+  l.field_id = "F" + std::to_string(k);
+  l.rehab = 30 + k;
+  return l;
+}
+
+// Lines compared field by field, as the working tables hold them.
+void expectSameLine(const Line &got, const Line &want) {
+  SCOPED_TRACE(want.line_no);
+  EXPECT_EQ(got.client_id, want.client_id);
+  EXPECT_EQ(got.list_no, want.list_no);
+  EXPECT_EQ(got.line_no, want.line_no);
+  EXPECT_EQ(got.serial, want.serial);
+  EXPECT_EQ(got.cust_name, want.cust_name);
+  EXPECT_EQ(got.w_a, want.w_a);
+  EXPECT_EQ(got.ccode, want.ccode);
+  EXPECT_EQ(got.sizetype, want.sizetype);
+  EXPECT_EQ(got.pkg, want.pkg);
+  EXPECT_EQ(got.size, want.size);
+  EXPECT_EQ(got.position, want.position);
+  EXPECT_EQ(got.qty, want.qty);
+  EXPECT_EQ(got.mos_recovr, want.mos_recovr);
+  EXPECT_EQ(got.mos_market, want.mos_market);
+  EXPECT_EQ(got.pct_value, want.pct_value);
+  EXPECT_EQ(got.pct_damage, want.pct_damage);
+  EXPECT_EQ(got.price, want.price);
+  EXPECT_EQ(got.price_a, want.price_a);
+  EXPECT_EQ(got.price_cap, want.price_cap);
+  EXPECT_EQ(got.ndsmt, want.ndsmt);
+  EXPECT_EQ(got.uninsured, want.uninsured);
+  EXPECT_EQ(got.amt_unins, want.amt_unins);
+  EXPECT_EQ(got.subtotal, want.subtotal);
+  EXPECT_EQ(got.subtotal_a, want.subtotal_a);
+  EXPECT_EQ(got.subtotal_u, want.subtotal_u);
+  EXPECT_EQ(got.field_id, want.field_id);
+  EXPECT_EQ(got.rehab, want.rehab);
+}
+
+// A save stores every field of every line and plant as the working tables hold them: an edited stored
+// line, a new line of a catalog plant and one of a new written agreement plant, read back after a
+// fresh load.
+TEST(PlantSave, StoresEveryFieldOfEveryLineAndPlantAsTheWorkingTablesHoldThem) {
+  WorksheetFixture f;
+  f.addClaim(1, 1);
+  f.storePlant(1, 1, 101);
+  f.storeLine(1, 1, {101, "N", 1, "C", "8A00", 5});
+  WorkingTables w = f.load(1, 1);
+  const auto acer = *w.find(101, "N");
+  const core::worksheet::LineId stored = w.linesOf(acer)[0];
+  w.updateLine(stored, everyField(w.line(stored), 1));
+  LineNumbers numbers(w);
+  Line fresh = everyField(toLine({0, "N", numbers.next()}), 2);
+  w.addLine(acer, fresh);
+  Plant wa;
+  wa.serial = 4, wa.cust_name = "Y", wa.name = "Agreed fern", wa.common = "Lady fern", wa.ccode = "FN";
+  wa.store_code = "PW", wa.cont_req = "05A-06B", wa.cont_nreq = "07A-09B", wa.grnd_req = "06A", wa.grnd_nreq = "";
+  const auto fern = w.addPlant(wa);
+  w.addLine(fern, everyField(toLine({0, "", numbers.next()}), 3));
+  f.save(w);
+
+  WorkingTables back = f.load(1, 1);
+  ASSERT_EQ(back.plantCount(), w.plantCount());
+  for (core::worksheet::PlantId id : w.byName()) {
+    const Plant &want = w.plant(id);
+    SCOPED_TRACE(want.name);
+    const auto got = back.find(want.serial, want.cust_name);
+    ASSERT_TRUE(got);
+    const Plant &p = back.plant(*got);
+    for (auto field : {&Plant::name, &Plant::common, &Plant::ccode, &Plant::store_code, &Plant::cont_req,
+                       &Plant::cont_nreq, &Plant::grnd_req, &Plant::grnd_nreq})
+      EXPECT_EQ(p.*field, want.*field);
+    const auto wantLines = w.linesOf(id), gotLines = back.linesOf(*got);
+    ASSERT_EQ(gotLines.size(), wantLines.size());
+    for (std::size_t i = 0; i < wantLines.size(); ++i) expectSameLine(back.line(gotLines[i]), w.line(wantLines[i]));
+  }
+}
+
 TEST(PlantSave, ANumberThatComesBackTakesTheNewLineContent) {
   WorksheetFixture f;
   f.addClaim(1, 1);

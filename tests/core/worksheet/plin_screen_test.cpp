@@ -244,7 +244,7 @@ TEST(PlinScreen, StoresNewLinesWithTheClaimsNextNumbersAndUpdatesOnlyTheEntries)
   EXPECT_EQ(cont.client_id, 12);
   EXPECT_EQ(cont.list_no, 3);
   EXPECT_EQ(cont.sizetype, "C");
-  EXPECT_EQ(cont.pkg, pkgOf("C"));
+  EXPECT_EQ(cont.pkg, "Container");
   EXPECT_EQ(cont.size, "#3         ");
   EXPECT_EQ(cont.position, "5A20");
   EXPECT_EQ(cont.price, dec("23.00"));
@@ -258,7 +258,7 @@ TEST(PlinScreen, StoresNewLinesWithTheClaimsNextNumbersAndUpdatesOnlyTheEntries)
   EXPECT_EQ(cont.subtotal_a, 1725);
   EXPECT_EQ(cont.field_id, "A1");
   EXPECT_EQ(cont.w_a, "N");
-  EXPECT_EQ(cal.pkg, pkgOf("D"));
+  EXPECT_EQ(cal.pkg, "Field-Cal");
   EXPECT_EQ(cal.price, dec("9.99"));
   EXPECT_EQ(cal.price_cap, dec("30.00"));
   EXPECT_EQ(cal.subtotal, 70);

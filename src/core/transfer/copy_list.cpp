@@ -1,8 +1,10 @@
-#include "core/clients/copy_list.h"
+#include "core/transfer/copy_list.h"
 
 #include "core/catalog/zones.h"
 #include "core/clients/client_ops.h"
+#include "core/reports/exception_report.h"
 #include "core/shell/lookups.h"
+#include "core/worksheet/line_valuation.h"
 #include "core/store/claim_store.h"
 #include "tables/text.h"
 
@@ -12,8 +14,15 @@
 #include <set>
 #include <unordered_map>
 
-namespace core::clients {
+namespace core::transfer {
 namespace text = tables::text;
+using clients::ChgsValues;
+using clients::chg_rso;
+using clients::claimHeader;
+using clients::claimKey;
+using clients::ClaimValues;
+using clients::ClientValues;
+using clients::CopyDialog;
 using store::LineRecord;
 using store::PlantRecord;
 using tables::Decimal;
@@ -23,13 +32,11 @@ namespace {
 
 const std::string CR = "\r";
 const std::string kFive(5, ' ');
-const Decimal kHundred(100);
 
 const char *const kInUseElsewhere =
     "This claim is open at another desktop.;The copy takes the claim as it was last saved there.;;Copy it anyway?";
 
 std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
-bool endorsed(std::string_view flag) { return flag == "e" || flag == "E"; }
 
 // Names in name order, each on a line of its own indented by five blanks.
 template <class Names> std::string nameLines(const Names &names) {
@@ -98,7 +105,7 @@ public:
     const std::int64_t listNo = store();
     hold_.reset(); // the old claim is free again while the report is read
     if (listNo && ctx_.showReport)
-      ctx_.showReport(kExceptionTitle,
+      ctx_.showReport(reports::kExceptionTitle,
                       "Claim " + std::to_string(old_.list_no) + " of " + trimmed(client_.name) + " copied to claim " +
                           std::to_string(listNo),
                       info_);
@@ -133,7 +140,10 @@ private:
     v.impfieldndsmt = o.fieldndsmt == "Y" ? "Y" : "N";
     v.imploc_ndsmt = o.loc_ndsmt;
     v.impfieldrehab = o.fieldrehab == "Y" ? "Y" : "N";
-    const ChgsValues before = v;
+    ChgsValues before = v;
+    // A blank endorsement of the old claim that the copy stores as "N" is a change the report names.
+    before.impcontndsmt = trimmed(o.contndsmt);
+    before.impfieldndsmt = trimmed(o.fieldndsmt);
     if (ap_chgsi(ctx_.chgs, v, ui_, ctx_.showChgs))
       info_ += "User changed list location from " + trimmed(before.loc_county) + ", " + before.loc_state + " to " +
                trimmed(v.loc_county) + ", " + v.loc_state + CR + CR;
@@ -193,7 +203,7 @@ private:
     }
     std::set<std::string> adjusted;
     for (Line &l : lines) {
-      if (!endorsed(text::trim(l.r.ndsmt))) continue;
+      if (!worksheet::endorsed(text::trim(l.r.ndsmt))) continue;
       if ((l.container() ? new_.impcontndsmt : new_.impfieldndsmt) != "N") continue;
       adjusted.insert(l.name + " " + std::string(text::trimRight(l.r.size)));
       withdrawEndorsement(l.r);
@@ -219,16 +229,10 @@ private:
   // The stored price goes back to the maximum when the endorsement that allowed more is withdrawn;
   // the values after loss follow it.
   static void withdrawEndorsement(LineRecord &r) {
-    const Decimal cap = r.price_cap, qty(r.qty);
-    r.price = cap;
-    r.price_a = (cap * Decimal(r.pct_value)).divide(kHundred, 2);
-    const Decimal most = r.price - r.price_a;
-    if (most < r.amt_unins) r.amt_unins = most;
+    const worksheet::LoweredToCap l = worksheet::lowerToCap(r.price_cap, Decimal(r.pct_value), Decimal(r.qty), r.amt_unins);
+    r.price = l.price, r.price_a = l.price_a, r.amt_unins = l.amt_unins;
+    r.subtotal = l.subtotal.wholePart(), r.subtotal_a = l.subtotal_a.wholePart(), r.subtotal_u = l.subtotal_u.wholePart();
     r.ndsmt = " ";
-    r.subtotal_a = (r.price_a * qty).round(0).wholePart();
-    r.subtotal = (r.price * qty).round(0).wholePart();
-    // Kept in step with the uninsured amount it is made of.
-    r.subtotal_u = (r.amt_unins * qty).round(0).wholePart();
   }
 
   // Rehabilitation, the zone test and the insurance types, with their findings; what passes goes
@@ -265,14 +269,11 @@ private:
       }
       return !allowed;
     });
-    const char *const containerHeading =
-        custom ? "The following written agreement plants are not insured in container due to insurance type selected. "
-               : "The following plants are not insured in containers due to insurance type selected. ";
-    const char *const fieldHeading =
-        custom ? "The following written agreement plants are not insured as field grown due to insurance type selected. "
-               : "The following plants are not insured as field grown due to insurance type selected. ";
-    if (!notContainer.empty()) info_ += CR + containerHeading + CR + nameLines(byName(notContainer)) + CR;
-    if (!notField.empty()) info_ += CR + fieldHeading + CR + nameLines(byName(notField)) + CR;
+    using reports::notInsuredHeading;
+    if (!notContainer.empty())
+      info_ += CR + notInsuredHeading(custom, true, reports::Wording::copy) + CR + nameLines(byName(notContainer)) + CR;
+    if (!notField.empty())
+      info_ += CR + notInsuredHeading(custom, false, reports::Wording::copy) + CR + nameLines(byName(notField)) + CR;
     for (Line &l : lines) newLines_.push_back(std::move(l.r));
   }
 
@@ -332,4 +333,4 @@ std::int64_t clis_i_copy(CopyContext &context, Ui &ui, const ClientValues &clien
   return Copier(context, ui, client, old).run();
 }
 
-} // namespace core::clients
+} // namespace core::transfer

@@ -1,7 +1,7 @@
 // The copy list: a claim's plant names and line items copied to a new claim of the same client under
 // the location and terms chosen, what they no longer allow dropped and told, the old claim left as it
 // was, and the new claim stored whole or not at all.
-#include "core/clients/copy_list.h"
+#include "core/transfer/copy_list.h"
 #include "core/store/claim_store.h"
 #include "support/catalog_fixture.h"
 #include "support/clis_fixture.h"
@@ -98,7 +98,7 @@ struct CopyFixture : clis_test::ClisFixture {
     data->ap_listm->append(r);
   }
 
-  core::clients::CopyContext context(int detail, bool ok, std::function<void(ChgsDialog &)> inDialog) {
+  core::transfer::CopyContext context(int detail, bool ok, std::function<void(ChgsDialog &)> inDialog) {
     return {data->tables(),
             dir.folder(),
             *rsozone,
@@ -120,7 +120,7 @@ struct CopyFixture : clis_test::ClisFixture {
     open();
     show("Carter Nursery");
     auto ctx = context(detail, ok, std::move(inDialog));
-    return core::clients::clis_i_copy(ctx, ui, screen->clientValues(), screen->claimValues());
+    return core::transfer::clis_i_copy(ctx, ui, screen->clientValues(), screen->claimValues());
   }
 
   // Every record of a claim in the four claim tables, as stored, the claim number left out.
@@ -239,6 +239,19 @@ TEST(CopyList, EachCaseCopiesWhatTheNewTermsAllowAndTellsTheRest) {
                                                            : std::vector<std::string>{"Transferring Names", "Transferring Detail"};
     EXPECT_EQ(x.ui.workNotices, notices);
   }
+}
+
+// A blank endorsement of the old claim is stored as "N" on the copy: the report names that change.
+TEST(CopyList, ABlankEndorsementThatBecomesNIsReported) {
+  CopyFixture x;
+  tables::Record h = x.data->ap_listc->read(1);
+  h.set("fieldndsmt", "");
+  x.data->ap_listc->update(h);
+  ASSERT_EQ(x.copy(1), 2);
+  ASSERT_EQ(x.reports.size(), 1u);
+  EXPECT_EQ(x.reports[0], "Import Exception Report|Claim 1 of Carter Nursery copied to claim 2|"
+                          "User changed Field Grown insurance Price Endorsement to N\r");
+  EXPECT_EQ(x.data->ap_listc->view(2).trimmed("fieldndsmt"), "N");
 }
 
 TEST(CopyList, UnchangedTermsCopyEveryValueAndTheHeaderTakesTheNewTerms) {
