@@ -76,6 +76,7 @@ bool restoreCommand(Ui &ui, RestoreEnv env, const std::function<void(RestoreScre
       return false;
     }
   }
+  HelpTopicScope topic(ui, RestoreScreen::kHelpTopic);
   RestoreScreen screen(ui, env);
   if (screen.rows().empty()) {
     ui.alert("There is no backup of the client data in;" + env.backups);

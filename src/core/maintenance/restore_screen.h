@@ -27,6 +27,8 @@ public:
     std::string taken, clients, claims, lines;
   };
 
+  static constexpr const char *kHelpTopic = "BACKUPS";
+
   RestoreScreen(Ui &ui, RestoreEnv env);
 
   // One row per backup, newest first.

@@ -51,6 +51,7 @@ TEST(RestoreScreen, ListsTheBackupsAndPutsTheChosenOneBack) {
   f.ui.answers = {false, true}; // No to the first question, then Yes
   EXPECT_TRUE(restoreCommand(f.ui, f.env(), [&](RestoreScreen &s) {
     shown = true;
+    EXPECT_EQ(f.ui.topic, "BACKUPS");
     ASSERT_EQ(s.rows().size(), 2u);
     EXPECT_EQ(s.rows()[0].clients, "3");
     EXPECT_EQ(s.rows()[1].clients, "1");
@@ -62,6 +63,7 @@ TEST(RestoreScreen, ListsTheBackupsAndPutsTheChosenOneBack) {
     EXPECT_TRUE(s.restore());
   }));
   ASSERT_TRUE(shown);
+  EXPECT_EQ(f.ui.topic, "OVERVIEW");
   ASSERT_EQ(f.ui.questions.size(), 2u);
   EXPECT_EQ(f.ui.questions[1].rfind("Replace the client data with the backup of 20", 0), 0u) << f.ui.questions[1];
   EXPECT_FALSE(f.ui.questionDefaults[1]);
