@@ -29,47 +29,59 @@ std::string tagOfFields(const std::vector<std::string_view> &fields, std::size_t
   return tag;
 }
 
-// Whether a piece of a file (whole lines) reads as UTF-8, noting in `multiByte` when it holds
-// characters beyond ASCII. A file that reads as UTF-8 with such characters is what an editor leaves
-// when it saves a Windows-1252 file as UTF-8: a pound sign then arrives as two bytes that read as
-// "\xC2\xA3"; a Windows-1252 text with such characters is almost never valid UTF-8 by chance.
-bool readsAsUtf8(std::string_view bytes, bool &multiByte) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
+// Whether every byte above 0x7F of the text stands in a well-formed UTF-8 sequence; `pound` is set
+// when one of them is the pound sign's ("\xC2\xA3", or "\xC2" before the double quote a substituted
+// column gave back for the pound sign).
+bool wellFormedUtf8(std::string_view text, bool substituted, bool &pound) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       ++i;
       continue;
     }
+    if (b == 0xC2 && (text[i + 1] == '\xA3' || (substituted && text[i + 1] == '"'))) {
+      pound = true;
+      i += 2;
+      continue;
+    }
     const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0 || i + n > bytes.size()) return false;
+    if (n == 0) return false;
+    if (i + n > text.size()) return true; // a value cut to its column may end inside a sequence
     for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    multiByte = true;
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
     i += n;
   }
   return true;
 }
 
+// What an editor leaves when it saves a Windows-1252 file as UTF-8: the pound sign every file carries
+// for its double quotes arrives as two bytes that read as "\xC2\xA3", and every other character above
+// 0x7F as a UTF-8 sequence, which Windows-1252 text almost never is by chance. Judged on the values
+// as read, so that what is accepted and written back is judged alike.
+bool convertedToUtf8(const std::vector<Record> &records) {
+  bool pound = false;
+  for (const Record &r : records) {
+    const Layout &layout = r.layout();
+    for (std::size_t i = 0; i < layout.size(); ++i)
+      if (layout[i].type == ColumnType::character && !wellFormedUtf8(r.textAt(i), layout[i].substituted, pound))
+        return false;
+  }
+  return pound;
+}
+
+
 // Reads a file in one pass, line by line: each line's fields are split and read into its record at
 // once, and its tag kept for the verdict on the whole file, which is given after the last line. What
-// is said about the file keeps its order of weight: a file saved as UTF-8 first, then a line that
-// cannot be split, then the tags (a file of another kind is refused as such whatever its values),
-// and only then a value its column cannot take.
+// is said about the file keeps its order of weight: a line that cannot be split, then the tags (a
+// file of another kind is refused as such whatever its values), then a value its column cannot take,
+// then a file saved as UTF-8, judged on the values as read.
 class OnePass {
 public:
   explicit OnePass(Kind kind) : kind_(kind), layout_(layoutOf(kind)) { fields_.reserve(layout_.size() + 8); }
 
   void line(std::string_view line) {
     ++lineNo_;
-    if (utf8_) utf8_ = readsAsUtf8(line, multiByte_);
-    if (brokenLine_) return; // only the look at the text goes on
-    try {
-      if (!splitLine(line, lineNo_, fields_)) return;
-    } catch (const FormatError &e) {
-      brokenLine_ = e;
-      std::vector<Record>().swap(records_);
-      return;
-    }
+    if (!splitLine(line, lineNo_, fields_)) return;
     tags_.push_back(tagOfFields(fields_, layout_.size() - 1));
     if (valueError_) return;
     try {
@@ -92,17 +104,16 @@ public:
 
   ReadResult finish() {
     ReadResult result;
-    if (utf8_ && multiByte_) { // said before anything else about the file
+    result.message = judgeTags(kind_, tags_);
+    if (!result.message.empty()) return result;
+    if (valueError_) throw *valueError_;
+    if (convertedToUtf8(records_)) {
       result.message = "This is not a valid " + tagOf(kind_) +
                        " file;It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as "
                        "UTF-8 (a \xA3 shows as \xC2\xA3).;Export the claim again, or save the file as Windows-1252.";
       result.formatError = true;
       return result;
     }
-    if (brokenLine_) throw *brokenLine_;
-    result.message = judgeTags(kind_, tags_);
-    if (!result.message.empty()) return result;
-    if (valueError_) throw *valueError_;
     result.records = std::move(records_);
     result.accepted = true;
     return result;
@@ -116,8 +127,6 @@ private:
   std::vector<std::string> tags_;
   std::vector<Record> records_;
   std::optional<FormatError> valueError_;
-  std::optional<FormatError> brokenLine_; // a line that cannot be split, told before the tags
-  bool utf8_ = true, multiByte_ = false;
 };
 
 ReadResult formatRefusal(Kind kind, const FormatError &e) {
@@ -233,11 +242,11 @@ ReadResult readTransferFile(const std::string &path, Kind kind) {
       result.message = "Cannot read " + path + ":;" + why;
       return result;
     }
-    return pass.finish();
+    result = pass.finish();
   } catch (const FormatError &e) {
     result = formatRefusal(kind, e);
   }
-  result.message = path + ";" + result.message;
+  if (result.formatError) result.message = path + ";" + result.message;
   return result;
 }
 

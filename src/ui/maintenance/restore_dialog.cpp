@@ -1,7 +1,7 @@
 #include "ui/maintenance/restore_dialog.h"
 
 #include "core/maintenance/auto_backup.h"
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/qt_text.h"
@@ -73,7 +73,7 @@ void runRestore(AppContext &app) {
                                                             execScreen(app, "AP_REST", dialog, false);
                                                           });
   // The menu leaves the status line to this command: what it restored, or the idle line.
-  if (!restored) app.ui.status(core::shell::kIdleStatus);
+  if (!restored) app.ui.status(core::kIdleStatus);
 }
 
 } // namespace ui

@@ -2,7 +2,7 @@
 
 #include "core/store/client_tables.h"
 #include "core/maintenance/auto_backup.h"
-#include "core/shell/settings.h"
+#include "core/app/settings.h"
 #include "support/fake_ui.h"
 #include "support/other_process.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,6 @@
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
+
+#include "ui/app/commands.h"
 
 #include "build_info.h"
 #include "core/maintenance/auto_backup.h"
