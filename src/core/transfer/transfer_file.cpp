@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace core::transfer {
 
@@ -40,17 +42,34 @@ bool readWhole(const std::string &path, std::string &bytes, std::string &why) {
     why = "far too large for a transfer file";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Read no further than the size said: a file of the system (as under /proc) says 0 and may never
+  // end, and a file still being written is not yet one to import.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     why = std::strerror(errno);
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = "a read error";
-    return false;
+  bytes.clear();
+  bytes.reserve(std::size_t(st.st_size));
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("it cannot be read (") + std::strerror(errno) + ")";
+      break;
+    }
+    if (n == 0) break;
+    if (bytes.size() + std::size_t(n) > std::size_t(st.st_size)) {
+      why = st.st_size == 0 ? "it is a file of the system, not one that was written (its size reads as 0 while it holds data)"
+                            : "it grew while it was read; import it once it is written";
+      break;
+    }
+    bytes.append(block, std::size_t(n));
   }
-  return true;
+  ::close(fd);
+  if (!why.empty()) bytes.clear();
+  return why.empty();
 }
 
 // Whether the file reads as UTF-8 text with characters beyond ASCII: what an editor leaves when it
