@@ -9,7 +9,7 @@
 
 #include "silent_ui.h"
 #include "core/catalog/lookup_screen.h"
-#include "core/shell/region.h"
+#include "core/app/region.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,7 +96,7 @@ BENCHMARK(BM_PrefixPlacement)->Unit(benchmark::kMicrosecond);
 // The whole of a filter change on the screen: the list, its placement and the details shown.
 void BM_ScreenFilterChange(benchmark::State &state) {
   NullUi ui;
-  VxLook screen(*g_globals, ui);
+  VxLook screen(*g_globals, *g_globals->catalog, ui);
   screen.enter(VxLook::Control::txtTxtsearch37);
   screen.setFilterType(FilterType::containing);
   screen.setContaining("a");
@@ -108,7 +108,7 @@ BENCHMARK(BM_ScreenFilterChange)->Unit(benchmark::kMillisecond);
 // One move in the list with its details: names, common names, keyword, zones, marks.
 void BM_MoveWithDetails(benchmark::State &state) {
   NullUi ui;
-  VxLook screen(*g_globals, ui);
+  VxLook screen(*g_globals, *g_globals->catalog, ui);
   screen.enter(VxLook::Control::txtTxtsearch37);
   const std::size_t n = screen.names().size();
   std::size_t i = 0;

@@ -8,8 +8,8 @@
 // bench/run_region_bench.sh does both and prints the ratio.
 
 #include "silent_ui.h"
-#include "core/shell/region.h"
-#include "core/shell/settings.h"
+#include "core/app/region.h"
+#include "core/app/settings.h"
 #include "tables/text.h"
 
 #include <benchmark/benchmark.h>

@@ -8,18 +8,23 @@
 namespace tables::file_lock {
 namespace {
 
-int setLock(int fd, std::int64_t offset, short type) {
+// The lock of one byte at `offset`; `l_pid` 0 as open-file-description locks want it.
+struct flock oneByte(short type, std::int64_t offset) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = offset;
   fl.l_len = 1;
+  return fl;
+}
+
+int setLock(int fd, std::int64_t offset, short type) {
+  struct flock fl = oneByte(type, offset);
 #ifdef F_OFD_SETLK
-  fl.l_pid = 0;
   if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
   if (errno != EINVAL) return errno;
   // File systems without open-file-description locks fall back to process locks.
-  fl.l_pid = 0;
+  fl = oneByte(type, offset);
 #endif
   if (::fcntl(fd, F_SETLK, &fl) == 0) return 0;
   return errno;
@@ -49,20 +54,11 @@ bool tryShareFile(int fd) { return wholeFile(fd, LOCK_SH); }
 bool tryHoldFile(int fd) { return wholeFile(fd, LOCK_EX); }
 
 bool heldByOther(int fd, std::int64_t offset) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = 1;
+  struct flock fl = oneByte(F_WRLCK, offset);
 #ifdef F_OFD_GETLK
-  fl.l_pid = 0;
   if (::fcntl(fd, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
   if (errno != EINVAL) throw std::system_error(errno, std::generic_category(), "lock test");
-  fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = 1;
+  fl = oneByte(F_WRLCK, offset);
 #endif
   if (::fcntl(fd, F_GETLK, &fl) != 0) throw std::system_error(errno, std::generic_category(), "lock test");
   return fl.l_type != F_UNLCK;

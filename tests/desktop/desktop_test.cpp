@@ -1,13 +1,13 @@
 // The program on a real X display under a window manager (run by scripts/with-window-manager.sh):
 // the frame the window manager draws, the boxes it offers and where it sends the keyboard are
 // checked as a user meets them, with keys typed through the X server.
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "support/temp_dir.h"
-#include "ui/application.h"
+#include "ui/app/application.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "build_info.h"
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "support/temp_dir.h"
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
 
 #include <QApplication>
 #include <QMessageBox>

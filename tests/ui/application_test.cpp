@@ -1,5 +1,5 @@
 #include "tables/table.h"
-#include "ui/application.h"
+#include "ui/app/application.h"
 
 #include <QApplication>
 #include <QMessageBox>

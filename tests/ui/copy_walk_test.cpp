@@ -3,12 +3,12 @@
 // report runner, and the new claim shown on the screen afterwards.
 #include "core/store/client_data.h"
 #include "core/store/client_tables.h"
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "core/transfer/conversion_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
 
 #include <QAction>
 #include <QApplication>

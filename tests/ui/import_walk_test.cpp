@@ -1,12 +1,12 @@
 // A claim file of another installation imported in the real program, from the menu over the client
 // screen to the stored claim, with a scripted user answering each window as it comes up.
 #include "core/store/client_data.h"
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "core/transfer/conversion_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // list, a plant picked there and its details read off the screen.
 #include "ui/catalog/lookup_dialog.h"
 
-#include "core/shell/region.h"
+#include "core/app/region.h"
 #include "support/fake_ui.h"
 #include "ui/catalog/lookup_lists.h"
 
@@ -48,7 +48,7 @@ TEST(LookupDialog, FindsAGenusPicksAPlantFromTheBrowseListAndShowsIt) {
   g.gakeyword = core::shell::build_keywords(*g.catalog, g.region.rso_bot);
   testing_support::FakeUi ui;
 
-  core::catalog::VxLook screen(g, ui);
+  core::catalog::VxLook screen(g, *g.catalog, ui);
   ui::LookupDialog dialog(screen);
   dialog.show();
   QApplication::setActiveWindow(&dialog);
@@ -133,7 +133,7 @@ struct OhioLookup {
     g.region.rso_com = core::shell::build_rso_com(*g.catalog, "SG");
     g.region.open = true;
     g.gakeyword = core::shell::build_keywords(*g.catalog, g.region.rso_bot);
-    screen = std::make_unique<core::catalog::VxLook>(g, ui);
+    screen = std::make_unique<core::catalog::VxLook>(g, *g.catalog, ui);
   }
 };
 
@@ -141,7 +141,7 @@ struct OhioLookup {
 // add mode Alt+E presses "Select" although the menu over the screen has an Edit menu.
 TEST(LookupDialog, RowsKeepApartAndSelectsHotKeyComesBeforeTheMenus) {
   OhioLookup f;
-  f.screen = std::make_unique<core::catalog::VxLook>(f.g, f.ui, 0);
+  f.screen = std::make_unique<core::catalog::VxLook>(f.g, *f.g.catalog, f.ui, 0);
   ui::LookupDialog dialog(*f.screen);
   auto *bar = new QMenuBar(&dialog);
   bar->addMenu(QStringLiteral("&File"));

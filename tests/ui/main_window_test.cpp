@@ -1,11 +1,11 @@
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "support/temp_dir.h"
 #include "ui/catalog/lookup_dialog.h"
 #include "ui/shell/help_viewer.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
 #include "ui/shell/qt_ui.h"
 
 #include <QAccessible>

@@ -3,12 +3,12 @@
 // worksheet (not saved), the same command finds nothing to print; the partial worksheet's selection
 // screen says when nothing matches and stays open until Exit.
 #include "core/store/client_data.h"
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "support/temp_dir.h"
 #include "tables/text.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
 #include "scripted_user.h"
 
 #include <QAbstractButton>

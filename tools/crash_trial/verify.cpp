@@ -1,5 +1,6 @@
 #include "verify.h"
 
+#include "core/maintenance/backup.h"
 #include "core/store/client_data.h"
 #include "core/store/client_tables.h"
 #include "core/transfer/transfer_file.h"
@@ -41,6 +42,7 @@ struct Expected {
   std::string restored = "X";                      // the tables are this backup's
   std::string restoring;                           // or, while a restore is under way, this one's
   bool restorePath = false;
+  int backupsTaken = -1;                           // the backup path: backups it reported taken
 };
 
 Expected expected(const std::vector<std::string> &facts, std::vector<std::string> &problems) {
@@ -67,6 +69,10 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
     } else if (kind == "restore" && (in >> what) && what == "image") {
       in >> what >> std::ws;
       std::getline(in, e.restoreImages[what]);
+    } else if (kind == "backing") {
+      e.backupsTaken = 0;
+    } else if (kind == "backup") {
+      in >> e.backupsTaken;
     } else if (kind == "restoring") {
       in >> e.restoring;
       e.restorePath = true;
@@ -417,6 +423,22 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
       if (!liveClaims.count(k)) problems.push_back("the copy " + claimName(k) + " is lost");
   }
   if (e.exportRecords) checkExport(clients, e, v);
+  // Backups: every one that counts is whole and holds the client data as seeded (nothing else wrote
+  // while the child backed up), and the newest are kept.
+  if (e.backupsTaken >= 0) {
+    const std::vector<core::maintenance::BackupEntry> kept =
+        core::maintenance::listBackups(clients + "../backups/", clients);
+    if (int(kept.size()) < std::min(e.backupsTaken, kBackupsKept) || kept.size() > std::size_t(kBackupsKept) + 1)
+      problems.push_back(std::to_string(kept.size()) + " backups are kept after " + std::to_string(e.backupsTaken) + " were taken");
+    for (const core::maintenance::BackupEntry &b : kept) {
+      const std::vector<std::string> damage = core::maintenance::verifyBackup(b.folder);
+      for (const std::string &p : damage) problems.push_back("a backup kept is not whole: " + p);
+      if (!damage.empty()) continue;
+      core::store::ClientData copy(b.folder);
+      core::store::ClientTables ct = copy.tables();
+      if (clientDataImage(ct) != e.restoreImages["X"]) problems.push_back("the backup " + b.folder + " does not hold the client data as it was");
+    }
+  }
   // Restores: the tables are those before the restore or the restored ones, whole.
   if (e.restorePath) {
     const std::string now = clientDataImage(t);

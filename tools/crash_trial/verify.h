@@ -29,6 +29,9 @@ std::string inventory(const core::worksheet::WorkingTables &w);
 // image are byte for byte the same.
 std::string claimImage(core::store::ClientTables &t, std::int64_t client_id, std::int64_t list_no, bool lines, bool exact);
 
+// How many backups the backup path keeps.
+inline constexpr int kBackupsKept = 3;
+
 // Every visible record of the five tables, memos by their text, in one checksum.
 std::string clientDataImage(core::store::ClientTables &t);
 

@@ -410,6 +410,15 @@ void deleteClaim(Session &s, std::int64_t client, std::int64_t list, const char 
   if (s.screen->claimValues().list_no != list) report("gone " + claimKey(client, list));
 }
 
+// Backs the client data up again and again, the newest few kept.
+void takeBackups(const Folders &f, const std::function<void(const std::string &)> &report) {
+  report("backing up");
+  for (int i = 1; i <= kRounds; ++i) {
+    core::maintenance::takeBackup(f.clients, backupsOf(f), kBackupsKept);
+    report("backup " + std::to_string(i));
+  }
+}
+
 // Puts the two seeded backups back in turn, each after backing up the tables it replaces.
 void restoreBackups(const Folders &f, const std::function<void(const std::string &)> &report) {
   const std::string backups = backupsOf(f);
@@ -460,7 +469,7 @@ const std::vector<WritePath> &writePaths() {
       {"client_add", clientAdd},   {"client_edit", clientEdit}, {"claim_add", claimAdd},
       {"claim_edit", claimEdit},   {"claim_delete", claimDelete}, {"pack", packAll},
       {"worksheet_save", worksheetSave}, {"import", importClaims}, {"export", exportClaim},
-      {"copy", copyClaims},        {"restore", restoreBackups},
+      {"copy", copyClaims},        {"restore", restoreBackups}, {"backup", takeBackups},
   };
   return paths;
 }

@@ -23,6 +23,9 @@
 //   "copying"                      the copy path begins: the claim it copies must stay as seeded
 //   "copied <client> <list_no> <d>"  a copy of the seeded claim stored, plant names only (d 1) or
 //                                  with its line items (d 2)
+//   "backing up"                   the backup path begins
+//   "backup <n>"                   n backups taken; the newest of them (up to 3) are kept, each whole
+//                                  and holding the client data as seeded
 //   "restoring <X|Y>"              a restore begun: the tables before it or the backup's, whole
 //   "restored <X|Y>"               the tables are the backup's
 // Adding a write path is one entry in writePaths().

@@ -32,11 +32,11 @@ template <class Action> void VxLook::guarded(Action action) {
   }
 }
 
-VxLook::VxLook(shell::Globals &g, Ui &ui, std::optional<std::int64_t> start)
-    : g_(g), ui_(ui), addmode_(start.has_value()),
+VxLook::VxLook(shell::ProgramValues &g, Catalog &catalog, Ui &ui, std::optional<std::int64_t> start)
+    : g_(g), catalog_(catalog), ui_(ui), addmode_(start.has_value()),
       pcsearch_(g.g_botanic ? SearchKind::botanical : SearchKind::common),
-      names_{BotanicalNameModel(g.catalog->botnical()), BotanicalNameModel(g.catalog->botnical()),
-             BotanicalNameModel(g.catalog->botnical())} {
+      names_{BotanicalNameModel(catalog.botnical()), BotanicalNameModel(catalog.botnical()),
+             BotanicalNameModel(catalog.botnical())} {
   static constexpr const char *kinds[] = {"B", "C", "I"};
   for (std::size_t i = 0; i < names_.size(); ++i) names_[i].setType(kinds[i]);
   const std::int64_t from = start.value_or(0);
@@ -88,7 +88,7 @@ void VxLook::rebuild(LookupFilter filter, Placement placement) {
 
   const IncludedKinds kinds{g_.g_incbot, g_.g_inccom, g_.g_incinv};
   const RegionTable &table = pcsearch_ == SearchKind::botanical ? g_.region.rso_bot : g_.region.rso_com;
-  list_ = LookupNameList::build(table, pcsearch_, kinds, filter, g_.catalog->keyword(), g_.catalog->vx_pricf());
+  list_ = LookupNameList::build(table, pcsearch_, kinds, filter, catalog_.keyword(), catalog_.vx_pricf());
   built_ = true;
   switch (filter.type) {
   case FilterType::none: current_filter_.clear(); break;
@@ -123,7 +123,7 @@ void VxLook::rebuild(LookupFilter filter, Placement placement) {
 void VxLook::readDetails(std::int64_t serial) {
   details_ = LookupDetails{};
   if (serial == 0) return;
-  const catalog::Catalog &cat = *g_.catalog;
+  const catalog::Catalog &cat = catalog_;
   const std::string key = text::key8(serial);
 
   struct Common {
@@ -311,7 +311,7 @@ void VxLook::look_filter() {
 
 void VxLook::look_price(std::int64_t serial) {
   prices_.clear();
-  const PriceSchedule schedule(g_.catalog->vx_cropp(), g_.catalog->vx_pricf());
+  const PriceSchedule schedule(catalog_.vx_cropp(), catalog_.vx_pricf());
   for (const PriceRow &row : schedule.priceList(serial, details_.ccode)) {
     const std::string cap = row.priceCap.toString(2);
     // Right-aligned in the column's 8 characters; a wider cap is shown whole rather than cut.
@@ -408,13 +408,13 @@ void VxLook::menuExit() {
   press(Control::cmgLb_exit40);
 }
 
-std::int64_t vx_looki(shell::Globals &g, Ui &ui, shell::ScreenStack &screens, std::optional<std::int64_t> start,
-                      const LookupHost &host) {
+std::int64_t vx_looki(shell::ProgramValues &g, Catalog &catalog, Ui &ui, shell::ScreenStack &screens,
+                      std::optional<std::int64_t> start, const LookupHost &host) {
   std::int64_t result = 0;
   {
     HelpTopicScope topic(ui, VxLook::kHelpTopic);
     ui.status(" ");
-    VxLook screen(g, ui, start);
+    VxLook screen(g, catalog, ui, start);
     screen.onFirstFocus = host.onFirstFocus;
     auto tell = [&screen] {
       if (screen.changed) screen.changed();

@@ -2,7 +2,8 @@
 
 #include "core/catalog/botanical_name_model.h"
 #include "core/catalog/lookup_name_list.h"
-#include "core/shell/globals.h"
+#include "core/catalog/catalog.h"
+#include "core/shell/program_values.h"
 #include "core/shell/screens.h"
 #include "core/shell/ui.h"
 
@@ -52,7 +53,7 @@ public:
   static constexpr std::array<const char *, 3> kPriceHeadings = {"Size     ", "Practice ", "   Price"};
 
   // `start`: nothing in lookup mode; the worksheet's current plant (0 for none) in add mode.
-  VxLook(shell::Globals &g, Ui &ui, std::optional<std::int64_t> start = std::nullopt);
+  VxLook(shell::ProgramValues &g, Catalog &catalog, Ui &ui, std::optional<std::int64_t> start = std::nullopt);
 
   // --- What the screen shows -----------------------------------------------------------------
   std::string title() const;
@@ -78,7 +79,7 @@ public:
   const std::vector<std::string> &keywordChoices() const { return g_.gakeyword; }
   std::vector<std::string> cropTypeChoices() const;
   std::size_t searchWidth() const;
-  tables::Table &botnical() const { return g_.catalog->botnical(); }
+  tables::Table &botnical() const { return catalog_.botnical(); }
 
   FilterType filterType() const { return filterType_; }
   int keywordIndex() const { return keywordIndex_; }   // into `gakeyword`
@@ -159,7 +160,8 @@ private:
   void readDetails(std::int64_t serial);
   template <class Action> void guarded(Action action);
 
-  shell::Globals &g_;
+  shell::ProgramValues &g_;
+  Catalog &catalog_;
   Ui &ui_;
   bool addmode_;
   SearchKind pcsearch_;
@@ -199,7 +201,7 @@ struct LookupHost {
 
 // `vx_looki`: runs the lookup as the screen `VX_LOOK` on `screens` and returns a serial (see
 // VxLook::result). The help topic is "PLANT LOOKUP" while it is open.
-std::int64_t vx_looki(shell::Globals &g, Ui &ui, shell::ScreenStack &screens, std::optional<std::int64_t> start,
-                      const LookupHost &host);
+std::int64_t vx_looki(shell::ProgramValues &g, Catalog &catalog, Ui &ui, shell::ScreenStack &screens,
+                      std::optional<std::int64_t> start, const LookupHost &host);
 
 } // namespace core::catalog

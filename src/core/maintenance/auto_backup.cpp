@@ -2,15 +2,14 @@
 
 #include "core/maintenance/backup.h"
 #include "core/shell/files.h"
-#include "core/shell/globals.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 
 namespace core::maintenance {
 
-BackupPlace backupPlace(const shell::Globals &g) {
-  return {g.g_data2, g.g_backups.empty() ? defaultBackupFolder(g.g_home) : shell::asFolder(g.g_backups),
-          g.g_keep > 0 ? g.g_keep : kBackupsKept};
+BackupPlace backupPlace(const std::string &g_data2, const std::string &g_home, const std::string &g_backups, int g_keep) {
+  return {g_data2, g_backups.empty() ? defaultBackupFolder(g_home) : shell::asFolder(g_backups),
+          g_keep > 0 ? g_keep : kBackupsKept};
 }
 
 std::string autoBackup(const BackupPlace &place, Ui &ui) {

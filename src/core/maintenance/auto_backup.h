@@ -5,9 +5,6 @@
 namespace core {
 class Ui;
 }
-namespace core::shell {
-struct Globals;
-}
 
 namespace core::maintenance {
 
@@ -17,7 +14,9 @@ struct BackupPlace {
   std::string folder;
   int keep = 0;
 };
-BackupPlace backupPlace(const shell::Globals &g);
+// From the settings: the backups folder (`g_backups`, blank for the one beside the per-user data
+// in `g_home`) and how many are kept (`g_keep`, 0 for the usual number).
+BackupPlace backupPlace(const std::string &g_data2, const std::string &g_home, const std::string &g_backups, int g_keep);
 
 // The backup taken when the program ends and before a pack, an import or a copy. A failure is told
 // in one message and leaves every older backup as it was; the work goes on. Returns the new

@@ -1,6 +1,5 @@
 #include "core/maintenance/restore_screen.h"
 
-#include "core/shell/menu.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
 
@@ -69,21 +68,24 @@ bool RestoreScreen::restore() {
   return true;
 }
 
-void restoreCommand(Ui &ui, RestoreEnv env, const std::function<void(RestoreScreen &)> &showScreen) {
+bool restoreCommand(Ui &ui, RestoreEnv env, const std::function<void(RestoreScreen &)> &showScreen) {
   {
     Alone alone(env.folderLock);
     if (!alone.held()) {
       ui.alert(kOthersIn);
-      return;
+      return false;
     }
   }
+  HelpTopicScope topic(ui, RestoreScreen::kHelpTopic);
   RestoreScreen screen(ui, env);
   if (screen.rows().empty()) {
     ui.alert("There is no backup of the client data in;" + env.backups);
-    return;
+    return false;
   }
   showScreen(screen);
-  ui.status(screen.restoredFrom().empty() ? std::string(shell::kIdleStatus) : "Restored from " + screen.restoredFrom());
+  if (screen.restoredFrom().empty()) return false;
+  ui.status("Restored from " + screen.restoredFrom());
+  return true;
 }
 
 } // namespace core::maintenance

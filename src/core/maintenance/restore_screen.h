@@ -27,6 +27,8 @@ public:
     std::string taken, clients, claims, lines;
   };
 
+  static constexpr const char *kHelpTopic = "BACKUPS";
+
   RestoreScreen(Ui &ui, RestoreEnv env);
 
   // One row per backup, newest first.
@@ -51,8 +53,8 @@ private:
 };
 
 // The command: refused while another desktop has the client data open or when there is no backup;
-// otherwise `showScreen` shows the screen, and "Restored from ..." goes to the status bar after (the
-// idle line when nothing was restored).
-void restoreCommand(Ui &ui, RestoreEnv env, const std::function<void(RestoreScreen &)> &showScreen);
+// otherwise `showScreen` shows the screen, and "Restored from ..." goes to the status bar after.
+// True when a backup was restored.
+bool restoreCommand(Ui &ui, RestoreEnv env, const std::function<void(RestoreScreen &)> &showScreen);
 
 } // namespace core::maintenance

@@ -5,8 +5,9 @@
 
 namespace core::reports {
 
-ReportScreen::ReportScreen(shell::Globals &g, Ui &ui, ReportDevice &device, std::string report, std::string title)
-    : g_(g), ui_(ui), device_(device), report_(std::move(report)), title_(std::move(title)), topic_(ui, kReportTopic) {
+ReportScreen::ReportScreen(shell::ProgramValues &g, catalog::PrinterWidths &widths, Ui &ui, ReportDevice &device,
+                           std::string report, std::string title)
+    : g_(g), widths_(widths), ui_(ui), device_(device), report_(std::move(report)), title_(std::move(title)), topic_(ui, kReportTopic) {
   getptr();
 }
 
@@ -17,17 +18,17 @@ std::string ReportScreen::getptr() {
     lcprinter_.clear();
     lcprintmsg_ = "No printer installed";
     g_.printer.clear();
-    g_.printerWidths = catalog::PrinterWidths::neutral();
+    widths_ = catalog::PrinterWidths::neutral();
     return {};
   }
   lcprinter_ = printer_->name;
   lcprintmsg_ = printer_->port.empty() ? printer_->name : printer_->name + " on " + printer_->port;
   try {
-    g_.printerWidths = getpadfactor(g_.g_home, lcprinter_, ui_);
+    widths_ = getpadfactor(g_.g_home, lcprinter_, ui_);
   } catch (const tables::TableError &e) {
     // The report still prints, with equal widths, when the calibration table cannot be read.
     ui_.alert(e.what());
-    g_.printerWidths = catalog::PrinterWidths::neutral();
+    widths_ = catalog::PrinterWidths::neutral();
   }
   g_.printer = printerKey(lcprinter_);
   return lcprinter_;
@@ -85,7 +86,7 @@ void ReportScreen::calibrate() {
   auto printer = device_.calibrationPrinter();
   const auto measured = prtcalib(*printer, ui_);
   if (!measured) return;
-  g_.printerWidths = *measured;
+  widths_ = *measured;
   g_.printer = printerKey(lcprinter_);
   try {
     storePadfactor(g_.g_home, lcprinter_, *measured);
@@ -96,9 +97,9 @@ void ReportScreen::calibrate() {
   if (ui_.yesno("The printer is calibrated.;Print the calibration page as a record?")) device_.printCalibrationPage();
 }
 
-void reporti(shell::Globals &g, Ui &ui, ReportDevice &device, const std::string &report, const std::string &title,
+void reporti(shell::ProgramValues &g, catalog::PrinterWidths &widths, Ui &ui, ReportDevice &device, const std::string &report, const std::string &title,
              const std::function<void(ReportScreen &)> &show) {
-  ReportScreen screen(g, ui, device, report, title);
+  ReportScreen screen(g, widths, ui, device, report, title);
   show(screen);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/reports/calibration.h"
-#include "core/shell/globals.h"
+#include "core/catalog/name_composition.h"
+#include "core/shell/program_values.h"
 #include "core/shell/ui.h"
 
 #include <functional>
@@ -47,7 +48,8 @@ enum class ReportCommand { preview = 1, print, printerSetup, calibrate, exit, pd
 
 class ReportScreen {
 public:
-  ReportScreen(shell::Globals &g, Ui &ui, ReportDevice &device, std::string report, std::string title);
+  ReportScreen(shell::ProgramValues &g, catalog::PrinterWidths &widths, Ui &ui, ReportDevice &device, std::string report,
+               std::string title);
 
   const std::string &report() const { return report_; }
   const std::string &title() const { return title_; }     // `txtTitle1`
@@ -68,7 +70,8 @@ private:
   void calibrate();
   bool printerReady();
 
-  shell::Globals &g_;
+  shell::ProgramValues &g_;
+  catalog::PrinterWidths &widths_; // the current printer's, loaded here
   Ui &ui_;
   ReportDevice &device_;
   std::string report_, title_;
@@ -80,7 +83,7 @@ private:
 };
 
 // `reporti`: runs the destination screen for a report until Exit; `show` runs the view modally.
-void reporti(shell::Globals &g, Ui &ui, ReportDevice &device, const std::string &report, const std::string &title,
+void reporti(shell::ProgramValues &g, catalog::PrinterWidths &widths, Ui &ui, ReportDevice &device, const std::string &report, const std::string &title,
              const std::function<void(ReportScreen &)> &show);
 
 } // namespace core::reports

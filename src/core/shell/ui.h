@@ -8,6 +8,9 @@ namespace core {
 // Everything a screen model says to the user goes through this interface: the Qt program implements
 // it with real dialogs, tests with a scripted fake that records the texts shown.
 // In every message text a ";" is a line break.
+// The status bar line while no screen is open.
+inline constexpr const char *kIdleStatus = "Click on File, Options or Help";
+
 class Ui {
 public:
   virtual ~Ui() = default;

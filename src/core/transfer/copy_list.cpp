@@ -140,7 +140,10 @@ private:
     v.impfieldndsmt = o.fieldndsmt == "Y" ? "Y" : "N";
     v.imploc_ndsmt = o.loc_ndsmt;
     v.impfieldrehab = o.fieldrehab == "Y" ? "Y" : "N";
-    const ChgsValues before = v;
+    ChgsValues before = v;
+    // A blank endorsement of the old claim that the copy stores as "N" is a change the report names.
+    before.impcontndsmt = trimmed(o.contndsmt);
+    before.impfieldndsmt = trimmed(o.fieldndsmt);
     if (ap_chgsi(ctx_.chgs, v, ui_, ctx_.showChgs))
       info_ += "User changed list location from " + trimmed(before.loc_county) + ", " + before.loc_state + " to " +
                trimmed(v.loc_county) + ", " + v.loc_state + CR + CR;

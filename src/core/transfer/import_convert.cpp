@@ -108,6 +108,7 @@ public:
 private:
   bool claim() const { return isClaimFile(source_); }
   std::string &info() { return out_.errorrpt; }
+  std::multiset<std::string> lostSizes_;
   template <class F> void eachKept(F &&f) {
     for (ConvRow &row : out_.rows)
       if (!row.dropped) f(row);
@@ -129,10 +130,12 @@ private:
     const bool fileEndorsements = source_ == Kind::xc4 || source_ == Kind::xp4;
     t.impcontndsmt = fileEndorsements ? trimmed(f, "contndsmt") : "N";
     t.impfieldndsmt = fileEndorsements ? trimmed(f, "fieldndsmt") : "N";
+    // What the file says, before anything but "Y" is read as "N": a blank that becomes "N" is a
+    // change the report names.
+    ChgsValues before = t;
     if (t.impcontndsmt != "Y") t.impcontndsmt = "N";
     if (t.impfieldndsmt != "Y") t.impfieldndsmt = "N";
     t.impfieldrehab = xc4 ? trimmed(f, "fieldrehab") : "N";
-    const ChgsValues before = t;
     clients::ChgsContext cc{ctx_.vx_nstat, counties, ctx_.stateNames};
     const bool changed = clients::ap_chgsi(cc, t, ui_, ctx_.showChgs);
 
@@ -208,7 +211,10 @@ private:
       const CatalogView::Plant &p = view.plant(serial);
       if (!p.eligible) continue;
       auto size = view.size(serial, p, s.text("sizetype"), s.text("position"));
-      if (!size) continue;
+      if (!size) {
+        lostSize(s, s.number("price"));
+        continue;
+      }
       Record r = claimRow(s);
       applyCatalog(r, p, *size);
       if (!xc4) r.setText("ndsmt", "");
@@ -227,8 +233,9 @@ private:
         const Record &r = out_.rows[i].r;
         const std::string_view flag = text::trim(r.text("ndsmt"));
         const Decimal price = r.number("price"), cap = r.number("price_cap");
-        if ((flag == "e" && price < cap) || (flag == "E" && !worksheet::upperEndorsement(price, cap)) ||
-            (flag.empty() && price > cap))
+        // A price at the cap needs no endorsement: a flag on it is as wrong as one below it.
+        if ((flag == "e" && !worksheet::aboveCap(price, cap)) || (flag == "E" && !worksheet::upperEndorsement(price, cap)) ||
+            (flag.empty() && worksheet::aboveCap(price, cap)))
           invalid = true;
       }
       if (invalid) {
@@ -236,7 +243,7 @@ private:
         for (std::size_t i = 0; i < catalogRows; ++i) {
           Record &r = out_.rows[i].r;
           const Decimal price = r.number("price"), cap = r.number("price_cap");
-          r.setText("ndsmt", price < cap ? "" : worksheet::upperEndorsement(price, cap) ? "E" : "e");
+          r.setText("ndsmt", worksheet::flagForPrice(price, cap));
         }
       }
       std::set<std::string> reduced;
@@ -281,6 +288,20 @@ private:
       info() += CR + "No detail exists for these plants and they may not import." + CR;
       for (const std::string &n : names) info() += kFive + n + CR;
     }
+    lostSizesFinding();
+  }
+
+  // A line of a plant the catalog lists, whose crop type in this state has no such size: it cannot
+  // be stored, and is named with what it held, so that no appraisal is lost unseen.
+  void lostSize(const Record &s, const Decimal &price) {
+    const Decimal value = (price * s.number("qty")).round(0);
+    lostSizes_.insert(std::string(text::trim(s.text("name"))) + ", " + std::string(text::trim(s.text("size"))) + ", " +
+                      s.number("qty").toString(0) + " plants, value before loss $" + value.toString(0));
+  }
+  void lostSizesFinding() {
+    if (lostSizes_.empty()) return;
+    info() += CR + "These line items were dropped: the plant's type has no such size in this state." + CR;
+    for (const std::string &line : lostSizes_) info() += kFive + line + CR;
   }
 
   // The list's endorsement for the row's practice.
@@ -327,6 +348,7 @@ private:
       if (p.eligible) size = view.size(serial, p, s.text("sizetype"), s.text("position"));
       if (!size) {
         unmatched.try_emplace(serial, str(s, "name"));
+        if (p.eligible) lostSize(s, s.number("catprice"));
         continue;
       }
       Record r(claimLayout());
@@ -347,19 +369,22 @@ private:
       pushRow(std::move(r), str(s, "reference"));
       out_.rows.back().catprice = s.number("catprice");
     }
+    // Only the plants left without a row: a plant some of whose sizes were taken is imported.
+    for (const ConvRow &row : out_.rows) unmatched.erase(row.r.number("serial").wholePart());
     if (!unmatched.empty()) {
       std::multiset<std::string> names;
       for (auto &[serial, name] : unmatched) names.insert(name);
       info() += CR + "Unable to import these plants." + CR;
       for (const std::string &n : names) info() += kFive + n + CR;
     }
+    lostSizesFinding();
     if (!xp4) return;
 
     bool invalid = false;
     for (const ConvRow &row : out_.rows) {
       const std::string_view flag = text::trim(row.r.text("ndsmt"));
       const Decimal price = row.r.number("price"), grower = row.catprice;
-      if ((flag == "e" && grower < price) || (flag == "E" && !worksheet::upperEndorsement(grower, price)) ||
+      if ((flag == "e" && !worksheet::aboveCap(grower, price)) || (flag == "E" && !worksheet::upperEndorsement(grower, price)) ||
           (flag == "C" && grower > price) || (flag == "e" && worksheet::upperEndorsement(grower, price)))
         invalid = true;
     }

@@ -72,25 +72,44 @@ bool readWhole(const std::string &path, std::string &bytes, std::string &why) {
   return why.empty();
 }
 
-// Whether the file reads as UTF-8 text with characters beyond ASCII: what an editor leaves when it
-// saves a Windows-1252 file as UTF-8. A pound sign then arrives as two bytes that read as "\xC2\xA3";
-// a Windows-1252 text with such characters is almost never valid UTF-8 by chance.
-bool convertedToUtf8(std::string_view bytes) {
-  bool multiByte = false;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
+// Whether every byte above 0x7F of the text stands in a well-formed UTF-8 sequence; `pound` is set
+// when one of them is the pound sign's ("\xC2\xA3", or "\xC2" before the double quote a substituted
+// column gave back for the pound sign).
+bool wellFormedUtf8(std::string_view text, bool substituted, bool &pound) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       ++i;
       continue;
     }
+    if (b == 0xC2 && (text[i + 1] == '\xA3' || (substituted && text[i + 1] == '"'))) {
+      pound = true;
+      i += 2;
+      continue;
+    }
     const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0 || i + n > bytes.size()) return false;
+    if (n == 0) return false;
+    if (i + n > text.size()) return true; // a value cut to its column may end inside a sequence
     for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    multiByte = true;
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
     i += n;
   }
-  return multiByte;
+  return true;
+}
+
+// What an editor leaves when it saves a Windows-1252 file as UTF-8: the pound sign every file carries
+// for its double quotes arrives as two bytes that read as "\xC2\xA3", and every other character above
+// 0x7F as a UTF-8 sequence, which Windows-1252 text almost never is by chance. Judged on the values
+// as read, so that what is accepted and written back is judged alike.
+bool convertedToUtf8(const std::vector<Record> &records) {
+  bool pound = false;
+  for (const Record &r : records) {
+    const Layout &layout = r.layout();
+    for (std::size_t i = 0; i < layout.size(); ++i)
+      if (layout[i].type == ColumnType::character && !wellFormedUtf8(r.textAt(i), layout[i].substituted, pound))
+        return false;
+  }
+  return pound;
 }
 
 } // namespace
@@ -117,13 +136,6 @@ std::string judgeTags(Kind kind, const std::vector<std::string> &tags) {
 ReadResult readTransferText(std::string_view bytes, Kind kind) {
   ReadResult result;
   const Layout &layout = layoutOf(kind);
-  if (convertedToUtf8(bytes)) {
-    result.message = "This is not a valid " + tagOf(kind) +
-                     " file;It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as "
-                     "UTF-8 (a \xA3 shows as \xC2\xA3).;Export the claim again, or save the file as Windows-1252.";
-    result.formatError = true;
-    return result;
-  }
   try {
     std::vector<Line> lines = splitLines(bytes);
     std::vector<std::string> tags;
@@ -133,6 +145,14 @@ ReadResult readTransferText(std::string_view bytes, Kind kind) {
     if (!result.message.empty()) return result;
     result.records.reserve(lines.size());
     for (const Line &line : lines) result.records.push_back(readRecord(layout, line.fields, line.number));
+    if (convertedToUtf8(result.records)) {
+      result.records.clear();
+      result.message = "This is not a valid " + tagOf(kind) +
+                       " file;It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as "
+                       "UTF-8 (a \xA3 shows as \xC2\xA3).;Export the claim again, or save the file as Windows-1252.";
+      result.formatError = true;
+      return result;
+    }
     result.accepted = true;
   } catch (const FormatError &e) {
     result.records.clear();

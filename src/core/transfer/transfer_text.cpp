@@ -63,10 +63,11 @@ std::string describe(std::string_view value) {
   throw FormatError(line, column, where + ": " + what);
 }
 
-// A byte no text of a table can hold. Every other one is read as it stands, the tab, the other
-// controls and the positions Windows-1252 leaves unassigned among them: a table may hold them, and
-// what the program writes it must read back.
-bool undefinedByte(unsigned char b) { return b == 0; }
+// A byte a value cannot carry: the zero byte, and the carriage return, which the writer writes as a
+// blank, as it does a line feed. Every other one is read as it stands, the tab, the other controls
+// and the positions Windows-1252 leaves unassigned among them: a table may hold them, and what the
+// program writes it must read back.
+bool undefinedByte(unsigned char b) { return b == 0 || b == '\r'; }
 
 // A number wider than the client tables hold it, for a column that says how wide that is.
 bool storable(const Decimal &d, const Column &c) {

@@ -1,7 +1,6 @@
 #include "core/worksheet/ap_buili.h"
 
 #include "core/store/client_tables.h"
-#include "core/shell/menu.h"
 #include "core/worksheet/claim_lock.h"
 #include "core/worksheet/plant_store.h"
 
@@ -16,7 +15,7 @@ std::string unlistedMessage(std::size_t plants, const std::string &state) {
 
 namespace {
 
-void run(shell::Globals &g, Ui &ui, shell::ScreenStack &screens, const WorksheetHost &host) {
+void run(shell::ProgramValues &g, catalog::Catalog &plants, Ui &ui, shell::ScreenStack &screens, const WorksheetHost &host) {
   // A folder of an older installation may lack the plant tables: they start empty.
   store::createClientTables(g.g_data2);
   store::ClientData data(g.g_data2);
@@ -33,10 +32,10 @@ void run(shell::Globals &g, Ui &ui, shell::ScreenStack &screens, const Worksheet
     ui.alert(lock.outcome() == ClaimLock::Outcome::inUse ? ClaimLock::kInUse : ClaimLock::kMissing);
     return;
   }
-  auto causes = g.catalog->openReference("causes");
+  auto causes = plants.openReference("causes");
   ClaimHeader header = buil_header(stored, *causes, client_id, list_no);
   HelpTopicScope topic(ui, BuilScreen::kHelpTopic);
-  const PlantCatalog catalog{g.catalog->rsozone(), g.catalog->botnical(), g.catalog->common(), g.g_rso};
+  const PlantCatalog catalog{plants.rsozone(), plants.botnical(), plants.common(), g.g_rso};
   WorkingTables working = buil_getplants(stored, catalog, client_id, list_no);
   if (working.unlistedPlants() > 0) ui.alert(unlistedMessage(working.unlistedPlants(), g.g_state));
 
@@ -52,13 +51,14 @@ void run(shell::Globals &g, Ui &ui, shell::ScreenStack &screens, const Worksheet
 
 } // namespace
 
-void ap_buili(shell::Globals &g, Ui &ui, shell::ScreenStack &screens, const WorksheetHost &host) {
+void ap_buili(shell::ProgramValues &g, catalog::Catalog &catalog, Ui &ui, shell::ScreenStack &screens,
+              const WorksheetHost &host) {
   try {
-    run(g, ui, screens, host);
+    run(g, catalog, ui, screens, host);
   } catch (const tables::TableError &e) {
     ui.alert(e.what());
   }
-  ui.status(shell::kIdleStatus);
+  ui.status(kIdleStatus);
 }
 
 } // namespace core::worksheet

@@ -2,7 +2,8 @@
 
 #include "core/store/client_data.h"
 #include "core/clients/clis_screen.h"
-#include "core/shell/globals.h"
+#include "core/catalog/catalog.h"
+#include "core/shell/program_values.h"
 #include "core/shell/screens.h"
 #include "core/shell/ui.h"
 #include "core/worksheet/worksheet_screen.h"
@@ -27,6 +28,7 @@ std::string unlistedMessage(std::size_t plants, const std::string &state);
 // `ap_buili`: the claim is chosen on the client screen, locked for as long as the worksheet is open
 // (a claim open elsewhere is refused), loaded into working tables of this process and shown as the
 // screen `AP_BUIL` on `screens`. Nothing opens without a claim.
-void ap_buili(shell::Globals &g, Ui &ui, shell::ScreenStack &screens, const WorksheetHost &host);
+void ap_buili(shell::ProgramValues &g, catalog::Catalog &catalog, Ui &ui, shell::ScreenStack &screens,
+              const WorksheetHost &host);
 
 } // namespace core::worksheet

@@ -30,6 +30,13 @@ bool upperEndorsement(const Decimal &price, const Decimal &cap) { return price >
 
 bool endorsed(std::string_view ndsmt) { return ndsmt == "e" || ndsmt == "E"; }
 
+bool aboveCap(const Decimal &price, const Decimal &cap) { return price > cap; }
+
+std::string flagForPrice(const Decimal &price, const Decimal &cap) {
+  if (!aboveCap(price, cap)) return "";
+  return upperEndorsement(price, cap) ? "E" : "e";
+}
+
 char monthsLetter(std::string_view mos_recovr) {
   const std::string_view m = text::trim(mos_recovr);
   return m.size() == 1 && (m[0] == 'U' || m[0] == 'S' || m[0] == 'D') ? m[0] : 0;
@@ -144,7 +151,7 @@ std::optional<Decimal> LineValuation::plin_price() {
 
 EndorsementBox LineValuation::plin_endorsABLe() {
   LineValues &l = line_;
-  if (!(l.price > l.price_cap && !writtenAgreement() && endorsementAllowed())) {
+  if (!(aboveCap(l.price, l.price_cap) && !writtenAgreement() && endorsementAllowed())) {
     l.ndsmt = " ";
     return {};
   }
@@ -173,7 +180,7 @@ std::optional<Refusal> LineValuation::plin_verify() {
     return Refusal{1, "You must make an entry in Months to Recover", LineField::mos_recovr};
   if (code == 'S' && l.price_a >= l.price)
     return Refusal{2, "You must specify a lower price after loss for Salvage", LineField::price_a};
-  if (l.price > l.price_cap && !writtenAgreement() && !flagSet(l)) {
+  if (aboveCap(l.price, l.price_cap) && !writtenAgreement() && !flagSet(l)) {
     if (endorsementAllowed())
       return Refusal{3,
                      "The price for this plant must be endorsed or it will be limited to $ " + money(l.price_cap) +

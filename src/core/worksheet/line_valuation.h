@@ -88,6 +88,11 @@ SizeFinder sizeFinderOf(const catalog::PriceSchedule &schedule);
 bool upperEndorsement(const Decimal &price, const Decimal &cap);
 // "e" or "E": the line's price is endorsed above the cap.
 bool endorsed(std::string_view ndsmt);
+// Only a price above the cap needs an endorsement; one at the cap is within it.
+bool aboveCap(const Decimal &price, const Decimal &cap);
+// The flag a price endorsed as far as it needs carries: blank up to the cap, "e" above it, "E" from
+// one and a half times it.
+std::string flagForPrice(const Decimal &price, const Decimal &cap);
 // The months to recover given by a letter, blanks around it allowed: 'U' undamaged, 'S' salvage,
 // 'D' dead; 0 for anything else.
 char monthsLetter(std::string_view mos_recovr);

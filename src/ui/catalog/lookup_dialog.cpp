@@ -576,7 +576,7 @@ std::int64_t runPlantLookup(AppContext &app, std::optional<std::int64_t> start) 
     shown = &dialog;
     dialog.exec();
   };
-  return core::catalog::vx_looki(app.globals(), app.ui, app.shell.screens(), start, host);
+  return core::catalog::vx_looki(app.globals(), *app.globals().catalog, app.ui, app.shell.screens(), start, host);
 }
 
 } // namespace ui

@@ -1,6 +1,6 @@
 #include "ui/clients/client_screen.h"
 
-#include "core/shell/region.h"
+#include "core/app/region.h"
 #include "ui/clients/clis_dialog.h"
 #include "ui/clients/copy_view.h"
 #include "ui/shell/app_context.h"

@@ -70,7 +70,7 @@ void CopyView::reject() { press(CopyControl::cmdCancel); }
 std::int64_t runCopyList(AppContext &app, core::store::ClientTables tables, const core::clients::ClientValues &client,
                          const core::clients::ClaimValues &claim) {
   core::shell::Globals &g = app.globals();
-  core::maintenance::autoBackup(core::maintenance::backupPlace(g), app.ui);
+  core::maintenance::autoBackup(app.backupPlace(), app.ui);
   QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &app.window;
   auto vx_nstat = g.catalog->openReference("vx_nstat");
   core::transfer::CopyContext context{

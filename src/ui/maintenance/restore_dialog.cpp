@@ -1,6 +1,7 @@
 #include "ui/maintenance/restore_dialog.h"
 
 #include "core/maintenance/auto_backup.h"
+#include "core/app/menu.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/qt_text.h"
@@ -65,12 +66,14 @@ void RestoreDialog::restore() {
 }
 
 void runRestore(AppContext &app) {
-  const core::maintenance::BackupPlace place = core::maintenance::backupPlace(app.globals());
-  core::maintenance::restoreCommand(app.ui, {place.g_data2, place.folder, place.keep, app.folderLock},
-                                    [&app](core::maintenance::RestoreScreen &screen) {
-                                      RestoreDialog dialog(screen, &app.window);
-                                      execScreen(app, "AP_REST", dialog, false);
-                                    });
+  const core::maintenance::BackupPlace place = app.backupPlace();
+  const bool restored = core::maintenance::restoreCommand(app.ui, {place.g_data2, place.folder, place.keep, app.folderLock},
+                                                          [&app](core::maintenance::RestoreScreen &screen) {
+                                                            RestoreDialog dialog(screen, &app.window);
+                                                            execScreen(app, "AP_REST", dialog, false);
+                                                          });
+  // The menu leaves the status line to this command: what it restored, or the idle line.
+  if (!restored) app.ui.status(core::kIdleStatus);
 }
 
 } // namespace ui

@@ -82,7 +82,7 @@ void runPackReindex(AppContext &app, char packrndx) {
                                  [&app, &reopened] {
                                    reopened = app.shell.openfiles() == core::shell::StartResult::running;
                                  },
-                                 [&app] { core::maintenance::autoBackup(core::maintenance::backupPlace(app.globals()), app.ui); }};
+                                 [&app] { core::maintenance::autoBackup(app.backupPlace(), app.ui); }};
   core::maintenance::ap_rndxi(app.ui, env, packrndx, [&app](RndxScreen &screen) {
     RndxDialog dialog(&app.window, screen);
     execScreen(app, "AP_RNDX", dialog, false);

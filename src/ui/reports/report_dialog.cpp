@@ -90,7 +90,7 @@ void ReportDialog::changeEvent(QEvent *event) {
 void runReport(AppContext &app, const ReportDocument &doc, const std::string &report, const QString &about) {
   QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &app.window;
   QtReportDevice device(parent, app.ui, doc, proposedPdfName(doc.title, about));
-  core::reports::reporti(app.globals(), app.ui, device, report, fromQt(doc.title), [&](core::reports::ReportScreen &screen) {
+  core::reports::reporti(app.globals(), app.globals().printerWidths, app.ui, device, report, fromQt(doc.title), [&](core::reports::ReportScreen &screen) {
     ReportDialog dialog(screen, parent);
     execScreen(app, core::shell::REPORT, dialog, false);
   });

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/shell/screens.h"
-#include "core/shell/startup.h"
+#include "core/app/startup.h"
 
 #include <string_view>
 
@@ -12,6 +12,7 @@ class BuilScreen;
 }
 namespace core::maintenance {
 class ClientFolderLock;
+struct BackupPlace;
 }
 
 namespace ui {
@@ -34,6 +35,8 @@ struct AppContext {
   core::maintenance::ClientFolderLock *folderLock = nullptr;
 
   core::shell::Globals &globals() const { return shell.globals(); }
+  // Where the client data's backups go, as the settings say.
+  core::maintenance::BackupPlace backupPlace() const;
 };
 
 // Sends Escape to the innermost modal screen, which then does what its Escape does.
@@ -43,8 +46,5 @@ void escapeActiveScreen();
 // Exit sends it Escape and the menu follows it), with the menu installed on it the first time it is
 // shown when `withMenu`. Returns the dialog's result.
 int execScreen(AppContext &app, std::string_view name, QDialog &dialog, bool withMenu);
-
-// The menu's commands: every screen that the menu opens is registered here.
-void registerCommands(AppContext &app);
 
 } // namespace ui

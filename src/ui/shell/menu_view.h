@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 
 #include <QObject>
 #include <QPointer>

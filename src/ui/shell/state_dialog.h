@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/vx_rso.h"
+#include "core/app/vx_rso.h"
 
 #include <QDialog>
 

@@ -129,7 +129,7 @@ void runImport(AppContext &app) {
   try {
     core::transfer::import_menu(screen, app.ui, [&] {
       screenView->refresh();
-      core::maintenance::autoBackup(core::maintenance::backupPlace(g), app.ui);
+      core::maintenance::autoBackup(app.backupPlace(), app.ui);
       core::store::ClientData data(g.g_data2);
       auto vx_nstat = g.catalog->openReference("vx_nstat");
       QWidget *parent = screenView;

@@ -50,7 +50,7 @@ void runAppraisalWorksheet(AppContext &app) {
     dialog.exec();
     screen.changed = nullptr;
   };
-  core::worksheet::ap_buili(app.globals(), app.ui, app.shell.screens(), host);
+  core::worksheet::ap_buili(app.globals(), *app.globals().catalog, app.ui, app.shell.screens(), host);
 }
 
 } // namespace ui

@@ -1,7 +1,7 @@
 // The plant lookup screen over a small catalog written with the engine.
 #include "core/catalog/lookup_screen.h"
 
-#include "core/shell/region.h"
+#include "core/app/region.h"
 #include "support/catalog_fixture.h"
 #include "support/fake_ui.h"
 
@@ -108,7 +108,7 @@ protected:
 
   // A screen as the user finds it once it has shown: the search entry has had the focus.
   std::unique_ptr<VxLook> open(std::optional<std::int64_t> start = std::nullopt) {
-    auto s = std::make_unique<VxLook>(g, ui, start);
+    auto s = std::make_unique<VxLook>(g, *g.catalog, ui, start);
     s->enter(C::txtTxtsearch37);
     return s;
   }
@@ -535,7 +535,7 @@ TEST_F(LookupTest, RunsAsAScreenOnTheStack) {
     EXPECT_EQ(redrawn, 2);
     EXPECT_TRUE(s.closed());
   };
-  EXPECT_EQ(core::catalog::vx_looki(g, ui, screens, 2, host), 1);
+  EXPECT_EQ(core::catalog::vx_looki(g, *g.catalog, ui, screens, 2, host), 1);
   EXPECT_EQ(menus, 1);
   EXPECT_TRUE(screens.empty());
   EXPECT_EQ(ui.topic, "WORKSHEET");
@@ -544,7 +544,7 @@ TEST_F(LookupTest, RunsAsAScreenOnTheStack) {
   // With another screen still open the caller's message stays.
   core::shell::ScreenStack::Scope worksheet(screens, {"AP_BUIL", {}, {}});
   host.showModal = [](VxLook &s) { s.press(C::cmgLb_exit40); };
-  core::catalog::vx_looki(g, ui, screens, 2, host);
+  core::catalog::vx_looki(g, *g.catalog, ui, screens, 2, host);
   EXPECT_EQ(ui.statuses.back(), "Add a plant");
 }
 

@@ -15,7 +15,9 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace core::maintenance {
 namespace {
@@ -92,8 +94,10 @@ TEST(Backup, IsAVerifiedPrivateCopyWithItsCountsAndPassesTheWholeCheck) {
     EXPECT_TRUE(files.count(f)) << f;
   EXPECT_FALSE(files.count(".writing"));
   struct stat st {};
-  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0770u);
+  for (const std::string &f : {d.backups, folder}) {
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0770u) << f;
+  }
   for (const std::string &f : files) {
     ASSERT_EQ(::stat((folder + f).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0660u) << f;
@@ -202,6 +206,41 @@ TEST(Backup, NeverHoldsHalfAUnitOfWork) {
   release.join();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(verifyBackup(folder), std::vector<std::string>{});
+}
+
+// Another desktop renames three clients together, unit after unit, while backups are taken: each
+// backup holds all three with one unit's names.
+TEST(Backup, EachBackupTakenWhileAnotherDesktopWritesHoldsWholeUnits) {
+  Data d;
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    auto t = store::openClientTable(d.data, "client");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int round = 1; std::chrono::steady_clock::now() < until; ++round) {
+      tables::UnitOfWork unit(d.data);
+      for (std::uint32_t r = 1; r <= 3; ++r) {
+        tables::Record rec = t->read(r);
+        rec.set("name", "Round " + std::to_string(round));
+        unit.update(*t, rec);
+      }
+      unit.commit();
+    }
+    ::_exit(0);
+  }
+  std::set<std::string> seen;
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string folder = takeBackup(d.data, d.backups, 0);
+    const std::string first = clientName(folder, 1);
+    EXPECT_EQ(clientName(folder, 2), first) << folder;
+    EXPECT_EQ(clientName(folder, 3), first) << folder;
+    seen.insert(first);
+  }
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(seen.size(), 1u); // the backups were taken while the names changed
 }
 
 TEST(Backup, OneDesktopAtATimeAndRestoreOnlyAlone) {

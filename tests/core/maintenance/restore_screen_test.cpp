@@ -2,7 +2,7 @@
 
 #include "core/store/client_tables.h"
 #include "core/maintenance/auto_backup.h"
-#include "core/shell/settings.h"
+#include "core/app/settings.h"
 #include "support/fake_ui.h"
 #include "support/other_process.h"
 #include "support/temp_dir.h"
@@ -49,8 +49,9 @@ TEST(RestoreScreen, ListsTheBackupsAndPutsTheChosenOneBack) {
 
   bool shown = false;
   f.ui.answers = {false, true}; // No to the first question, then Yes
-  restoreCommand(f.ui, f.env(), [&](RestoreScreen &s) {
+  EXPECT_TRUE(restoreCommand(f.ui, f.env(), [&](RestoreScreen &s) {
     shown = true;
+    EXPECT_EQ(f.ui.topic, "BACKUPS");
     ASSERT_EQ(s.rows().size(), 2u);
     EXPECT_EQ(s.rows()[0].clients, "3");
     EXPECT_EQ(s.rows()[1].clients, "1");
@@ -60,8 +61,9 @@ TEST(RestoreScreen, ListsTheBackupsAndPutsTheChosenOneBack) {
     EXPECT_FALSE(s.restore()); // No: the screen stays and nothing changed
     EXPECT_EQ(f.clients(), 4u);
     EXPECT_TRUE(s.restore());
-  });
+  }));
   ASSERT_TRUE(shown);
+  EXPECT_EQ(f.ui.topic, "OVERVIEW");
   ASSERT_EQ(f.ui.questions.size(), 2u);
   EXPECT_EQ(f.ui.questions[1].rfind("Replace the client data with the backup of 20", 0), 0u) << f.ui.questions[1];
   EXPECT_FALSE(f.ui.questionDefaults[1]);
@@ -106,7 +108,7 @@ TEST(RestoreScreen, RefusedWhileAnotherDesktopRunsOrWithNoBackup) {
     EXPECT_TRUE(s.restore());
   });
   EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"Another desktop has the client data open.;Nothing was restored."});
-  EXPECT_EQ(f.ui.statuses, std::vector<std::string>{"Click on File, Options or Help"});
+  EXPECT_TRUE(f.ui.statuses.empty());
 }
 
 TEST(AutoBackup, AFailureIsSaidOnceAndKeepsTheOlderBackups) {
@@ -126,6 +128,7 @@ TEST(AutoBackup, AFailureIsSaidOnceAndKeepsTheOlderBackups) {
 }
 
 TEST(AutoBackup, ThePlaceAndTheNumberKeptComeFromTheSettings) {
+  auto placeOf = [](const shell::Globals &g) { return backupPlace(g.g_data2, g.g_home, g.g_backups, g.g_keep); };
   TempDir dir;
   shell::Globals g;
   g.g_home = dir.folder() + "home/";
@@ -134,7 +137,7 @@ TEST(AutoBackup, ThePlaceAndTheNumberKeptComeFromTheSettings) {
   shell::Globals read;
   read.g_home = g.g_home;
   shell::readSettings(read);
-  BackupPlace place = backupPlace(read);
+  BackupPlace place = placeOf(read);
   EXPECT_EQ(place.folder, g.g_home + "backups/");
   EXPECT_EQ(place.keep, 10);
   EXPECT_EQ(place.g_data2, g.g_data2);
@@ -150,8 +153,8 @@ TEST(AutoBackup, ThePlaceAndTheNumberKeptComeFromTheSettings) {
   shell::Globals older;
   older.g_home = g.g_home;
   shell::readSettings(older);
-  EXPECT_EQ(backupPlace(older).folder, g.g_home + "backups/");
-  EXPECT_EQ(backupPlace(older).keep, 10);
+  EXPECT_EQ(placeOf(older).folder, g.g_home + "backups/");
+  EXPECT_EQ(placeOf(older).keep, 10);
 
   g.g_backups = "/srv/backups";
   g.g_keep = 3;
@@ -160,8 +163,8 @@ TEST(AutoBackup, ThePlaceAndTheNumberKeptComeFromTheSettings) {
   shell::Globals set;
   set.g_home = g.g_home;
   shell::readSettings(set);
-  EXPECT_EQ(backupPlace(set).folder, "/srv/backups/");
-  EXPECT_EQ(backupPlace(set).keep, 3);
+  EXPECT_EQ(placeOf(set).folder, "/srv/backups/");
+  EXPECT_EQ(placeOf(set).keep, 3);
 }
 
 } // namespace

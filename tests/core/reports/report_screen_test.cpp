@@ -1,4 +1,5 @@
 #include "core/reports/padfact.h"
+#include "core/app/globals.h"
 #include "core/reports/report_screen.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
@@ -51,7 +52,7 @@ struct RunnerFixture {
   FakeDevice device;
   RunnerFixture() { g.g_home = home.folder(); }
   std::unique_ptr<core::reports::ReportScreen> open() {
-    return std::make_unique<core::reports::ReportScreen>(g, ui, device, "ap_repc", "Client Information Report");
+    return std::make_unique<core::reports::ReportScreen>(g, g.printerWidths, ui, device, "ap_repc", "Client Information Report");
   }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/startup.h"
+#include "core/app/startup.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
 

@@ -241,6 +241,19 @@ TEST(CopyList, EachCaseCopiesWhatTheNewTermsAllowAndTellsTheRest) {
   }
 }
 
+// A blank endorsement of the old claim is stored as "N" on the copy: the report names that change.
+TEST(CopyList, ABlankEndorsementThatBecomesNIsReported) {
+  CopyFixture x;
+  tables::Record h = x.data->ap_listc->read(1);
+  h.set("fieldndsmt", "");
+  x.data->ap_listc->update(h);
+  ASSERT_EQ(x.copy(1), 2);
+  ASSERT_EQ(x.reports.size(), 1u);
+  EXPECT_EQ(x.reports[0], "Import Exception Report|Claim 1 of Carter Nursery copied to claim 2|"
+                          "User changed Field Grown insurance Price Endorsement to N\r");
+  EXPECT_EQ(x.data->ap_listc->view(2).trimmed("fieldndsmt"), "N");
+}
+
 TEST(CopyList, UnchangedTermsCopyEveryValueAndTheHeaderTakesTheNewTerms) {
   CopyFixture x;
   ASSERT_EQ(x.copy(2), 2);

@@ -219,6 +219,102 @@ TEST_F(ConversionCases, RowsAndFindingsAsTheRulesSay) {
          EXPECT_EQ(c.ui.alerts, std::vector<std::string>{"Part of Adams County has been changed to Broomfield County. "});
          EXPECT_EQ(k.rows[0].r.text("fieldrehab"), "N");
        }},
+      {"a price at its maximum flagged e: flags reset to blank, nothing listed as reduced",
+       Kind::xc4, caList("N", "Y"), {line(1, 10530, "C", "2100", "1.62", "e")}, {}, 2,
+       [](Converting &) { return CR + kFlags + CR + CR; },
+       {{10530, false, "1.62", ""}}, {}},
+      {"a grower's price at the maximum flagged e is reset",
+       Kind::xp4, plantListOf("FL", "Alachua", "09A"), {grower(10020, "0.12", "e")}, {}, 2,
+       [](Converting &) { return kTypes33 + CR + kFlags + CR + CR + CR + "Field ID is required for all plants." + CR; },
+       {{10020, false, "0.12", ""}}, {}},
+      {"a line whose size the plant's type lacks here is dropped and named",
+       Kind::xc4, caList(),
+       {line(1, 10530, "C", "2100", "1.62", ""), [] { auto v = line(2, 10530, "C", "9999", "2.00", ""); v["size"] = "9 gal"; return v; }()},
+       {}, 2,
+       [](Converting &c) {
+         return CR + "These line items were dropped: the plant's type has no such size in this state." + CR +
+                std::string(5, ' ') + std::string(tables::text::trim(c.name(10530))) +
+                ", 9 gal, 10 plants, value before loss $20" + CR;
+       },
+       {{10530, false, "1.62", ""}}, {}},
+      {"a grower's plant with one size the type lacks is imported, the size named",
+       Kind::xp4, plantListOf("FL", "Alachua", "09A"),
+       {grower(10020, "0.10", ""), [] { auto v = grower(10020, "0.10", ""); v["position"] = "9999"; v["size"] = "9 gal"; return v; }()},
+       {}, 2,
+       [](Converting &c) {
+         return kTypes33 + CR + "These line items were dropped: the plant's type has no such size in this state." + CR +
+                std::string(5, ' ') + std::string(tables::text::trim(c.name(10020))) +
+                ", 9 gal, 100 plants, value before loss $10" + CR + CR + "Field ID is required for all plants." + CR;
+       },
+       {{10020, false, "0.12", ""}}, {}},
+      {"a blank endorsement of the file becomes N, and the report says so",
+       Kind::xc4, caList("", "Y"), {line(1, 10530, "C", "2100", "1.62", "")}, {}, 2,
+       [](Converting &) { return "User changed Container insurance Price Endorsement to N" + CR; },
+       {{10530, false, "1.62", ""}}, {}},
+      {"the list's zone is the county's, not the file's",
+       Kind::xc4, [] { auto v = caList(); v["zone"] = "07A"; return v; }(), {line(1, 10530, "C", "2100", "1.62", "")}, {}, 2,
+       [](Converting &) { return "The hardiness zone for this list was changed." + CR + CR; },
+       {{10530, false, "1.62", ""}},
+       [](Converting &, const Conversion &k) { EXPECT_EQ(k.rows[0].r.text("zone"), "09B"); }},
+      {"no row carries the file's rehab or its field rehab permission",
+       Kind::xc4, [] { auto v = caList(); v["fieldrehab"] = "Y"; return v; }(),
+       {[] { auto v = line(1, 10530, "D", "0100", "43.70", ""); v["rehab"] = "5"; return v; }()}, {}, 2,
+       [](Converting &) { return std::string(); },
+       {{10530, false, "43.70", ""}},
+       [](Converting &, const Conversion &k) {
+         EXPECT_EQ(k.rows[0].r.number("rehab").toString(), "0");
+         EXPECT_EQ(k.rows[0].r.text("fieldrehab"), "N");
+       }},
+      {"an older claim file's insurance types are chosen anew, whatever it says",
+       Kind::xc3, [] { auto v = caList(); v["coninstype"] = "4"; v["fginstype"] = "4"; return v; }(),
+       {line(1, 10530, "C", "2100", "1.62", "")}, {}, 2,
+       [](Converting &) {
+         return kTypes33 + "User specified Container insurance Price Endorsement to N" + CR +
+                "User specified Field Grown insurance Price Endorsement to N" + CR;
+       },
+       {{10530, false, "1.62", ""}}, {}},
+      {"a plant list of this year in a split county gets no location warning",
+       Kind::xp4, plantListOf("CO", "Adams", "05B"), {grower(10020, "0.12", "")}, {}, 2,
+       [](Converting &) { return kTypes33 + CR + "Field ID is required for all plants." + CR; },
+       {{10020, false, "0.12", ""}},
+       [](Converting &c, const Conversion &) { EXPECT_TRUE(c.ui.alerts.empty()); }},
+      {"Weld is one of the split counties",
+       Kind::xp3, plantListOf("CO", "Weld", "05A"), {grower(10020, "0.12", "")}, {}, 2,
+       [](Converting &) {
+         return kTypes33 + "User specified Container insurance Price Endorsement to N" + CR +
+                "User specified Field Grown insurance Price Endorsement to N" + CR + CR +
+                "Part of Weld County has been changed to Broomfield County. " + CR + CR +
+                "Field ID is required for all plants." + CR;
+       },
+       {{10020, false, "0.12", ""}},
+       [](Converting &c, const Conversion &) {
+         EXPECT_EQ(c.ui.alerts, std::vector<std::string>{"Part of Weld County has been changed to Broomfield County. "});
+       }},
+      {"the county no longer eligible, in its own words",
+       Kind::xc3, [] { auto v = caList(); v["loc_state"] = "MT"; v["loc_county"] = "Yellowstone Nat'l P"; v["zone"] = "03A"; return v; }(),
+       {[] { auto v = line(1, 10020, "C", "1010", "0.12", ""); v["ccode"] = "AN"; return v; }()}, {}, 2,
+       [](Converting &) {
+         return kTypes33 + "User specified Container insurance Price Endorsement to N" + CR +
+                "User specified Field Grown insurance Price Endorsement to N" + CR + CR +
+                "This county Yellowstone Nat'l P is no longer eligible. " + CR;
+       },
+       {{10020, false, "0.12", ""}},
+       [](Converting &c, const Conversion &) {
+         EXPECT_EQ(c.ui.alerts, std::vector<std::string>{"This Yellowstone Nat'l P county is no longer eligible."});
+       }},
+      {"renamed plants listed in the order of their new names",
+       Kind::xc4, caList(),
+       {line(1, 10530, "C", "2100", "1.62", "", "Zz old name"),
+        [] { auto v = line(2, 10020, "C", "1010", "0.12", "", "Aa old name"); v["ccode"] = "AN"; return v; }()},
+       {}, 2,
+       [&](Converting &c) {
+         std::vector<std::pair<std::string, std::string>> renamed = {{c.name(10530), "Zz old name"}, {c.name(10020), "Aa old name"}};
+         std::sort(renamed.begin(), renamed.end());
+         std::string text = CR + "These plant names have been changed." + CR;
+         for (auto &[now, was] : renamed) text += std::string(10, ' ') + pad(was, 55) + CR + "   is now " + pad(now, 55) + CR + CR;
+         return text;
+       },
+       {{10530, false, "1.62", ""}, {10020, false, "0.12", ""}}, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

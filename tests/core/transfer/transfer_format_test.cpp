@@ -181,6 +181,11 @@ TEST(TransferFormat, MalformedFilesAreRefusedNamingLineAndColumn) {
          s.replace(s.find(",1000,"), 6, ",12345678901,");
          return s;
        }(), "Line 1, column 52 (subtotal): \"12345678901\" is too large: a line item holds 10 digits of it."},
+      {"carriage return inside a value", [&] {
+         std::string s = good;
+         s.replace(s.find("Salem"), 1, "\r");
+         return s;
+       }(), "Line 1, column 6 (city): byte 0x0D is not a character."},
       {"passed through a UTF-8 editor", [&] {
          std::string s = good;
          for (std::size_t at = s.find('\xA3'); at != std::string::npos; at = s.find('\xA3', at + 2)) s.insert(at, "\xC2");
@@ -295,6 +300,12 @@ TEST(TransferFormat, ToleratesWhatOtherWritersDo) {
   EXPECT_EQ(read.records[0].text("city").substr(0, 5), "Salem");
   EXPECT_EQ(read.records[0].number("price"), dec("10.01"));
   EXPECT_EQ(read.records[0].text("date_loss"), "        ");
+
+  // A Windows-1252 text that happens to hold "\xC2\xA3" beside other accented letters is no UTF-8.
+  std::string accented = good;
+  accented.replace(accented.find("Salem"), 5, "\xC2\xA3 caf\xE9");
+  read = readTransferText(accented, Kind::xc4);
+  ASSERT_TRUE(read.accepted) << read.message;
 
   // A number too large for its column is refused rather than stored cut.
   std::string wide = good;

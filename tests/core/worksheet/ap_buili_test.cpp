@@ -1,5 +1,6 @@
 // Opening the worksheet over the sample catalog: the claim chosen, locked, loaded and shown as the
 // screen on top; refused while another desktop has it open; an older folder without plant tables.
+#include "core/app/globals.h"
 #include "core/worksheet/ap_buili.h"
 
 #include "core/store/client_tables.h"
@@ -57,7 +58,7 @@ struct Opening {
       EXPECT_TRUE(screen.closed());
     };
   }
-  void run() { core::worksheet::ap_buili(g, ui, screens, host); }
+  void run() { core::worksheet::ap_buili(g, *g.catalog, ui, screens, host); }
 };
 
 TEST(WorksheetOpening, TheChosenClaimIsShownOnTopUnderItsHelpTopic) {

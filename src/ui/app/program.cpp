@@ -1,4 +1,6 @@
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
+
+#include "ui/app/commands.h"
 
 #include "build_info.h"
 #include "core/maintenance/auto_backup.h"
@@ -87,7 +89,7 @@ bool Program::enterClientFolder() {
 
 int Program::run() {
   const int code = QApplication::exec();
-  if (ended_) core::maintenance::autoBackup(core::maintenance::backupPlace(shell_->globals()), *ui_);
+  if (ended_) core::maintenance::autoBackup(context_->backupPlace(), *ui_);
   shell_->shutdown();
   window_->hide();
   return code;

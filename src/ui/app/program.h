@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/maintenance/backup.h"
-#include "core/shell/startup.h"
+#include "core/app/startup.h"
 #include "ui/shell/app_context.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "core/shell/vx_rso.h"
+#include "core/app/vx_rso.h"
 
 #include "core/shell/lookups.h"
-#include "core/shell/region.h"
+#include "core/app/region.h"
 
 namespace core::shell {
 

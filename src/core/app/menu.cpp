@@ -1,4 +1,4 @@
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 
 namespace core::shell {
 

@@ -1,6 +1,6 @@
-#include "core/shell/region.h"
+#include "core/app/region.h"
 
-#include "core/shell/settings.h"
+#include "core/app/settings.h"
 #include "tables/text.h"
 
 #include <string_view>

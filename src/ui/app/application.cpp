@@ -1,10 +1,10 @@
-#include "ui/application.h"
+#include "ui/app/application.h"
 
 #include "build_info.h"
 #include "ui/shell/accessible_names.h"
 #include "ui/shell/modal_screens.h"
 #include "ui/shell/pictures.h"
-#include "ui/shell/program.h"
+#include "ui/app/program.h"
 #include "ui/shell/screen_fit.h"
 
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #include "core/store/client_tables.h"
-#include "core/shell/settings.h"
-#include "core/shell/startup.h"
+#include "core/app/settings.h"
+#include "core/app/startup.h"
 #include "core/shell/window_rules.h"
-#include "shell_fixture.h"
+#include "core/shell/shell_fixture.h"
 
 #include <gtest/gtest.h>
 

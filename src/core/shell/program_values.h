@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/catalog/catalog.h"
-#include "core/catalog/name_composition.h"
 #include "core/shell/lookups.h"
 #include "core/shell/region_table.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +18,10 @@ struct RegionNames {
   void clear() { *this = RegionNames{}; }
 };
 
-// The program-wide values, under their own names: made once at start-up and handed to whoever needs
-// them. Folder values end in "/".
-struct Globals {
+// The program-wide values that are plain values, under their own names: folders, the current office
+// and state, the lookup's options, the region name tables. The program's Globals hold them with the
+// open catalog; a screen that needs no more is given these. Folder values end in "/".
+struct ProgramValues {
   std::string g_data1;    // catalog folder
   std::string g_data2;    // client data folder
   std::string g_home;     // program folder: settings, printer calibration
@@ -41,13 +39,8 @@ struct Globals {
   std::string g_backups;  // where the client data's backups go; empty: beside the per-user data
   int g_keep = 10;        // how many backups are kept
   bool helpOn = false;    // the help pages were found in the catalog folder
-  // `arial8r` ... `arial11i`: the current printer's width tables, loaded by the report runner and
-  // read by the botanical name composition; empty until a report is opened.
-  catalog::PrinterWidths printerWidths;
   std::string printer; // the current printer's name as its `PADFACT` record holds it
-
-  std::unique_ptr<catalog::Catalog> catalog; // the tables open for the whole run
-  RegionNames region;                        // `rso_bot`, `rso_com`
+  RegionNames region;  // `rso_bot`, `rso_com`
 };
 
 } // namespace core::shell

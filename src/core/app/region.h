@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/globals.h"
+#include "core/app/globals.h"
 #include "core/shell/ui.h"
 
 #include <string>

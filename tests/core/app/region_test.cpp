@@ -1,6 +1,6 @@
-#include "core/shell/region.h"
-#include "core/shell/settings.h"
-#include "shell_fixture.h"
+#include "core/app/region.h"
+#include "core/app/settings.h"
+#include "core/shell/shell_fixture.h"
 #include "tables/text.h"
 
 #include <gtest/gtest.h>

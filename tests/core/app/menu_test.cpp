@@ -1,4 +1,4 @@
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "support/fake_ui.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +137,7 @@ TEST(MainMenu, CommandsRunWhenRegisteredAndEnabled) {
   });
   m.menu.choose(C::pack);
   EXPECT_EQ(packs, 1);
-  EXPECT_EQ(m.ui.statuses.back(), core::shell::kIdleStatus); // back on the main window
+  EXPECT_EQ(m.ui.statuses.back(), core::kIdleStatus); // back on the main window
 
   m.screens.push({"AP_CLIS", {}, {}});
   m.menu.choose(C::pack); // disabled while a screen is open

@@ -1,4 +1,4 @@
-#include "core/shell/settings.h"
+#include "core/app/settings.h"
 
 #include "core/shell/files.h"
 #include "tables/table_check.h"

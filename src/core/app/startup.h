@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/shell/globals.h"
+#include "core/app/globals.h"
 #include "core/shell/instance_lock.h"
-#include "core/shell/menu.h"
+#include "core/app/menu.h"
 #include "core/shell/screens.h"
 #include "core/shell/ui.h"
 #include "core/shell/vx_cat.h"
-#include "core/shell/vx_rso.h"
+#include "core/app/vx_rso.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "core/shell/startup.h"
+#include "core/app/startup.h"
 
 #include "core/store/client_tables.h"
 #include "core/shell/catalog_check.h"
 #include "core/shell/files.h"
 #include "core/shell/help.h"
-#include "core/shell/settings.h"
+#include "core/app/settings.h"
 #include "tables/text.h"
 
 namespace core::shell {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/globals.h"
+#include "core/app/globals.h"
 #include "core/shell/screens.h"
 #include "core/shell/ui.h"
 
@@ -42,9 +42,6 @@ struct MenuTitle {
   char hotKey;
   std::vector<MenuItem> items;
 };
-
-// The status bar line while no screen is open.
-inline constexpr const char *kIdleStatus = "Click on File, Options or Help";
 
 // The menu bar, left to right.
 const std::vector<MenuTitle> &menuLayout();
