@@ -9,6 +9,7 @@ packages=(
   xvfb xauth openbox x11-utils xdotool
   librsvg2-bin lintian desktop-file-utils appstream
   fonts-liberation2 poppler-utils
+  libcups2-dev cups printer-driver-cups-pdf
 )
 missing=()
 for p in "${packages[@]}"; do

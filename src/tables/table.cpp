@@ -420,7 +420,7 @@ std::unique_ptr<Table> Table::openHeaderOnly(const std::string &path) {
   t->headerOnly_ = true;
   t->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (t->fd_ < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
-  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read) || !file_lock::tryShareFile(t->fd_))
+  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read))
     throw LockRefused(fileName(path) + " is in exclusive use by another user");
   t->readHeader(true);
   return t;

@@ -1,12 +1,11 @@
 // The exception report as printed: its PDF read back as text.
 #include "support/fake_ui.h"
-#include "pdf_pages.h"
+#include "support/pdf_text.h"
 #include "support/temp_dir.h"
 #include "ui/reports/exception_report_layout.h"
 #include "ui/reports/report_output.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -18,14 +17,6 @@
 
 namespace {
 
-// The PDF as poppler reads it back, page for page.
-std::string pdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed: scripts/install-deps.sh installs it";
-  return p.readAllStandardOutput().toStdString();
-}
-
 std::string render(const QString &label, const QString &about, const std::string &info, int *pages = nullptr) {
   testing_support::TempDir dir;
   testing_support::FakeUi ui;
@@ -36,7 +27,7 @@ std::string render(const QString &label, const QString &about, const std::string
   if (pages) *pages = device.countPages();
   const QString path = QString::fromStdString(dir.file("report.pdf"));
   EXPECT_TRUE(device.writePdf(path));
-  return pdfText(path);
+  return testing_support::pdfText(path.toStdString());
 }
 
 TEST(ExceptionReportPdf, APdfIsTheUsersAloneWhateverTheUmask) {
@@ -84,7 +75,7 @@ TEST(ExceptionReportPdf, EveryPageIsHeadedAndEveryFindingPrintedInOrder) {
   int pages = 0;
   const std::string text = render(QStringLiteral("File: "), QStringLiteral("/home/adjuster/GREEN.XC4"), info, &pages);
   ASSERT_GT(pages, 2);
-  const std::vector<std::string> printed = ui_test::printedPages(text);
+  const std::vector<std::string> printed = testing_support::printedPages(text);
   ASSERT_EQ(int(printed.size()), pages);
   for (int p = 0; p < pages; ++p) {
     const std::string &page = printed[std::size_t(p)];

@@ -1,5 +1,5 @@
 #include "core/reports/rep2_screen.h"
-#include "pdf_pages.h"
+#include "support/pdf_text.h"
 #include "core/reports/worksheet_report.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
@@ -9,7 +9,6 @@
 #include "ui/reports/worksheet_reports.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -21,13 +20,6 @@ namespace {
 
 using core::reports::WorksheetReport;
 using testing_support::kClaimClient;
-
-std::string pdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed: scripts/install-deps.sh installs it";
-  return p.readAllStandardOutput().toStdString();
-}
 
 core::worksheet::ClaimHeader claimHeader() {
   core::worksheet::ClaimHeader h;
@@ -64,7 +56,7 @@ struct Printer {
     if (pages) *pages = device.countPages();
     const QString path = QString::fromStdString(dir.file("report.pdf"));
     EXPECT_TRUE(device.writePdf(path));
-    return pdfText(path);
+    return testing_support::pdfText(path.toStdString());
   }
 };
 
@@ -150,7 +142,7 @@ TEST(WorksheetReportPdf, PageTotalsAddUpToTheClaimTotalOnEveryHeadedPage) {
   const std::string text = p.render(captured([&](auto &r) { core::reports::ap_rep1(w, ui, r, kClaimClient, "C"); }), &pages);
   ASSERT_GE(pages, 3);
 
-  const std::vector<std::string> printed = ui_test::printedPages(text);
+  const std::vector<std::string> printed = testing_support::printedPages(text);
   ASSERT_EQ(int(printed.size()), pages);
   std::vector<long long> sum(4);
   for (int i = 0; i < pages; ++i) {

@@ -4,6 +4,7 @@
 // screen says when nothing matches and stays open until Exit.
 #include "core/store/client_data.h"
 #include "core/app/menu.h"
+#include "support/pdf_text.h"
 #include "support/temp_dir.h"
 #include "tables/text.h"
 #include "ui/shell/menu_view.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLabel>
@@ -42,13 +42,6 @@ namespace {
 using core::shell::Command;
 
 using Script = ui_test::ScriptedUser;
-
-std::string pdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  p.waitForFinished(30000);
-  return p.readAllStandardOutput().toStdString();
-}
 
 void later(std::function<void()> f) { QTimer::singleShot(0, std::move(f)); }
 
@@ -167,7 +160,7 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   // The line as printed: quantity, price, price after loss and the two extensions (13 × 12.75 and
   // 13 × 7.65, rounded to whole dollars).
   ASSERT_TRUE(QFile::exists(pdf)) << script.messages.join(" | ").toStdString();
-  const std::string text = pdfText(pdf);
+  const std::string text = testing_support::pdfText(pdf.toStdString());
   EXPECT_NE(text.find("GREEN ACRES NURSERY"), std::string::npos) << text;
   bool found = false;
   std::stringstream lines(text);

@@ -76,6 +76,8 @@ const WidthField (&widthFields())[8] {
 std::string printerKey(std::string_view name) { return text::pad(name, kPrinterFieldWidth); }
 
 PrinterWidths getpadfactor(const std::string &g_home, std::string_view name, Ui &ui) {
+  // A blank name is no printer: such a record would stand for every unnamed output at once.
+  if (text::trim(name).empty()) return PrinterWidths::neutral();
   auto padfact = openPadfact(g_home);
   const std::string key = printerKey(name);
   if (const std::uint32_t recno = find(*padfact, key)) {
@@ -94,6 +96,7 @@ PrinterWidths getpadfactor(const std::string &g_home, std::string_view name, Ui 
 }
 
 void storePadfactor(const std::string &g_home, std::string_view name, const PrinterWidths &widths) {
+  if (text::trim(name).empty()) return;
   auto padfact = openPadfact(g_home);
   const std::string key = printerKey(name);
   if (const std::uint32_t recno = find(*padfact, key)) {

@@ -134,6 +134,22 @@ TEST(Backup, VerifyFindsWhatWasDamagedOrRemovedAfterwards) {
   EXPECT_FALSE(verifyBackup(d.dir.folder()).empty()); // no backup at all
 }
 
+// A list that names a file outside the folder, or one that is no client data file, is refused
+// before a restore writes anything.
+TEST(Restore, RefusesABackupWhoseListNamesOtherFiles) {
+  for (const char *name : {"../escaped.dbf", "notes.txt", "client.dbf/x"}) {
+    SCOPED_TRACE(name);
+    Data d;
+    const std::string folder = takeBackup(d.data, d.backups, 10);
+    std::ofstream(folder + "backup.txt", std::ios::app) << "file\t" << name << "\t10\n";
+    EXPECT_NE(verifyBackup(folder).front().find("which is no client data file"), std::string::npos);
+    EXPECT_THROW(restoreBackup(d.data, folder, d.backups, 10), tables::TableError);
+    EXPECT_FALSE(fs::exists(d.dir.folder() + "escaped.dbf"));
+    EXPECT_EQ(clientName(d.data, 1), "Grower 1");
+    for (const std::string &n : names(d.data)) EXPECT_NE(n.rfind(".restore-", 0), 0u) << n;
+  }
+}
+
 TEST(Backup, KeepsTheNewestAndRemovesOlderOnlyAfterAGoodCopy) {
   Data d;
   std::vector<std::string> taken;

@@ -203,6 +203,20 @@ TEST(Export, ReadsBackWithEveryValueAsItWent) {
   EXPECT_EQ(text::trim(fir.text("cont_req")), "07A-08B");
 }
 
+// A TAB in the description or an address, as a table may hold it, travels as it stands: it once made
+// the program's own export unreadable.
+TEST(Export, ATabInATextReadsBack) {
+  Claim c;
+  c.header.descript = "Hail\tthen frost";
+  c.client.address2 = "Unit\t4";
+  TempDir dir;
+  writeClaimFile(dir.file("claim.xc4"), xprtfile(c.client, c.header, c.w));
+  ReadResult read = readTransferFile(dir.file("claim.xc4"), Kind::xc4);
+  ASSERT_TRUE(read.accepted) << read.message;
+  EXPECT_EQ(text::trimRight(read.records[0].text("descript")), "Hail\tthen frost");
+  EXPECT_EQ(text::trimRight(read.records[0].text("address2")), "Unit\t4");
+}
+
 TEST(Export, AClaimWithoutPlantsGivesAnEmptyFileTheImportRefuses) {
   Claim c;
   WorkingTables empty(42, 3);
