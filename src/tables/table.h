@@ -312,6 +312,12 @@ public:
   // Takes in what other processes wrote since the last look. Every read through a Cursor does this.
   void refresh();
 
+  // Refuses every later write with a TableError of `why`: for a folder on a file server known to
+  // lose what other machines write.
+  void refuseWrites(std::string why) { refusal_ = std::move(why); }
+  // Throws the TableError a write would meet (read-only open, writes refused).
+  void requireWritable() const;
+
   struct Tag;
   const Tag &tag(std::string_view name) const;
 
@@ -338,9 +344,12 @@ private:
   void stampChange();
   std::uint32_t appendMarked(const Record &record, bool deleted);
   std::string writeMemos(Record &record);
-  void requireWritable() const;
   void refreshUnderLock();
   void setDeletionMark(std::uint32_t recno, bool deleted);
+  // On a file server: what the lock guards read past the caches, writes pushed before the lock goes.
+  void dropCaches();
+  void pushWrites();
+  void judgeShape(std::uint64_t size, std::int64_t timeNs);
   std::uint32_t visibleCountNow() const;
 
   friend class RecordView;
@@ -377,6 +386,8 @@ private:
   bool headerLocked_ = false;
   std::uint64_t dev_ = 0, ino_ = 0; // the file's identity, for openFor()
   bool headerOnly_ = false; // scanFile: the records are read in blocks, not held
+  bool onServer_ = false;   // a shared or exclusive open on a network or FUSE file system
+  std::string refusal_;     // why writes are refused; empty when they are not
   std::vector<std::uint32_t> lockedRecords_;
 };
 

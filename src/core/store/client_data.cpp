@@ -1,6 +1,7 @@
 #include "core/store/client_data.h"
 
 #include "core/store/client_tables.h"
+#include "core/store/share_notice.h"
 #include "core/shell/files.h"
 #include "tables/journal.h"
 
@@ -69,6 +70,7 @@ std::vector<std::string> ClientData::repairs() const {
 }
 
 void reportRepairs(const ClientData &data, Ui &ui) {
+  reportShare(data.folder(), ui);
   const std::vector<std::string> lines = data.repairs();
   if (lines.empty() && data.findings().empty()) return;
   std::string text;
