@@ -65,6 +65,27 @@ TEST(PreviewDialog, PageKeysTurnPagesWhereverTheFocusIs) {
   }
 }
 
+// Whole Page and Fit Width have keys: Ctrl+0 and Ctrl+2.
+TEST(PreviewDialog, TheFitsHaveKeys) {
+  const auto doc = pages(10);
+  const ui::reports::PageFrame frame(doc);
+  PreviewDialog dialog(frame, doc.title);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QApplication::setActiveWindow(&dialog);
+  dialog.fitPage();
+  const double page = dialog.zoom();
+  dialog.fitWidth();
+  const double width = dialog.zoom();
+  ASSERT_NE(page, width);
+  QWidget *focus = dialog.findChild<QSpinBox *>("spnPage");
+  focus->setFocus();
+  QTest::keyClick(focus, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(dialog.zoom(), page);
+  QTest::keyClick(focus, Qt::Key_2, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(dialog.zoom(), width);
+}
+
 // The preview takes the screen's free area, whatever its size, so that a page's foot can be seen.
 TEST(PreviewDialog, TakesTheScreensFreeArea) {
   const auto doc = pages(10);
