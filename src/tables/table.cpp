@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -61,9 +62,16 @@ std::mt19937 &stampSource() {
 // Opening and the header
 
 Table::~Table() {
+  unmapRecords();
   auto &open = openTables();
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
   if (fd_ >= 0) ::close(fd_); // closing the descriptor gives up every lock taken through it
+}
+
+void Table::unmapRecords() {
+  if (mapped_) ::munmap(const_cast<char *>(mapped_), mappedSize_);
+  mapped_ = nullptr;
+  mappedSize_ = 0;
 }
 
 FileHold::~FileHold() { ::close(fd_); }
@@ -252,7 +260,16 @@ void Table::readHeader(bool initial) {
     throw damaged("the header counts " + std::to_string(count) + " records but the file holds " +
                   std::to_string(wholeRecords(fileSize)));
   const std::size_t recordsBytes = std::size_t(count) * std::size_t(recordLength);
-  if (!headerOnly_) {
+  unmapRecords();
+  if (!headerOnly_ && mode_ == OpenMode::ReadOnly && recordsBytes) {
+    // A read-only table is looked at in place: the file's pages are mapped, not zero-filled and
+    // copied. Catalog tables are replaced by renaming a new file over them, which leaves this map
+    // on the old one.
+    const std::size_t span = std::size_t(headerLength) + recordsBytes;
+    void *m = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    if (m != MAP_FAILED) mapped_ = static_cast<const char *>(m), mappedSize_ = span;
+  }
+  if (!headerOnly_ && !mapped_) {
     image.resize(std::size_t(headerLength) + recordsBytes);
     if (recordsBytes) readAll(fd_, image.data() + headerLength, recordsBytes, std::uint64_t(headerLength), path_);
   }
@@ -377,7 +394,7 @@ std::unique_ptr<Table> Table::create(const std::string &path, const std::vector<
 // Reading records
 
 const char *Table::recordBytes(std::uint32_t recno) const {
-  return memory_.data() + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
+  return (mapped_ ? mapped_ : memory_.data()) + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
 }
 
 std::uint32_t Table::count() const { return count_ - deletedCount_; }
@@ -558,6 +575,108 @@ std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   if (deleted) ++deletedCount_;
   else tagInsert(recno, RecordView(this, recordBytes(recno), recno));
   return recno;
+}
+
+std::uint32_t Table::appendDeletedBlanks(std::uint32_t n) {
+  requireWritable();
+  BriefHeaderLock lock(*this);
+  refreshUnderLock();
+  const std::uint32_t first = count_ + 1;
+  if (n == 0) return first;
+  const std::uint64_t at = std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_;
+  const std::uint64_t span = std::uint64_t(n) * recordLength_;
+  if (at + span + 1 > kMaxFile) throw TableError(fileName(path_) + " would pass 2 GB; the table is full");
+  Record blankRecord = blank();
+  blankRecord.buffer_[0] = '*';
+  std::string run;
+  run.reserve(std::size_t(span) + 1);
+  for (std::uint32_t i = 0; i < n; ++i) run += blankRecord.buffer_;
+  run += '\x1A';
+  // As a single append: the records (and the end mark) first, the count after. Killed in between,
+  // the table reads as before, and the next open takes in the whole deleted records it finds.
+  writeOrUndo(at, run.size(), [&] {
+    writeAll(fd_, run.data(), run.size(), at, path_);
+    writeHeaderCount(count_ + n);
+  });
+  run.pop_back();
+  memory_ += run;
+  count_ += n;
+  deletedCount_ += n;
+  return first;
+}
+
+void Table::applyChanges(const std::vector<Change> &changes) {
+  if (changes.empty()) return;
+  requireWritable();
+  BriefHeaderLock lock(*this);
+  refreshUnderLock();
+  const std::size_t length = std::size_t(recordLength_);
+  const std::size_t fieldBytes = std::size_t(fields_.back().offset + fields_.back().length);
+  std::vector<std::uint32_t> touched, recalled;
+  touched.reserve(changes.size());
+  for (const Change &c : changes) {
+    if (c.recno < 1 || c.recno > count_) continue; // nothing is there to change any more
+    char *mem = memory_.data() + headerLength_ + std::size_t(c.recno - 1) * length;
+    if (c.op == 'U') {
+      if (c.bytes.size() != length)
+        throw TableError("the record length of " + path_ + " is not the one the change was made for");
+      std::memcpy(mem + 1, c.bytes.data() + 1, fieldBytes); // an update never changes the deletion mark
+    } else {
+      const char mark = c.op == 'D' ? '*' : ' ';
+      if (*mem != mark) {
+        if (c.op == 'D') ++deletedCount_;
+        else --deletedCount_, recalled.push_back(c.recno);
+        *mem = mark;
+      }
+    }
+    touched.push_back(c.recno);
+  }
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  std::sort(recalled.begin(), recalled.end());
+  recalled.erase(std::unique(recalled.begin(), recalled.end()), recalled.end());
+
+  // Contiguous runs of changed records, a short gap of unchanged ones written through, each run one
+  // write. A recalled record is first written still deleted and its mark set after all its bytes are
+  // in the file, so no reader meets it visible and half written.
+  auto eachRun = [&](const std::vector<std::uint32_t> &recnos, const std::function<void(std::uint32_t, std::uint32_t)> &f) {
+    for (std::size_t i = 0; i < recnos.size();) {
+      std::size_t j = i;
+      while (j + 1 < recnos.size() && recnos[j + 1] - recnos[j] <= 8) ++j;
+      f(recnos[i], recnos[j]);
+      i = j + 1;
+    }
+  };
+  auto offsetOf = [&](std::uint32_t recno) { return std::uint64_t(headerLength_) + std::uint64_t(recno - 1) * length; };
+  try {
+    std::string run;
+    eachRun(touched, [&](std::uint32_t a, std::uint32_t b) {
+      const char *from = recordBytes(a);
+      const std::size_t n = std::size_t(b - a + 1) * length;
+      if (recalled.empty()) return writeAll(fd_, from, n, offsetOf(a), path_);
+      run.assign(from, n);
+      for (auto r = std::lower_bound(recalled.begin(), recalled.end(), a); r != recalled.end() && *r <= b; ++r)
+        run[std::size_t(*r - a) * length] = '*';
+      writeAll(fd_, run.data(), n, offsetOf(a), path_);
+    });
+    eachRun(recalled, [&](std::uint32_t a, std::uint32_t b) {
+      writeAll(fd_, recordBytes(a), std::size_t(b - a + 1) * length, offsetOf(a), path_);
+    });
+    writeHeaderCount(count_);
+  } catch (const TableError &) {
+    // The unit's journal finishes what was cut short. A new stamp (where it can still be written)
+    // tells other processes that records changed; this open reads the file again.
+    try {
+      writeHeaderCount(count_);
+    } catch (const TableError &) {
+    }
+    try {
+      readHeader(false);
+    } catch (const TableError &) {
+    }
+    throw;
+  }
+  tagsAfterChanges(touched);
 }
 
 void Table::update(const Record &record) {

@@ -89,11 +89,18 @@ bool clientExists(Table &client, std::int64_t clientId) {
   return c.seek(text::key8(clientId));
 }
 
-// Places for new records, set aside before the unit that fills them.
+// Places for new records, set aside before the unit that fills them: in one append of deleted
+// blanks, or one at a time where a test stops between them.
 std::vector<std::uint32_t> reserve(Table &t, std::size_t n, const std::function<void(StopPoint, std::size_t)> &stop,
-                                   std::size_t &count) {
+                                   std::size_t &count, bool stepwise) {
   std::vector<std::uint32_t> out;
   out.reserve(n);
+  if (!stepwise) {
+    const std::uint32_t first = t.appendDeletedBlanks(std::uint32_t(n));
+    for (std::size_t i = 0; i < n; ++i) out.push_back(first + std::uint32_t(i));
+    count += n;
+    return out;
+  }
   const Record blank = t.blank();
   for (std::size_t i = 0; i < n; ++i) {
     stop(StopPoint::placeholder, count);
@@ -299,7 +306,23 @@ Added ClaimStore::addClaim(NewClaim claim) {
   std::vector<std::uint32_t> recnos;
   std::size_t reserved = 0;
   auto stop = [this](StopPoint p, std::size_t n) { this->stop(p, n); };
-  for (const Pending &p : pending) recnos.push_back(reserve(*p.table, 1, stop, reserved).front());
+  if (stop_) {
+    for (const Pending &p : pending) recnos.push_back(reserve(*p.table, 1, stop, reserved, true).front());
+  } else {
+    // Each table's places together, handed out in the order of the records.
+    std::vector<std::pair<Table *, std::vector<std::uint32_t>>> slots;
+    for (const Pending &p : pending) {
+      auto it = std::find_if(slots.begin(), slots.end(), [&](const auto &e) { return e.first == p.table; });
+      if (it == slots.end()) it = slots.insert(slots.end(), {p.table, {}});
+      it->second.push_back(0);
+    }
+    for (auto &[table, places] : slots) places = reserve(*table, places.size(), stop, reserved, false);
+    std::vector<std::size_t> next(slots.size(), 0);
+    for (const Pending &p : pending) {
+      const auto k = std::size_t(std::find_if(slots.begin(), slots.end(), [&](const auto &e) { return e.first == p.table; }) - slots.begin());
+      recnos.push_back(slots[k].second[next[k]++]);
+    }
+  }
   tables::UnitOfWork unit(folder_);
   for (std::size_t i = 0; i < pending.size(); ++i) {
     Record r = pending[i].table->read(recnos[i]);
@@ -324,9 +347,9 @@ InventorySaved ClaimStore::saveInventory(const InventoryChanges &changes) {
   for (const auto &c : changes.lines) newLines += c.recno == 0 && c.record;
   for (const auto &c : changes.catalogPlants) newCatalog += c.recno == 0 && c.record;
   for (const auto &c : changes.agreedPlants) newAgreed += c.recno == 0 && c.record;
-  const std::vector<std::uint32_t> lineSlots = reserve(t_.ap_listm, newLines, stop, reserved);
-  const std::vector<std::uint32_t> catalogSlots = reserve(t_.ap_listn, newCatalog, stop, reserved);
-  const std::vector<std::uint32_t> agreedSlots = reserve(t_.ap_lists, newAgreed, stop, reserved);
+  const std::vector<std::uint32_t> lineSlots = reserve(t_.ap_listm, newLines, stop, reserved, bool(stop_));
+  const std::vector<std::uint32_t> catalogSlots = reserve(t_.ap_listn, newCatalog, stop, reserved, bool(stop_));
+  const std::vector<std::uint32_t> agreedSlots = reserve(t_.ap_lists, newAgreed, stop, reserved, bool(stop_));
 
   InventorySaved saved;
   Unit unit(folder_);
@@ -400,10 +423,11 @@ ClaimDeleted ClaimStore::deleteClaim(std::int64_t clientId, std::int64_t listNo)
   unit.remove(t_.ap_listc, headerRecno);
   queue(t_.ap_lists);
   queue(t_.ap_listn);
-  unit.onStep([&](std::size_t made) {
-    stop(StopPoint::step, made);
-    if (made == lines) stop(StopPoint::beforeHeader, made);
-  });
+  if (stop_)
+    unit.onStep([&](std::size_t made) {
+      stop(StopPoint::step, made);
+      if (made == lines) stop(StopPoint::beforeHeader, made);
+    });
   if (lines == 0) stop(StopPoint::beforeHeader, 0);
   unit.commit();
   return ClaimDeleted::deleted;
