@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,21 @@ TEST(PageFrame, NoTotalStandsAloneAtTheTopOfAPage) {
       EXPECT_TRUE(first != Band::Kind::groupTotal && first != Band::Kind::grandTotal) << rows << " rows, page at band " << page.first;
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// A small dialog is shown wide enough for its whole title.
+TEST(ScreenFit, ASmallDialogIsWideEnoughForItsTitle) {
+  QDialog dialog;
+  dialog.setWindowTitle(QStringLiteral("Verify Policy Information"));
+  auto *layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_GE(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
 }
 
 } // namespace
