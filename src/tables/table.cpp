@@ -599,6 +599,34 @@ std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   return recno;
 }
 
+bool Table::giveBack(std::uint32_t first) {
+  requireWritable();
+  BriefHeaderLock lock(*this);
+  refreshUnderLock();
+  if (first < 1 || first > count_) return false;
+  std::string blank = this->blank().bytes();
+  blank[0] = '*';
+  for (std::uint32_t r = first; r <= count_; ++r)
+    if (std::memcmp(recordBytes(r), blank.data(), blank.size()) != 0) return false;
+  const std::uint32_t given = count_ - first + 1;
+  // The count goes down first: killed before the file is cut, the places are a tail of deleted
+  // records the next open takes in again, which hides nothing and shows nothing.
+  writeHeaderCount(first - 1);
+  const std::uint64_t end = std::uint64_t(headerLength_) + std::uint64_t(first - 1) * recordLength_;
+  const char eof = 0x1A;
+  writeAll(fd_, &eof, 1, end, path_);
+  if (::ftruncate(fd_, off_t(end + 1)) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
+  memory_.resize(std::size_t(end));
+  count_ = first - 1;
+  deletedCount_ -= given;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) {
+    judgedSize_ = std::uint64_t(st.st_size);
+    judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  return true;
+}
+
 std::uint32_t Table::appendDeletedBlanks(std::uint32_t n) {
   requireWritable();
   BriefHeaderLock lock(*this);

@@ -104,6 +104,7 @@ public:
 
   std::uint32_t recno() const { return recno_; }
   bool deleted() const { return bytes_[0] == '*'; }
+  char deletionFlag() const { return bytes_[0]; } // as stored: blank, "*", or what another writer left
   const Table &table() const { return *table_; }
 
   std::string_view raw(int field) const;         // the field's bytes as stored
@@ -254,6 +255,10 @@ public:
   // Appends the record already marked deleted, in the same single write: a place that a unit of
   // work fills and recalls later, invisible to every reader from the first byte on.
   std::uint32_t appendDeleted(const Record &record);
+  // Gives back the places appended last, from record `first` on, when every one is still a blank
+  // marked deleted and nothing was appended after them: what a change that failed before using
+  // them set aside leaves the table as it was. False, changing nothing, otherwise.
+  bool giveBack(std::uint32_t first);
   // Appends `n` blank records already marked deleted in one write, the count raised once after it:
   // places that a unit of work fills and recalls later. Returns the first one's record number.
   std::uint32_t appendDeletedBlanks(std::uint32_t n);
