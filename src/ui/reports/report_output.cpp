@@ -105,7 +105,8 @@ bool QtReportDevice::sendToPrinter(const QString &title, int pages,
   progress.setObjectName(QStringLiteral("printProgress"));
   progress.setWindowTitle(QStringLiteral("Print"));
   progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(400);
+  // A long report shows its progress at once; a short one only should it take a while.
+  progress.setMinimumDuration(pages >= 50 ? 0 : 400);
   const auto next = [&](int page) {
     progress.setLabelText(QStringLiteral("Printing %1 on %2: page %3 of %4").arg(title, p->printerName()).arg(page + 1).arg(pages));
     progress.setValue(page);
