@@ -6,21 +6,23 @@
 #include <string>
 #include <unistd.h>
 
-// A client data folder of 5,000 claims and 100,000 line items with a tenth of every table deleted,
-// and a catalog folder with its county table, made once under the temporary folder.
+// A client data folder of 5,000 claims and 100,000 line items with a tenth of every table deleted
+// (or `lines` line items and the other tables in proportion), and a catalog folder with its county
+// table, made once under the temporary folder.
 struct ClientDataSet {
   std::string root;
   std::string master = root + "master/";
-  explicit ClientDataSet(const std::string &name)
-      : root((std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string() + "/") {
+  explicit ClientDataSet(const std::string &name, int lines = 100000)
+      : root((std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + "_" + std::to_string(lines)))
+                 .string() + "/") {
     std::filesystem::create_directories(root + "catalog");
     tables::Table::create(root + "catalog/counties.dbf", {{"state", 'C', 2, 0}, {"county", 'C', 19, 0}});
     core::store::createClientTables(master);
-    fill("client", 1000);
-    fill("ap_listc", 5000);
-    fill("ap_lists", 20000);
-    fill("ap_listn", 500);
-    fill("ap_listm", 100000);
+    fill("client", lines / 100);
+    fill("ap_listc", lines / 20);
+    fill("ap_lists", lines / 5);
+    fill("ap_listn", lines / 200);
+    fill("ap_listm", lines);
   }
   ~ClientDataSet() { std::filesystem::remove_all(root); }
   void fill(const char *name, int rows) {

@@ -1,6 +1,7 @@
 // Importing a 20,000-line claim file: reading, converting against the catalog (the exception text
 // included) and storing it as one unit of work in an empty client folder. Run on the sample catalog
 // beside the build (or the one named by IMPORT_BENCH_CATALOG).
+#include "floor.h"
 #include "core/catalog/catalog.h"
 #include "core/catalog/price_schedule.h"
 #include "core/catalog/zones.h"
@@ -97,13 +98,14 @@ void BM_ImportXc4(benchmark::State &state) {
   ConvertContext convert{catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
                          [](core::clients::ChgsScreen &d) { d.press(core::clients::ChgsControl::CmdClose); }};
   std::size_t stored = 0, reportLines = 0;
-  double readMs = 0, convertMs = 0, storeMs = 0; // summed over the iterations
+  double readMs = 0, convertMs = 0, storeMs = 0, floorMs = 0; // summed over the iterations
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string folder = (work / ("data" + std::to_string(round++))).string() + "/";
     core::store::createClientTables(folder);
     core::store::ClientData data(folder);
+    const std::uint64_t emptyBytes = bench_floor::folderBytes(folder);
     state.ResumeTiming();
 
     using Clock = std::chrono::steady_clock;
@@ -121,6 +123,9 @@ void BM_ImportXc4(benchmark::State &state) {
     readMs += ms(t1 - t0), convertMs += ms(t2 - t1), storeMs += ms(t3 - t2);
     if (!s) state.SkipWithError(s.refusal.c_str());
     stored = s.lines;
+    state.PauseTiming();
+    floorMs += bench_floor::writeFsyncMs(folder, bench_floor::folderBytes(folder) - emptyBytes);
+    state.ResumeTiming();
   }
   state.counters["lines_stored"] = double(stored);
   state.counters["report_lines"] = double(reportLines);
@@ -128,9 +133,13 @@ void BM_ImportXc4(benchmark::State &state) {
   state.counters["read_ms"] = readMs / n;
   state.counters["convert_ms"] = convertMs / n;
   state.counters["store_ms"] = storeMs / n;
+  // What the store added to the folder, written once to a new file and made durable, in the same run.
+  state.counters["floor_ms"] = floorMs / n;
   fs::remove_all(work);
 }
 BENCHMARK(BM_ImportXc4)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The growth of the cost with the claim's size.
+BENCHMARK(BM_ImportXc4)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -3,7 +3,9 @@
 #include "core/transfer/transfer_file.h"
 #include "tables/text.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -78,6 +80,24 @@ void ReadAndVerifyClaimFile(benchmark::State &state) {
 }
 BENCHMARK(ReadAndVerifyClaimFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+std::string tempPath(const char *name) {
+  return (std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".XC4")).string();
+}
+
+// The import's read: from the file, as the import reads it (the file in the page cache).
+void ReadAndVerifyClaimFileFromDisk(benchmark::State &state) {
+  const std::string path = tempPath("read_bench_");
+  std::ofstream(path, std::ios::binary) << claimFile(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    ReadResult r = readTransferFile(path, Kind::xc4);
+    if (!r.accepted) state.SkipWithError(r.message.c_str());
+    benchmark::DoNotOptimize(r.records.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  std::filesystem::remove(path);
+}
+BENCHMARK(ReadAndVerifyClaimFileFromDisk)->Arg(2000)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 void WriteClaimLines(benchmark::State &state) {
   std::vector<Record> records;
   for (int n = 1; n <= state.range(0); ++n) records.push_back(lineItem(n));
@@ -120,12 +140,22 @@ void ExportClaim(benchmark::State &state) {
   header.list_no = 1;
   header.descript = "Hail damage to container yard";
   core::transfer::ExportClient client{"NP-2026-0001", "Willow Creek Nurseries", "1200 Orchard Road", "", "Salem", "OR", "97301"};
-  const std::string path = (std::filesystem::temp_directory_path() / ("export_bench_" + std::to_string(::getpid()) + ".XC4")).string();
+  const std::string path = tempPath("export_bench_");
   for (auto _ : state) core::transfer::writeClaimFile(path, core::transfer::xprtfile(client, header, w));
   std::filesystem::remove(path);
 }
-BENCHMARK(ExportClaim)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ExportClaim)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+// `transfer_bench write-file PATH LINES` writes the benchmark's claim file, for a peer to read.
+int main(int argc, char **argv) {
+  if (argc == 4 && std::string(argv[1]) == "write-file") {
+    std::ofstream(argv[2], std::ios::binary) << claimFile(std::atoi(argv[3]));
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

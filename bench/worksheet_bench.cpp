@@ -1,12 +1,14 @@
-// Benchmarks of the worksheet on a claim of 5,000 plants and 20,000 lines over a generated catalog:
+// Benchmarks of the worksheet on a claim of 5,000 plants and 20,000 lines (--lines=N for another
+// size, four lines a plant) over a generated catalog:
 // opening it (load and relate), a save that changes one line, a save that rewrites every line, and
 // the text of every row of the plant list.
 //
 //   generate_catalog FOLDER --plants 200000 --names 500000 --offices 10 --rsozone 1000000
-//   worksheet_bench --catalog=FOLDER [--rso=AA] [benchmark options]
+//   worksheet_bench --catalog=FOLDER [--rso=AA] [--lines=N] [benchmark options]
 //
 // The client data folder is made afresh in the system's temporary folder for the run.
 
+#include "floor.h"
 #include "silent_ui.h"
 #include "core/catalog/catalog.h"
 #include "core/store/client_data.h"
@@ -18,16 +20,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
 using core::worksheet::WorkingTables;
 
-constexpr int kPlants = 5000, kLinesPerPlant = 4;
+int kPlants = 5000;
+constexpr int kLinesPerPlant = 4;
 
 struct Setup {
   std::unique_ptr<core::catalog::Catalog> catalog;
@@ -58,9 +63,9 @@ void storeClaims() {
   std::int64_t serial = 0, line_no = 0;
   const char *types[] = {"C", "C", "D", "S"};
   const char *positions[] = {"5A00", "8B00", "1A00", "2C00"};
-  for (int p = 0; p < kPlants + 500; ++p) {
-    while (!office.contains(++serial)) {
-    }
+  for (int p = 0; p < kPlants + kPlants / 10; ++p) {
+    while (!office.contains(++serial))
+      if (serial > 100000000) throw std::runtime_error("the office has too few plants for the claim");
     const int list = p < kPlants ? 1 : 2;
     plant.setNum("client_id", 1), plant.setNum("list_no", list), plant.setNum("serial", serial);
     t.ap_listn->append(plant);
@@ -103,6 +108,7 @@ void saveChanging(benchmark::State &state, std::size_t count) {
   // Kept across runs: a repetition that started again from the same value would save nothing.
   static std::int64_t bump = 0;
   std::size_t changes = 0;
+  double floorMs = 0;
   for (auto _ : state) {
     ++bump;
     for (auto id : ids) {
@@ -112,8 +118,13 @@ void saveChanging(benchmark::State &state, std::size_t count) {
     }
     auto t = g->data->tables();
     changes = core::worksheet::buil_save(t, g->folder, w);
+    state.PauseTiming();
+    floorMs += bench_floor::writeFsyncMs(g->folder, std::uint64_t(changes) * std::uint64_t(t.ap_listm.recordLength()));
+    state.ResumeTiming();
   }
   state.counters["changes"] = double(changes);
+  // The same bytes written once to a new file and made durable, in the same run.
+  state.counters["floor_ms"] = floorMs / double(state.iterations());
 }
 
 void BM_SaveOneLine(benchmark::State &state) { saveChanging(state, 1); }
@@ -149,6 +160,7 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--catalog=", 10) == 0) catalog = argv[i] + 10;
     else if (std::strncmp(argv[i], "--rso=", 6) == 0) rso = argv[i] + 6;
+    else if (std::strncmp(argv[i], "--lines=", 8) == 0) kPlants = std::max(1, std::atoi(argv[i] + 8) / kLinesPerPlant);
   }
   if (catalog.empty()) {
     std::fprintf(stderr, "usage: worksheet_bench --catalog=FOLDER [--rso=AA] [benchmark options]\n");
@@ -166,7 +178,8 @@ int main(int argc, char **argv) {
   setup.data = std::make_unique<core::store::ClientData>(setup.folder);
   const auto t0 = std::chrono::steady_clock::now();
   storeClaims();
-  std::printf("claim stored: %d plants, %d lines (and a second claim) in %.0f ms\n", kPlants, kPlants * kLinesPerPlant,
+  std::printf("claim stored: %d plants, %d lines (and a second claim a tenth its size) in %.0f ms\n", kPlants,
+              kPlants * kLinesPerPlant,
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

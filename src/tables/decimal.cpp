@@ -167,6 +167,7 @@ Decimal Decimal::truncate(int decimals) const {
 }
 
 Decimal Decimal::rescale(int decimals) const {
+  if (decimals == scale_) return *this;
   if (decimals < scale_) return round(decimals);
   if (decimals > kMaxScale) throw std::invalid_argument("decimal scale out of range");
   return fromParts(narrow(Wide(mantissa_) * kPow10[decimals - scale_]), decimals);

@@ -30,9 +30,7 @@ using detail::syncFolder;
 constexpr char kMagic[] = "XJOURNAL3\n";
 constexpr char kSuffix[] = ".jnl";
 constexpr char kPartSuffix[] = ".part"; // a journal being written
-// Above any unit the program makes: the largest transfer file the import takes (1 GiB) stores
-// records of a few hundred bytes each, one journal step a record, and no table passes 2 GB.
-constexpr off_t kLargest = off_t(4) << 30;
+constexpr off_t kLargest = off_t(UnitOfWork::largestJournal);
 
 // How a step gives its record's former bytes.
 enum Before : char { kTouched = 0, kPlaceholder = 1, kBytes = 2 };
@@ -378,7 +376,8 @@ UnitOfWork::UnitOfWork(std::string folder) : folder_(withSlash(std::move(folder)
 UnitOfWork::~UnitOfWork() = default;
 
 // The table's file name, refusing a table of another folder: its journal could not name it.
-std::string UnitOfWork::nameOf(const Table &table) const {
+std::string UnitOfWork::nameOf(const Table &table) {
+  if (auto it = names_.find(&table); it != names_.end()) return it->second;
   const std::string &path = table.path();
   std::size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
@@ -387,6 +386,7 @@ std::string UnitOfWork::nameOf(const Table &table) const {
   if (!plainName(name) || ::stat(dir.c_str(), &a) != 0 || ::stat(folder_.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
       a.st_ino != b.st_ino)
     throw TableError("The table " + path + " is not in the folder " + folder_ + " of its change");
+  names_.emplace(&table, name);
   return name;
 }
 
@@ -410,6 +410,7 @@ void UnitOfWork::update(Table &table, const Record &record) {
 
 void UnitOfWork::commit() {
   if (steps_.empty()) return;
+  for (const Step &s : steps_) s.table->requireWritable(); // a refusal changes nothing, not even a journal
   Quiet q;
   std::map<std::string, Table *> byName;
   for (const Step &s : steps_) byName.emplace(s.name, s.table);
@@ -455,15 +456,26 @@ void UnitOfWork::commit() {
   std::string path = folder_ + ".unit-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + kSuffix;
   int fd = detail::putJournal(folder_, path, file);
   held.release();
-  std::map<std::string, Table *> live;
-  std::vector<ParsedStep> parsed;
-  for (const Step &s : steps_) {
-    live[s.name] = s.table;
-    parsed.push_back({s.op, s.name, s.recno, s.bytes, kTouched, {}});
-  }
-  std::map<std::string, std::unique_ptr<Table>> opened;
   try {
-    apply(parsed, folder_, &opened, live, hook_);
+    if (hook_) {
+      std::map<std::string, Table *> live;
+      std::vector<ParsedStep> parsed;
+      for (const Step &s : steps_) {
+        live[s.name] = s.table;
+        parsed.push_back({s.op, s.name, s.recno, s.bytes, kTouched, {}});
+      }
+      std::map<std::string, std::unique_ptr<Table>> opened;
+      apply(parsed, folder_, &opened, live, hook_);
+    } else {
+      // Each table's changes together, the tables in the order the unit first named them.
+      std::vector<std::pair<Table *, std::vector<Table::Change>>> byTable;
+      for (const Step &s : steps_) {
+        auto it = std::find_if(byTable.begin(), byTable.end(), [&](const auto &b) { return b.first == s.table; });
+        if (it == byTable.end()) it = byTable.insert(byTable.end(), {s.table, {}});
+        it->second.push_back({s.op, s.recno, s.bytes});
+      }
+      for (auto &[table, changes] : byTable) table->applyChanges(changes);
+    }
   } catch (...) {
     ::close(fd); // the journal stays; the next recover() finishes the unit
     steps_.clear();
@@ -474,6 +486,7 @@ void UnitOfWork::commit() {
   ::close(fd);
   steps_.clear();
   touched_.clear();
+  names_.clear();
   for (Table *t : tables) clearMarkIfDone(*t, folder_);
 }
 

@@ -3,6 +3,7 @@
 #include "tables/table.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ public:
   void commit();
   bool empty() const { return steps_.empty(); }
   // Called after each change is made, with the number made so far; lets a test stop a unit halfway.
+  // A unit with a hook makes its changes one at a time, so that the hook sees each; without one,
+  // each table's changes are written together (Table::applyChanges).
   void onStep(std::function<void(std::size_t)> hook) { hook_ = std::move(hook); }
 
   // Finishes the units of processes that died in the middle. Returns one line for the user per
@@ -55,6 +58,10 @@ public:
   // The same, as every write path does before it reads what it will change: cheap when no journal
   // is there.
   static std::vector<std::string> settle(const std::string &folder) { return recover(folder); }
+
+  // A journal larger than this is set aside unread. It lies above any unit the program makes: the
+  // largest transfer file the import takes stores every record it holds as one unit.
+  static constexpr std::uint64_t largestJournal = std::uint64_t(4) << 30;
 
   // The suffix given to a journal that was set aside.
   static constexpr const char *damagedSuffix = ".damaged";
@@ -69,11 +76,12 @@ private:
     std::string before; // the record as this unit first read it; empty when an earlier step touched it
   };
   void queue(char op, Table &table, std::uint32_t recno, std::string bytes);
-  std::string nameOf(const Table &table) const;
+  std::string nameOf(const Table &table);
 
   std::string folder_;
   std::vector<Step> steps_;
   std::set<std::pair<const Table *, std::uint32_t>> touched_; // records a step of the unit names
+  std::map<const Table *, std::string> names_; // each table's folder checked once a unit
   std::function<void(std::size_t)> hook_;
 };
 

@@ -1,6 +1,7 @@
 #include "tables/table_internal.h"
 
 #include "tables/file_lock.h"
+#include "tables/share.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -61,9 +63,16 @@ std::mt19937 &stampSource() {
 // Opening and the header
 
 Table::~Table() {
+  unmapRecords();
   auto &open = openTables();
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
   if (fd_ >= 0) ::close(fd_); // closing the descriptor gives up every lock taken through it
+}
+
+void Table::unmapRecords() {
+  if (mapped_) ::munmap(const_cast<char *>(mapped_), mappedSize_);
+  mapped_ = nullptr;
+  mappedSize_ = 0;
 }
 
 FileHold::~FileHold() { ::close(fd_); }
@@ -119,6 +128,9 @@ std::unique_ptr<Table> Table::open(const std::string &path, OpenMode mode) {
   if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, exclusive ? file_lock::Kind::Write : file_lock::Kind::Read) ||
       (mode == OpenMode::ReadOnly && !file_lock::tryShareFile(t->fd_)))
     throw LockRefused(fileName(path) + (exclusive ? " is in use by another user" : " is in exclusive use by another user"));
+  // Judged once: the costs of a share are paid on a share only.
+  t->onServer_ = mode != OpenMode::ReadOnly && share::onServer(t->fd_);
+  if (t->onServer_) share::dropCache(t->fd_);
 
   t->settlePack();
 
@@ -149,17 +161,17 @@ void Table::markUnitPending(bool pending) {
   char h[32];
   readAll(fd_, h, sizeof h, 0, path_);
   const char mark = pending ? 1 : 0;
-  if (h[kPendingByte] != mark) writeAll(fd_, &mark, 1, kPendingByte, path_);
+  if (h[kPendingByte] != mark) writeAll(fd_, &mark, 1, kPendingByte, path_), pushWrites();
   memory_[kPendingByte] = mark;
 }
 
 void Table::readHeader(bool initial) {
   const std::string file = fileName(path_);
   auto damaged = [&](const std::string &why) { return TableError(file + " is damaged: " + why); };
-  struct stat st {};
+  share::FileState st;
   auto currentSize = [&] {
-    if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
-    return std::uint64_t(st.st_size);
+    st = share::stateOf(fd_, onServer_, path_);
+    return st.size;
   };
   // The header is read first and the records it counts after it: another process appends the record
   // before it raises the count, so every record counted is already in the file.
@@ -180,6 +192,9 @@ void Table::readHeader(bool initial) {
   std::uint32_t count = le32(h + 4);
   int headerLength = le16(h + 8), recordLength = le16(h + 10);
   fileSize = currentSize();
+  // A file server may still give the size from before another machine's append, while the header
+  // read past the caches already counts it: the reads of the records are the server's answer.
+  if (onServer_) fileSize = std::max(fileSize, std::min(kMaxFile, std::uint64_t(headerLength) + std::uint64_t(count) * recordLength));
   if (headerLength < 33 || std::uint64_t(headerLength) > fileSize) throw damaged("the header length is wrong");
   if (fileSize > kMaxFile) throw damaged("it is larger than 2 GB");
 
@@ -252,15 +267,23 @@ void Table::readHeader(bool initial) {
     throw damaged("the header counts " + std::to_string(count) + " records but the file holds " +
                   std::to_string(wholeRecords(fileSize)));
   const std::size_t recordsBytes = std::size_t(count) * std::size_t(recordLength);
-  if (!headerOnly_) {
+  unmapRecords();
+  if (!headerOnly_ && mode_ == OpenMode::ReadOnly && recordsBytes) {
+    // A read-only table is looked at in place: the file's pages are mapped, not zero-filled and
+    // copied. Catalog tables are replaced by renaming a new file over them, which leaves this map
+    // on the old one.
+    const std::size_t span = std::size_t(headerLength) + recordsBytes;
+    void *m = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    if (m != MAP_FAILED) mapped_ = static_cast<const char *>(m), mappedSize_ = span;
+  }
+  if (!headerOnly_ && !mapped_) {
     image.resize(std::size_t(headerLength) + recordsBytes);
     if (recordsBytes) readAll(fd_, image.data() + headerLength, recordsBytes, std::uint64_t(headerLength), path_);
   }
 
   // The shape is judged by the size and change time taken with the header: a change after them
   // shows as a change at the next refresh.
-  judgedSize_ = fileSize;
-  judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  judgeShape(fileSize, st.timeNs);
   const std::uint64_t counted = std::uint64_t(headerLength) + recordsBytes;
   if (initial && !headerOnly_ && fileSize > counted + 1) {
     if (mode_ != OpenMode::ReadOnly && tryLockHeader()) count = repairTail(image, count);
@@ -377,7 +400,7 @@ std::unique_ptr<Table> Table::create(const std::string &path, const std::vector<
 // Reading records
 
 const char *Table::recordBytes(std::uint32_t recno) const {
-  return memory_.data() + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
+  return (mapped_ ? mapped_ : memory_.data()) + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
 }
 
 std::uint32_t Table::count() const { return count_ - deletedCount_; }
@@ -420,7 +443,7 @@ std::unique_ptr<Table> Table::openHeaderOnly(const std::string &path) {
   t->headerOnly_ = true;
   t->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (t->fd_ < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
-  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read) || !file_lock::tryShareFile(t->fd_))
+  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, file_lock::Kind::Read))
     throw LockRefused(fileName(path) + " is in exclusive use by another user");
   t->readHeader(true);
   return t;
@@ -448,20 +471,20 @@ void Table::scan(const std::function<bool(const RecordView &)> &f) const {
 
 void Table::refresh() {
   if (mode_ != OpenMode::Shared) return;
+  dropCaches();
   char h[32];
   readAll(fd_, h, sizeof h, 0, path_);
-  struct stat st {};
-  ::fstat(fd_, &st);
+  const share::FileState st = share::stateOf(fd_, onServer_, path_);
   std::uint64_t expected = std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_;
-  bool sizeOk = std::uint64_t(st.st_size) == expected || std::uint64_t(st.st_size) == expected + 1;
-  bool unchanged = std::uint64_t(st.st_size) == judgedSize_ &&
-                   std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == judgedTime_;
+  bool sizeOk = st.size == expected || st.size == expected + 1;
+  bool unchanged = st.size == judgedSize_ && st.timeNs == judgedTime_;
   if (le32(h + 16) == change_ && le32(h + 4) == count_ && (sizeOk || unchanged)) return;
   readHeader(false);
 }
 
 void Table::requireWritable() const {
   if (mode_ == OpenMode::ReadOnly) throw TableError(fileName(path_) + " is open read-only");
+  if (!refusal_.empty()) throw TableError(refusal_);
 }
 
 void Table::stampChange() {
@@ -489,11 +512,27 @@ void Table::writeHeaderCount(std::uint32_t count) {
   lastUpdate_ = d;
   // Written under the header lock, so no other change lies between this write and this look. Only
   // a shared open looks again.
-  struct stat st {};
-  if (mode_ == OpenMode::Shared && ::fstat(fd_, &st) == 0) {
-    judgedSize_ = std::uint64_t(st.st_size);
-    judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (mode_ == OpenMode::Shared) {
+    const share::FileState st = share::stateOf(fd_, onServer_, path_);
+    judgeShape(st.size, st.timeNs);
   }
+}
+
+void Table::judgeShape(std::uint64_t size, std::int64_t timeNs) {
+  judgedSize_ = size;
+  judgedTime_ = timeNs;
+}
+
+void Table::dropCaches() {
+  if (!onServer_) return;
+  share::dropCache(fd_);
+  if (memo_) share::dropCache(memo_->fd());
+}
+
+void Table::pushWrites() {
+  if (!onServer_) return;
+  if (memo_) share::push(memo_->fd(), memo_->path());
+  share::push(fd_, path_);
 }
 
 void Table::writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof) {
@@ -558,6 +597,136 @@ std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   if (deleted) ++deletedCount_;
   else tagInsert(recno, RecordView(this, recordBytes(recno), recno));
   return recno;
+}
+
+bool Table::giveBack(std::uint32_t first) {
+  requireWritable();
+  BriefHeaderLock lock(*this);
+  refreshUnderLock();
+  if (first < 1 || first > count_) return false;
+  std::string blank = this->blank().bytes();
+  blank[0] = '*';
+  for (std::uint32_t r = first; r <= count_; ++r)
+    if (std::memcmp(recordBytes(r), blank.data(), blank.size()) != 0) return false;
+  const std::uint32_t given = count_ - first + 1;
+  // The count goes down first: killed before the file is cut, the places are a tail of deleted
+  // records the next open takes in again, which hides nothing and shows nothing.
+  writeHeaderCount(first - 1);
+  const std::uint64_t end = std::uint64_t(headerLength_) + std::uint64_t(first - 1) * recordLength_;
+  const char eof = 0x1A;
+  writeAll(fd_, &eof, 1, end, path_);
+  if (::ftruncate(fd_, off_t(end + 1)) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
+  memory_.resize(std::size_t(end));
+  count_ = first - 1;
+  deletedCount_ -= given;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) {
+    judgedSize_ = std::uint64_t(st.st_size);
+    judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  return true;
+}
+
+std::uint32_t Table::appendDeletedBlanks(std::uint32_t n) {
+  requireWritable();
+  BriefHeaderLock lock(*this);
+  refreshUnderLock();
+  const std::uint32_t first = count_ + 1;
+  if (n == 0) return first;
+  const std::uint64_t at = std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_;
+  const std::uint64_t span = std::uint64_t(n) * recordLength_;
+  if (at + span + 1 > kMaxFile) throw TableError(fileName(path_) + " would pass 2 GB; the table is full");
+  Record blankRecord = blank();
+  blankRecord.buffer_[0] = '*';
+  std::string run;
+  run.reserve(std::size_t(span) + 1);
+  for (std::uint32_t i = 0; i < n; ++i) run += blankRecord.buffer_;
+  run += '\x1A';
+  // As a single append: the records (and the end mark) first, the count after. Killed in between,
+  // the table reads as before, and the next open takes in the whole deleted records it finds.
+  writeOrUndo(at, run.size(), [&] {
+    writeAll(fd_, run.data(), run.size(), at, path_);
+    writeHeaderCount(count_ + n);
+  });
+  run.pop_back();
+  memory_ += run;
+  count_ += n;
+  deletedCount_ += n;
+  return first;
+}
+
+void Table::applyChanges(const std::vector<Change> &changes) {
+  if (changes.empty()) return;
+  requireWritable();
+  BriefHeaderLock lock(*this);
+  refreshUnderLock();
+  const std::size_t length = std::size_t(recordLength_);
+  const std::size_t fieldBytes = std::size_t(fields_.back().offset + fields_.back().length);
+  std::vector<std::uint32_t> touched, recalled;
+  touched.reserve(changes.size());
+  for (const Change &c : changes) {
+    if (c.recno < 1 || c.recno > count_) continue; // nothing is there to change any more
+    char *mem = memory_.data() + headerLength_ + std::size_t(c.recno - 1) * length;
+    if (c.op == 'U') {
+      if (c.bytes.size() != length)
+        throw TableError("the record length of " + path_ + " is not the one the change was made for");
+      std::memcpy(mem + 1, c.bytes.data() + 1, fieldBytes); // an update never changes the deletion mark
+    } else {
+      const char mark = c.op == 'D' ? '*' : ' ';
+      if (*mem != mark) {
+        if (c.op == 'D') ++deletedCount_;
+        else --deletedCount_, recalled.push_back(c.recno);
+        *mem = mark;
+      }
+    }
+    touched.push_back(c.recno);
+  }
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  std::sort(recalled.begin(), recalled.end());
+  recalled.erase(std::unique(recalled.begin(), recalled.end()), recalled.end());
+
+  // Contiguous runs of changed records, a short gap of unchanged ones written through, each run one
+  // write. A recalled record is first written still deleted and its mark set after all its bytes are
+  // in the file, so no reader meets it visible and half written.
+  auto eachRun = [&](const std::vector<std::uint32_t> &recnos, const std::function<void(std::uint32_t, std::uint32_t)> &f) {
+    for (std::size_t i = 0; i < recnos.size();) {
+      std::size_t j = i;
+      while (j + 1 < recnos.size() && recnos[j + 1] - recnos[j] <= 8) ++j;
+      f(recnos[i], recnos[j]);
+      i = j + 1;
+    }
+  };
+  auto offsetOf = [&](std::uint32_t recno) { return std::uint64_t(headerLength_) + std::uint64_t(recno - 1) * length; };
+  try {
+    std::string run;
+    eachRun(touched, [&](std::uint32_t a, std::uint32_t b) {
+      const char *from = recordBytes(a);
+      const std::size_t n = std::size_t(b - a + 1) * length;
+      if (recalled.empty()) return writeAll(fd_, from, n, offsetOf(a), path_);
+      run.assign(from, n);
+      for (auto r = std::lower_bound(recalled.begin(), recalled.end(), a); r != recalled.end() && *r <= b; ++r)
+        run[std::size_t(*r - a) * length] = '*';
+      writeAll(fd_, run.data(), n, offsetOf(a), path_);
+    });
+    eachRun(recalled, [&](std::uint32_t a, std::uint32_t b) {
+      writeAll(fd_, recordBytes(a), std::size_t(b - a + 1) * length, offsetOf(a), path_);
+    });
+    writeHeaderCount(count_);
+  } catch (const TableError &) {
+    // The unit's journal finishes what was cut short. A new stamp (where it can still be written)
+    // tells other processes that records changed; this open reads the file again.
+    try {
+      writeHeaderCount(count_);
+    } catch (const TableError &) {
+    }
+    try {
+      readHeader(false);
+    } catch (const TableError &) {
+    }
+    throw;
+  }
+  tagsAfterChanges(touched);
 }
 
 void Table::update(const Record &record) {
@@ -661,12 +830,22 @@ bool Table::tryLockHeader() {
   if (headerLocked_) return true;
   if (mode_ != OpenMode::Exclusive && !file_lock::tryLock(fd_, file_lock::kHeader, file_lock::Kind::Write)) return false;
   headerLocked_ = true;
+  // The last holder's writes are on the server; what this machine cached of the file may be older.
+  dropCaches();
   return true;
 }
 
 void Table::unlockHeader() {
   if (!headerLocked_) return;
   headerLocked_ = false;
+  // Every write pushed itself already and said so when it could not; this only makes sure that
+  // nothing written under the lock stays on this machine once it is released.
+  if (onServer_) {
+    try {
+      pushWrites();
+    } catch (const TableError &) {
+    }
+  }
   if (mode_ != OpenMode::Exclusive) file_lock::unlock(fd_, file_lock::kHeader);
 }
 

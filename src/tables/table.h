@@ -106,6 +106,7 @@ public:
 
   std::uint32_t recno() const { return recno_; }
   bool deleted() const { return bytes_[0] == '*'; }
+  char deletionFlag() const { return bytes_[0]; } // as stored: blank, "*", or what another writer left
   const Table &table() const { return *table_; }
 
   std::string_view raw(int field) const;         // the field's bytes as stored
@@ -198,7 +199,7 @@ struct TagDef {
 enum class OpenMode {
   Shared,    // read and write, together with other processes
   Exclusive, // read and write, no other open anywhere
-  ReadOnly,  // read only, shared with others; the whole file is held in memory (catalog tables)
+  ReadOnly,  // read only, shared with others; the whole file is mapped into memory (catalog tables)
 };
 
 class Cursor;
@@ -256,11 +257,28 @@ public:
   // Appends the record already marked deleted, in the same single write: a place that a unit of
   // work fills and recalls later, invisible to every reader from the first byte on.
   std::uint32_t appendDeleted(const Record &record);
+  // Gives back the places appended last, from record `first` on, when every one is still a blank
+  // marked deleted and nothing was appended after them: what a change that failed before using
+  // them set aside leaves the table as it was. False, changing nothing, otherwise.
+  bool giveBack(std::uint32_t first);
+  // Appends `n` blank records already marked deleted in one write, the count raised once after it:
+  // places that a unit of work fills and recalls later. Returns the first one's record number.
+  std::uint32_t appendDeletedBlanks(std::uint32_t n);
   void update(const Record &record);          // writes the record back at its record number
   void remove(std::uint32_t recno);           // marks it deleted
   // Writes the record's changed memos to new blocks and sets its pointers, ahead of an update.
   void storeMemos(Record &record);
   void recall(std::uint32_t recno);
+  // One unit of work's changes to this table, in order: each as update() ('U', the whole record's
+  // bytes), remove() ('D') or recall() ('R') would make it, a record number past the end skipped. The
+  // changed records are written in contiguous runs (a recalled record's bytes before its mark), the
+  // header once after them, and the tags brought up to date once.
+  struct Change {
+    char op;
+    std::uint32_t recno;
+    std::string_view bytes;
+  };
+  void applyChanges(const std::vector<Change> &changes);
   // Removes the deleted records and the memo file's dead blocks. Needs an exclusive open.
   void pack(const std::function<void(std::uint32_t done, std::uint32_t total)> &progress = {});
 
@@ -296,6 +314,12 @@ public:
   // Takes in what other processes wrote since the last look. Every read through a Cursor does this.
   void refresh();
 
+  // Refuses every later write with a TableError of `why`: for a folder on a file server known to
+  // lose what other machines write.
+  void refuseWrites(std::string why) { refusal_ = std::move(why); }
+  // Throws the TableError a write would meet (read-only open, writes refused).
+  void requireWritable() const;
+
   struct Tag;
   const Tag &tag(std::string_view name) const;
 
@@ -308,21 +332,26 @@ private:
   void writeOrUndo(std::uint64_t offset, std::size_t span, const std::function<void()> &write);
   void readRecordBlock(std::uint32_t first, std::size_t n, char *out) const;
   void readHeader(bool initial);
+  void unmapRecords();
   void loadAll();
   void checkIntegrity();
   void rebuildTags();
   static void buildTag(Tag &tag, const Table &table);
   void tagInsert(std::uint32_t recno, const RecordView &r);
   void tagErase(std::uint32_t recno);
+  void tagsAfterChanges(const std::vector<std::uint32_t> &touched);
   const char *recordBytes(std::uint32_t recno) const;
   void writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof);
   void writeHeaderCount(std::uint32_t count);
   void stampChange();
   std::uint32_t appendMarked(const Record &record, bool deleted);
   std::string writeMemos(Record &record);
-  void requireWritable() const;
   void refreshUnderLock();
   void setDeletionMark(std::uint32_t recno, bool deleted);
+  // On a file server: what the lock guards read past the caches, writes pushed before the lock goes.
+  void dropCaches();
+  void pushWrites();
+  void judgeShape(std::uint64_t size, std::int64_t timeNs);
   std::uint32_t visibleCountNow() const;
 
   friend class RecordView;
@@ -349,7 +378,9 @@ private:
   Date lastUpdate_;
   std::vector<Field> fields_;
   std::vector<std::string> warnings_;
-  std::string memory_; // ReadOnly: the whole file
+  std::string memory_; // the whole file; a read-only open mapped: its header
+  const char *mapped_ = nullptr; // a read-only open: the file mapped, header and records
+  std::size_t mappedSize_ = 0;
   mutable std::string scratch_;
   std::unique_ptr<class MemoFile> memo_;
   std::vector<std::unique_ptr<Tag>> tags_;
@@ -357,6 +388,8 @@ private:
   bool headerLocked_ = false;
   std::uint64_t dev_ = 0, ino_ = 0; // the file's identity, for openFor()
   bool headerOnly_ = false; // scanFile: the records are read in blocks, not held
+  bool onServer_ = false;   // a shared or exclusive open on a network or FUSE file system
+  std::string refusal_;     // why writes are refused; empty when they are not
   std::vector<std::uint32_t> lockedRecords_;
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace tables {
@@ -217,6 +218,34 @@ void Table::tagErase(std::uint32_t recno) {
   for (auto &t : tags_) {
     std::size_t pos = t->positionOf(recno);
     if (pos < t->order.size() && t->order[pos] == recno) t->order.erase(t->order.begin() + std::ptrdiff_t(pos));
+    ++t->version;
+  }
+}
+
+// After a batch of changes: the touched records (sorted, once each) leave every order, get their
+// keys anew, and those still visible are sorted among themselves and merged back. One pass over the
+// order and a sort of the touched, instead of a shift of the order for every change.
+void Table::tagsAfterChanges(const std::vector<std::uint32_t> &touched) {
+  if (tags_.empty() || touched.empty()) return;
+  std::vector<std::uint32_t> visible;
+  visible.reserve(touched.size());
+  for (std::uint32_t r : touched)
+    if (recordBytes(r)[0] != '*') visible.push_back(r);
+  std::vector<bool> isTouched(std::size_t(count_) + 1, false);
+  for (std::uint32_t r : touched) isTouched[r] = true;
+  std::vector<std::uint32_t> added, merged;
+  for (auto &t : tags_) {
+    if (t->keys.size() < std::size_t(count_) * t->width) t->keys.resize(std::size_t(count_) * t->width, ' ');
+    for (std::uint32_t r : touched) writeKey(*t, RecordView(this, recordBytes(r), r), t->keys.data() + std::size_t(r - 1) * t->width);
+    std::erase_if(t->order, [&](std::uint32_t r) { return r < isTouched.size() && isTouched[r]; });
+    added = visible;
+    const Tag &tag = *t;
+    std::sort(added.begin(), added.end(), [&](std::uint32_t a, std::uint32_t b) { return tag.less(a, b); });
+    merged.clear();
+    merged.reserve(t->order.size() + added.size());
+    std::merge(t->order.begin(), t->order.end(), added.begin(), added.end(), std::back_inserter(merged),
+               [&](std::uint32_t a, std::uint32_t b) { return tag.less(a, b); });
+    t->order.swap(merged);
     ++t->version;
   }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <csignal>
 #include <functional>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,9 +324,120 @@ TEST(UnitOfWork, AJournalThatIsDamagedOrReachesOutsideItsFolderIsSetAsideAndChan
     EXPECT_EQ(std::filesystem::exists(journal + UnitOfWork::damagedSuffix), !k.replayed);
     if (!k.replayed) {
       EXPECT_NE(lines[0].find(journal + UnitOfWork::damagedSuffix), std::string::npos);
+      // A journal has its name once whole: its unit may have begun, and no line says otherwise.
+      EXPECT_NE(lines[0].find("may be half made"), std::string::npos) << lines[0];
     }
     EXPECT_TRUE(UnitOfWork::recover(folder).empty()); // a journal set aside is not taken up again
   }
 }
 
 } // namespace
+
+namespace {
+
+// The records of a table as stored (deletion marks included) and its tag's order, read afresh.
+struct Stored {
+  std::vector<std::string> records;
+  std::vector<std::uint32_t> byKey;
+  friend bool operator==(const Stored &, const Stored &) = default;
+};
+Stored storedOf(const std::string &path, const TagDef &tag) {
+  auto t = Table::open(path, OpenMode::ReadOnly);
+  Stored s;
+  for (std::uint32_t r = 1; r <= t->physicalCount(); ++r) s.records.push_back(t->read(r).bytes());
+  t->addTag(tag);
+  Cursor c(*t, tag.name);
+  for (bool ok = c.first(); ok; ok = c.next()) s.byKey.push_back(c.recno());
+  return s;
+}
+std::vector<std::uint32_t> orderOf(Table &t, const std::string &tag) {
+  std::vector<std::uint32_t> out;
+  Cursor c(t, tag);
+  for (bool ok = c.first(); ok; ok = c.next()) out.push_back(c.recno());
+  return out;
+}
+
+} // namespace
+
+// The unit written table by table in runs must leave the same records, marks and tag order as the
+// same changes made one at a time (a unit with a step hook), over random mixes of updates, removals,
+// recalls, places appended in one write and filled, and changes to one record repeated.
+TEST(UnitOfWork, ChangesWrittenTogetherLeaveWhatChangesOneAtATimeLeave) {
+  const TagDef byName{"by_name", {KeyPart::upper("name"), KeyPart::number("qty", 6)}};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 gen(seed);
+    auto pick = [&](std::uint32_t n) { return std::uint32_t(gen() % n) + 1; };
+    TempDir one, together;
+    const std::uint32_t initial = 1 + gen() % 60;
+    std::vector<std::string> names = {"ash", "Birch", "birch", "cedar", "", "oak", "Oak", "yew"};
+    auto fill = [&](const std::string &dir) {
+      auto t = Table::create(dir + "/lines.dbf", {{"name", 'C', 8, 0}, {"qty", 'N', 6, 0}});
+      for (std::uint32_t i = 0; i < initial; ++i) {
+        Record r = t->blank();
+        r.set("name", names[i % names.size()]);
+        r.setNum("qty", std::int64_t(i % 7));
+        t->append(r);
+        if (i % 5 == 3) t->remove(i + 1);
+      }
+    };
+    fill(one.path());
+    fill(together.path());
+    const std::uint32_t places = gen() % 30;
+    struct Op {
+      char op;
+      std::uint32_t recno;
+      std::string name;
+      std::int64_t qty;
+    };
+    std::vector<Op> ops;
+    const std::uint32_t total = initial + places;
+    for (int i = 0, n = int(gen() % 80); i < n; ++i) {
+      const char op = "UUDR"[gen() % 4];
+      ops.push_back({op, pick(total), names[gen() % names.size()], std::int64_t(gen() % 9)});
+    }
+    for (std::uint32_t p = initial + 1; p <= total; ++p)
+      if (gen() % 2) ops.push_back({'U', p, names[gen() % names.size()], 5}), ops.push_back({'R', p, {}, 0});
+    std::vector<std::uint32_t> orderAfter[2];
+    for (int way = 0; way < 2; ++way) {
+      const std::string dir = way ? together.path() : one.path();
+      auto t = Table::open(dir + "/lines.dbf");
+      t->addTag(byName);
+      const std::uint32_t first = way ? t->appendDeletedBlanks(places) : initial + 1;
+      if (!way)
+        for (std::uint32_t p = 0; p < places; ++p) t->appendDeleted(t->blank());
+      ASSERT_EQ(first, initial + 1);
+      UnitOfWork u(dir);
+      for (const Op &o : ops) {
+        if (o.op == 'D') u.remove(*t, o.recno);
+        else if (o.op == 'R') u.recall(*t, o.recno);
+        else {
+          Record r = t->read(o.recno);
+          r.set("name", o.name);
+          r.setNum("qty", o.qty);
+          u.update(*t, r);
+        }
+      }
+      if (!way) u.onStep([](std::size_t) {});
+      u.commit();
+      orderAfter[way] = orderOf(*t, byName.name);
+      EXPECT_EQ(orderAfter[way], storedOf(dir + "/lines.dbf", byName).byKey) << "the open's tag follows the file";
+    }
+    EXPECT_EQ(orderAfter[0], orderAfter[1]);
+    EXPECT_EQ(storedOf(one.file("lines.dbf"), byName), storedOf(together.file("lines.dbf"), byName));
+  }
+}
+
+// Another open of the table sees the unit's changes at its next look, as it saw each change before.
+TEST(UnitOfWork, ChangesWrittenTogetherReachAnotherOpen) {
+  Claim c;
+  auto other = Table::open(c.dir.file("ap_listm.dbf"));
+  other->addTag({"qty", {KeyPart::number("qty", 6)}});
+  UnitOfWork u(c.dir.path());
+  Record r = c.lines->read(3);
+  r.setNum("qty", 1);
+  u.update(*c.lines, r);
+  u.remove(*c.lines, 1);
+  u.commit();
+  EXPECT_EQ(orderOf(*other, "qty"), (std::vector<std::uint32_t>{3, 2, 4}));
+}

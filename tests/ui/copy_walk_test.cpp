@@ -1,6 +1,6 @@
 // A claim copied in the real program from the client screen's Copy button, with a scripted user
 // answering each window as it comes up: the copy dialog, the terms, the exception report through the
-// report runner, and the new claim shown on the screen afterwards.
+// report runner (whatever the printer there is), and the new claim shown on the screen afterwards.
 #include "core/store/client_data.h"
 #include "core/store/client_tables.h"
 #include "core/app/menu.h"
@@ -9,6 +9,7 @@
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
 #include "ui/app/program.h"
+#include "scripted_user.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,73 +54,47 @@ TEST(CopyWalk, AClaimCopiedWithItsLinesUnderAnotherInsuranceTypeIsShownAfterward
   }
   ui::Program program({dir.folder() + "home/", conversion_fixture::kCatalog, clients});
   ui::MenuView &menu = program.menu();
-  QStringList seen;
   QString report, shownClaim;
-  bool searched = false, copied = false;
-  auto later = [](std::function<void()> f) { QTimer::singleShot(0, f); };
-
-  QTimer user;
-  user.setInterval(20);
-  auto pause = [&] { user.stop(), QTimer::singleShot(200, &user, qOverload<>(&QTimer::start)); };
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    QWidget *w = QApplication::activeModalWidget();
-    if (!w || !w->isVisible()) return;
-    const QString name = w->objectName();
-    if (seen.isEmpty() || seen.back() != name) seen << name;
-    if (name == "VX_CAT") {
-      w->findChild<QPushButton *>("cmdOK")->click();
-    } else if (name == "VX_RSO") {
-      auto *list = w->findChild<QListWidget *>("lstState");
-      list->setCurrentItem(list->findItems("Florida", Qt::MatchExactly).value(0));
-      w->findChild<QPushButton *>("cmdOK")->click();
-    } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
-      box->defaultButton()->click();
-    } else if (name == "AP_CLIS") {
-      if (!searched) {
-        searched = true;
-        auto *search = w->findChild<QLineEdit *>("txtClient_search");
-        later([search] {
-          QTest::keyClicks(search, "Carter");
-          QTest::keyClick(search, Qt::Key_Return);
-        });
-      } else if (!copied) {
-        copied = true;
-        later([w] { w->findChild<QPushButton *>("cmdI_copy")->click(); });
-      } else {
-        shownClaim = w->findChild<QLineEdit *>("txtList_no")->text().trimmed();
-        later([w] { w->findChild<QPushButton *>("cmdExit")->click(); });
-      }
-      pause();
-    } else if (name == "brwClientList") {
-      auto *grid = w->findChild<QWidget *>("grdList");
-      later([grid] { QTest::keyClick(grid, Qt::Key_Return); });
-      pause();
-    } else if (name == "AP_COPY") {
-      w->findChild<QRadioButton *>("opgLb_detail32")->click();
-      w->findChild<QPushButton *>("cmdOK")->click();
-    } else if (name == "VX_CHGS") {
-      auto *type = w->findChild<QComboBox *>("cmbConINSType");
-      type->setCurrentIndex(1);
-      emit type->activated(1); // "Catastrophic"
-      w->findChild<QPushButton *>("CmdClose")->click();
-    } else if (name == "REPORT") {
-      report = w->findChild<QLineEdit *>("txtTitle1")->text();
-      w->findChild<QPushButton *>("cmdExit")->click();
-    }
-  });
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] {
-    while (QWidget *w = QApplication::activeModalWidget()) w->hide();
-  });
-  watchdog.start(60000);
-  user.start();
+  ui_test::ScriptedUser user;
+  user.steps = {
+      {"VX_CAT", [](QWidget *w) { w->findChild<QPushButton *>("cmdOK")->click(); }},
+      {"VX_RSO", [](QWidget *w) {
+         auto *list = w->findChild<QListWidget *>("lstState");
+         list->setCurrentItem(list->findItems("Florida", Qt::MatchExactly).value(0));
+         w->findChild<QPushButton *>("cmdOK")->click();
+       }},
+      {"AP_CLIS", [](QWidget *w) {
+         auto *search = w->findChild<QLineEdit *>("txtClient_search");
+         QTest::keyClicks(search, "Carter");
+         QTest::keyClick(search, Qt::Key_Return);
+       }},
+      {"brwClientList", [](QWidget *w) { QTest::keyClick(w->findChild<QWidget *>("grdList"), Qt::Key_Return); }},
+      {"AP_CLIS", [](QWidget *w) { w->findChild<QPushButton *>("cmdI_copy")->click(); }},
+      {"AP_COPY", [](QWidget *w) {
+         w->findChild<QRadioButton *>("opgLb_detail32")->click();
+         w->findChild<QPushButton *>("cmdOK")->click();
+       }},
+      {"VX_CHGS", [](QWidget *w) {
+         auto *type = w->findChild<QComboBox *>("cmbConINSType");
+         type->setCurrentIndex(1);
+         emit type->activated(1); // "Catastrophic"
+         w->findChild<QPushButton *>("CmdClose")->click();
+       }},
+      {"REPORT", [&](QWidget *w) {
+         report = w->findChild<QLineEdit *>("txtTitle1")->text();
+         w->findChild<QPushButton *>("cmdExit")->click();
+       }},
+      {"AP_CLIS", [&](QWidget *w) {
+         shownClaim = w->findChild<QLineEdit *>("txtList_no")->text().trimmed();
+         w->findChild<QPushButton *>("cmdExit")->click();
+       }},
+  };
 
   ASSERT_EQ(program.start(), core::shell::StartResult::running);
   menu.action(Command::clientMaintenance)->trigger();
-  user.stop();
 
-  EXPECT_TRUE(seen.contains("AP_COPY") && seen.contains("VX_CHGS") && seen.contains("REPORT")) << seen.join(",").toStdString();
+  EXPECT_FALSE(user.stuck) << user.report();
+  EXPECT_EQ(user.next, user.steps.size()) << user.report();
   EXPECT_EQ(report, "Import Exception Report");
   EXPECT_EQ(shownClaim, "2");
   core::store::ClientData data(clients);

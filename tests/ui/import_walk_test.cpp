@@ -7,6 +7,7 @@
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
 #include "ui/app/program.h"
+#include "scripted_user.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,68 +43,50 @@ TEST(ImportWalk, AClaimFileBecomesANewClientOnTheClientScreen) {
   }
   ui::Program program({dir.folder() + "home/", kCatalog, dir.folder() + "clients/"});
   ui::MenuView &menu = program.menu();
-  QStringList seen, messages;
-  QString report, shownClient;
-  int clientScreenVisits = 0;
-  auto later = [](std::function<void()> f) { QTimer::singleShot(0, f); };
-
-  QTimer user;
-  user.setInterval(20);
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    QWidget *w = QApplication::activeModalWidget();
-    if (!w || !w->isVisible()) return;
-    if (seen.isEmpty() || seen.back() != w->objectName()) seen << w->objectName();
-    const QString name = w->objectName();
-    if (name == "VX_CAT") {
-      w->findChild<QPushButton *>("cmdOK")->click();
-    } else if (name == "VX_RSO") {
-      auto *list = w->findChild<QListWidget *>("lstState");
-      list->setCurrentItem(list->findItems("Florida", Qt::MatchExactly).value(0));
-      w->findChild<QPushButton *>("cmdOK")->click();
-    } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
-      messages << box->text();
-      (box->text().contains("Create a new client") ? box->button(QMessageBox::Yes) : box->defaultButton())->click();
-    } else if (auto *files = qobject_cast<QFileDialog *>(w)) {
-      if (auto *edit = files->findChild<QLineEdit *>("fileNameEdit")) edit->setText(QString::fromStdString(file));
-      QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-    } else if (name == "AP_CLIS") {
-      if (++clientScreenVisits == 1) {
-        later([&] { menu.action(Command::import)->trigger(); });
-      } else {
-        shownClient = w->findChild<QLineEdit *>("txtName")->text();
-        later([w] { w->findChild<QPushButton *>("cmdExit")->click(); });
-      }
-      user.stop(), QTimer::singleShot(200, &user, qOverload<>(&QTimer::start));
-    } else if (name == "IMPORT") {
-      auto *box = w->findChild<QLineEdit *>("txtSourcfile");
-      if (box->text().isEmpty()) {
-        w->findChild<QRadioButton *>("opgLb_impsrc81")->click();
-        later([w] { w->findChild<QPushButton *>("cmgLb_source")->click(); });
-      } else {
-        EXPECT_EQ(w->findChild<QLineEdit *>("txtImpclient")->text(), "Green Acres");
-        later([w] { w->findChild<QPushButton *>("cmdImport")->click(); });
-      }
-      user.stop(), QTimer::singleShot(200, &user, qOverload<>(&QTimer::start));
-    } else if (name == "VX_CHGS") {
-      w->findChild<QPushButton *>("CmdClose")->click();
-    } else if (name == "REPORT") {
-      report = w->findChild<QLineEdit *>("txtTitle1")->text();
-      w->findChild<QPushButton *>("cmdExit")->click();
-    }
-  });
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] {
-    while (QWidget *w = QApplication::activeModalWidget()) w->hide();
-  });
-  watchdog.start(60000);
-  user.start();
+  QString report, shownClient, importClient;
+  ui_test::ScriptedUser user;
+  user.answers = {{"Create a new client", QMessageBox::Yes}};
+  user.steps = {
+      {"VX_CAT", [](QWidget *w) { w->findChild<QPushButton *>("cmdOK")->click(); }},
+      {"VX_RSO", [](QWidget *w) {
+         auto *list = w->findChild<QListWidget *>("lstState");
+         list->setCurrentItem(list->findItems("Florida", Qt::MatchExactly).value(0));
+         w->findChild<QPushButton *>("cmdOK")->click();
+       }},
+      {"AP_CLIS", [&](QWidget *) { menu.action(Command::import)->trigger(); }},
+      {"IMPORT", [](QWidget *w) {
+         w->findChild<QRadioButton *>("opgLb_impsrc81")->click();
+         w->findChild<QPushButton *>("cmgLb_source")->click();
+       }},
+      {"file", [&](QWidget *w) {
+         auto *files = static_cast<QFileDialog *>(w);
+         if (auto *edit = files->findChild<QLineEdit *>("fileNameEdit")) edit->setText(QString::fromStdString(file));
+         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+       }},
+      {"IMPORT", [&](QWidget *w) {
+         importClient = w->findChild<QLineEdit *>("txtImpclient")->text();
+         w->findChild<QPushButton *>("cmdImport")->click();
+       }},
+      {"VX_CHGS", [](QWidget *w) { w->findChild<QPushButton *>("CmdClose")->click(); }},
+      {"REPORT", [&](QWidget *w) {
+         report = w->findChild<QLineEdit *>("txtTitle1")->text();
+         w->findChild<QPushButton *>("cmdExit")->click();
+       }},
+      {"AP_CLIS", [&](QWidget *w) {
+         shownClient = w->findChild<QLineEdit *>("txtName")->text();
+         w->findChild<QPushButton *>("cmdExit")->click();
+       }},
+  };
 
   ASSERT_EQ(program.start(), core::shell::StartResult::running);
   menu.action(Command::clientMaintenance)->trigger();
-  user.stop();
 
-  EXPECT_TRUE(seen.contains("IMPORT") && seen.contains("VX_CHGS") && seen.contains("REPORT")) << seen.join(",").toStdString();
+  EXPECT_FALSE(user.stuck) << user.report();
+  EXPECT_EQ(user.next, user.steps.size()) << user.report();
+  EXPECT_EQ(importClient, "Green Acres");
+  // The import's own question alone; a printer not calibrated yet adds its recommendation.
+  QStringList messages = user.messages;
+  messages.removeAll("New Printer Driver Calibration Recommended");
   EXPECT_EQ(messages, QStringList{"This option creates a new client and claim.\n\nCreate a new client for Green Acres?"});
   EXPECT_EQ(report, "Import Exception Report"); // through the report runner
   EXPECT_EQ(shownClient, "Green Acres");

@@ -1,5 +1,5 @@
 #include "support/clis_fixture.h"
-#include "pdf_pages.h"
+#include "support/pdf_text.h"
 #include "core/catalog/catalog.h"
 #include "core/reports/client_report.h"
 #include "tables/text.h"
@@ -9,7 +9,6 @@
 #include "ui/reports/report_output.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -19,14 +18,6 @@
 namespace {
 
 using core::reports::RepcSelection;
-
-// The report's PDF as poppler reads it back, page for page.
-std::string pdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed: scripts/install-deps.sh installs it";
-  return p.readAllStandardOutput().toStdString();
-}
 
 struct ReportFixture {
   clis_test::ClisFixture f;
@@ -41,7 +32,7 @@ struct ReportFixture {
     if (pages) *pages = device.countPages();
     const QString path = QString::fromStdString(f.dir.file("report.pdf"));
     EXPECT_TRUE(device.writePdf(path));
-    return pdfText(path);
+    return testing_support::pdfText(path.toStdString());
   }
   void client(std::int64_t id, const std::string &name, const std::string &policy, const std::string &city) {
     const auto recno = f.addClient(id, name, policy, std::to_string(id * 10) + " Nursery Road");
@@ -108,7 +99,7 @@ TEST(ClientReportPdf, EveryPageCountedIsProducedAndHeaded) {
   const std::string text = x.render(s, &pages);
   ASSERT_GT(pages, 3);
 
-  const std::vector<std::string> printed = ui_test::printedPages(text);
+  const std::vector<std::string> printed = testing_support::printedPages(text);
   ASSERT_EQ(int(printed.size()), pages);
   for (int p = 0; p < pages; ++p) {
     const std::string &page = printed[std::size_t(p)];

@@ -1,12 +1,14 @@
 // The exception report as printed: its PDF read back as text.
 #include "support/fake_ui.h"
-#include "pdf_pages.h"
+#include "support/pdf_text.h"
 #include "support/temp_dir.h"
 #include "ui/reports/exception_report_layout.h"
 #include "ui/reports/report_output.h"
 
 #include <QFile>
-#include <QProcess>
+
+#include <filesystem>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -14,14 +16,6 @@
 #include <sstream>
 
 namespace {
-
-// The PDF as poppler reads it back, page for page.
-std::string pdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed: scripts/install-deps.sh installs it";
-  return p.readAllStandardOutput().toStdString();
-}
 
 std::string render(const QString &label, const QString &about, const std::string &info, int *pages = nullptr) {
   testing_support::TempDir dir;
@@ -33,7 +27,25 @@ std::string render(const QString &label, const QString &about, const std::string
   if (pages) *pages = device.countPages();
   const QString path = QString::fromStdString(dir.file("report.pdf"));
   EXPECT_TRUE(device.writePdf(path));
-  return pdfText(path);
+  return testing_support::pdfText(path.toStdString());
+}
+
+TEST(ExceptionReportPdf, APdfIsTheUsersAloneWhateverTheUmask) {
+  testing_support::TempDir dir;
+  testing_support::FakeUi ui;
+  const auto doc = ui::reports::imp_xcpt(QStringLiteral("Import Exception Report"), QStringLiteral("File"),
+                                         QStringLiteral("claim.XC4"), "No exceptions were found.\r", QStringLiteral("Printed"));
+  ui::reports::QtReportDevice device(nullptr, ui, doc, {});
+  const std::string path = dir.file("report.pdf");
+  for (auto [umask, mode] : {std::pair<mode_t, unsigned>{0, 0600}, {0277, 0400}}) {
+    std::filesystem::remove(path);
+    const mode_t old = ::umask(umask);
+    EXPECT_TRUE(device.writePdf(QString::fromStdString(path)));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode);
+  }
 }
 
 TEST(ExceptionReportPdf, TextAsPrintedMatchesTheCheckedInPage) {
@@ -63,7 +75,7 @@ TEST(ExceptionReportPdf, EveryPageIsHeadedAndEveryFindingPrintedInOrder) {
   int pages = 0;
   const std::string text = render(QStringLiteral("File: "), QStringLiteral("/home/adjuster/GREEN.XC4"), info, &pages);
   ASSERT_GT(pages, 2);
-  const std::vector<std::string> printed = ui_test::printedPages(text);
+  const std::vector<std::string> printed = testing_support::printedPages(text);
   ASSERT_EQ(int(printed.size()), pages);
   for (int p = 0; p < pages; ++p) {
     const std::string &page = printed[std::size_t(p)];

@@ -1,5 +1,5 @@
 #include "core/reports/rep2_screen.h"
-#include "pdf_pages.h"
+#include "support/pdf_text.h"
 #include "core/reports/worksheet_report.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
@@ -9,7 +9,6 @@
 #include "ui/reports/worksheet_reports.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -20,35 +19,8 @@
 namespace {
 
 using core::reports::WorksheetReport;
+using testing_support::captured;
 using testing_support::kClaimClient;
-
-std::string pdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed: scripts/install-deps.sh installs it";
-  return p.readAllStandardOutput().toStdString();
-}
-
-core::worksheet::ClaimHeader claimHeader() {
-  core::worksheet::ClaimHeader h;
-  h.client_id = kClaimClient;
-  h.list_no = 1;
-  h.clientname = "Carter Nursery & Gardens";
-  h.policy = "FL300";
-  h.claim_no = 12;
-  h.date_loss = tables::Date{2008, 4, 15};
-  h.cause = "Hurricane";
-  h.coninstype = 2;
-  h.fginstype = 3;
-  h.zone = "09B";
-  h.loc_state = "FL";
-  h.loc_county = "Dade";
-  h.cropyear = "2008";
-  return h;
-}
-
-const std::map<std::string, std::string> kCropTypes = {
-    {"BS", "Broadleaf Evergreen Shrubs"}, {"DS", "Deciduous Shrubs"}, {"DT", "Deciduous Trees"}};
 
 struct Printer {
   testing_support::TempDir dir;
@@ -59,20 +31,14 @@ struct Printer {
   std::string render(const WorksheetReport &report, int *pages = nullptr) {
     const auto names = core::reports::printedNames(report.rows, *botnical,
                                                    ui::reports::nameWidths(core::catalog::PrinterWidths::neutral(), ui), 9);
-    const auto doc = ui::reports::worksheetDocument(report, claimHeader(), names, kCropTypes, "Printed 12/22/2026 08:00");
+    const auto doc = ui::reports::worksheetDocument(report, testing_support::claimHeader(), names, testing_support::claimCropTypes(), "Printed 12/22/2026 08:00");
     ui::reports::QtReportDevice device(nullptr, ui, doc, {});
     if (pages) *pages = device.countPages();
     const QString path = QString::fromStdString(dir.file("report.pdf"));
     EXPECT_TRUE(device.writePdf(path));
-    return pdfText(path);
+    return testing_support::pdfText(path.toStdString());
   }
 };
-
-WorksheetReport captured(const std::function<void(const core::reports::WorksheetReporti &)> &run) {
-  WorksheetReport out;
-  run([&](const WorksheetReport &r) { out = r; });
-  return out;
-}
 
 TEST(WorksheetReportPdf, EachLayoutMatchesItsCheckedInText) {
   const auto w = testing_support::claimTables();
@@ -150,7 +116,7 @@ TEST(WorksheetReportPdf, PageTotalsAddUpToTheClaimTotalOnEveryHeadedPage) {
   const std::string text = p.render(captured([&](auto &r) { core::reports::ap_rep1(w, ui, r, kClaimClient, "C"); }), &pages);
   ASSERT_GE(pages, 3);
 
-  const std::vector<std::string> printed = ui_test::printedPages(text);
+  const std::vector<std::string> printed = testing_support::printedPages(text);
   ASSERT_EQ(int(printed.size()), pages);
   std::vector<long long> sum(4);
   for (int i = 0; i < pages; ++i) {

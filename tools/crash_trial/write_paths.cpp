@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <tuple>
 
@@ -37,6 +38,7 @@ namespace {
 constexpr std::int64_t kAlpha = 1, kBeta = 2, kGamma = 3, kDelta = 4, kEpsilon = 5, kZeta = 6;
 constexpr int kGammaClaims = 40;
 constexpr int kRounds = 30; // changes per path in one child
+int roundsOf(const Folders &f) { return f.rounds > 0 ? f.rounds : kRounds; }
 // The client only the restore path's second backup holds, and the two backups' folders.
 constexpr std::int64_t kYew = 7;
 constexpr const char *kBackupX = "client data 2000-01-01 000001", *kBackupY = "client data 2000-01-01 000002";
@@ -60,6 +62,7 @@ void makeReference(const std::string &path, const std::vector<tables::FieldDef> 
 // The screen over the client data, as Client Maintenance opens it, with a scripted user.
 struct Session {
   testing_support::FakeUi ui;
+  std::function<void(const std::string &)> report; // told what the user was shown, when set
   std::unique_ptr<core::store::ClientData> data;
   std::unique_ptr<Table> nstat, counties, causes;
   std::unique_ptr<ClisScreen> screen;
@@ -72,6 +75,10 @@ struct Session {
     core::clients::ClisContext ctx{data->tables(), *nstat, *counties, *causes, f.clients,
                                    [] { return std::string("FL"); }, [](const std::string &) {}, [] {}, {}};
     screen = std::make_unique<ClisScreen>(ctx, ui, false);
+  }
+  ~Session() {
+    if (report)
+      for (const std::string &a : ui.alerts) report("alert " + a);
   }
   // Types into a box; false when the box refused the text.
   bool type(Control c, const std::string &text) {
@@ -117,9 +124,10 @@ using Report = std::function<void(const std::string &)>;
 
 void clientAdd(const Folders &f, const Report &report) {
   Session s(f);
-  for (int i = 1; i <= kRounds; ++i) {
+  s.report = report;
+  for (int i = 1; i <= roundsOf(f); ++i) {
     s.screen->press(Control::cmdC_add);
-    std::string name = "Trial grower " + std::to_string(i), policy = "TP-" + std::to_string(i);
+    std::string name = "Trial grower " + f.self + std::to_string(i), policy = "TP-" + f.self + std::to_string(i);
     bool typed = s.type(Control::txtName, name) && s.type(Control::txtPolicy, policy);
     if (s.save(Control::cmdC_save, {false}) && typed) // no claim now
       report("client " + std::to_string(s.screen->clientValues().client_id) + " " + name + "|" + policy);
@@ -139,8 +147,9 @@ void clientEdit(const Folders &f, const Report &report) {
 
 void claimAdd(const Folders &f, const Report &report) {
   Session s(f);
+  s.report = report;
   s.show("Alpha");
-  for (int i = 1; i <= kRounds; ++i) {
+  for (int i = 1; i <= roundsOf(f); ++i) {
     s.screen->press(Control::cmdI_add);
     s.fillClaim(500 + i);
     if (s.save(Control::cmdI_save))
@@ -162,8 +171,11 @@ void claimEdit(const Folders &f, const Report &report) {
 
 void claimDelete(const Folders &f, const Report &report) {
   Session s(f);
+  s.report = report;
   s.show("Gamma");
-  for (int l = 1; l <= kGammaClaims; ++l) {
+  // Two desktops take the odd and the even claims.
+  const int first = f.self == "B" ? 2 : 1, step = f.self.empty() ? 1 : 2;
+  for (int l = first; l <= kGammaClaims; l += step) {
     s.screen->clis_i_get(kGamma, l);
     if (s.screen->claimValues().list_no != l) continue;
     report("deleting " + std::to_string(kGamma) + " " + std::to_string(l)); // whole or absent from here on
@@ -218,14 +230,15 @@ core::worksheet::Line trialLine(std::int64_t line_no, std::int64_t qty, bool con
 // that it is stored.
 void worksheetSave(const Folders &f, const Report &report) {
   using core::worksheet::BuilScreen;
+  const auto [client, listNo] = worksheetClaim(f.self);
   core::store::ClientData data(f.clients);
   core::store::ClientTables stored = data.tables();
   OpenCatalog catalog(f);
-  core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), kEpsilon, 1);
+  core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), client, listNo);
   testing_support::FakeUi ui;
-  BuilScreen screen(core::worksheet::buil_header(stored, *catalog.causes, kEpsilon, 1), w, stored, f.clients,
+  BuilScreen screen(core::worksheet::buil_header(stored, *catalog.causes, client, listNo), w, stored, f.clients,
                     catalog.plants(), {}, ui);
-  for (int i = 1; i <= kRounds; ++i) {
+  for (int i = 1; i <= roundsOf(f); ++i) {
     core::worksheet::LineNumbers numbers(w);
     const std::int64_t serial = 101 + i % 3;
     if (!w.find(serial, "N")) {
@@ -255,11 +268,11 @@ void worksheetSave(const Folders &f, const Report &report) {
     else w.addLine(w.addPlant(wa), trialLine(numbers.next(), 7, true));
     w.refreshAllFlags();
     const std::string sig = inventory(w);
-    report("saving " + claimKey(kEpsilon, 1) + " " + sig); // the old or this inventory from here on
+    report("saving " + claimKey(client, listNo) + " " + sig); // the old or this inventory from here on
     std::size_t alerts = ui.alerts.size();
     screen.press(BuilScreen::Control::cmgSavenow);
     if (ui.alerts.size() != alerts) throw tables::TableError("the save failed: " + ui.alerts.back());
-    report("inventory " + claimKey(kEpsilon, 1) + " " + sig);
+    report("inventory " + claimKey(client, listNo) + " " + sig);
   }
 }
 
@@ -276,7 +289,7 @@ core::transfer::Conversion readClaimFile(const Folders &f) {
 void importClaims(const Folders &f, const Report &report) {
   const core::transfer::Conversion conversion = readClaimFile(f);
   {
-    const std::string scratch = f.clients + "../scratch/";
+    const std::string scratch = f.clients + "../scratch" + f.self + "/";
     std::filesystem::create_directories(scratch);
     core::store::createClientTables(scratch);
     core::store::ClientData d(scratch);
@@ -292,13 +305,31 @@ void importClaims(const Folders &f, const Report &report) {
   }
   core::store::ClientData data(f.clients);
   core::store::ClientTables t = data.tables();
-  for (int i = 1; i <= kRounds / 2; ++i) {
+  for (int i = 1; i <= roundsOf(f) / 2; ++i) {
     const bool newClient = i % 2 == 1;
-    core::transfer::StoreRequest q{core::transfer::Kind::xc4, 2, newClient, newClient ? 0 : kAlpha, "IMP-" + std::to_string(i)};
+    core::transfer::StoreRequest q{core::transfer::Kind::xc4, 2, newClient, newClient ? 0 : kAlpha, "IMP-" + f.self + std::to_string(i)};
     core::transfer::Stored s = core::transfer::storeImport(t, f.clients, conversion, q);
     if (!s) throw tables::TableError("the import failed: " + s.refusal);
     report("imported " + claimKey(s.clientId, s.listNo));
   }
+}
+
+// One import of the large claim file (see makeLargeClaimFile), stored as a new client: a unit whose
+// journal grows with the file.
+void importLarge(const Folders &f, const Report &report) {
+  const std::string file = f.clients + "../../large/claim.XC4";
+  core::transfer::ReadResult read = core::transfer::readTransferFile(file, core::transfer::Kind::xc4);
+  if (!read.accepted) throw tables::TableError("the large claim file is refused: " + read.message);
+  report("import shape " + std::to_string(read.records.size()) + " 0 1"); // every line one size of one plant
+  core::transfer::Conversion conversion;
+  conversion.rows.reserve(read.records.size());
+  for (auto &r : read.records) conversion.rows.emplace_back(std::move(r));
+  read.records.clear();
+  core::store::ClientData data(f.clients);
+  core::store::ClientTables t = data.tables();
+  core::transfer::Stored s = core::transfer::storeImport(t, f.clients, conversion, {core::transfer::Kind::xc4, 2, true, 0, "IMP-L"});
+  if (!s) throw tables::TableError("the large import failed: " + s.refusal);
+  report("imported " + claimKey(s.clientId, s.listNo));
 }
 
 // Epsilon's claim exported to the same file again and again, each time with another claim number
@@ -453,7 +484,7 @@ void secondDesktop(const Folders &f, const std::string &path, const std::functio
   core::transfer::Stored imported =
       core::transfer::storeImport(t, f.clients, conversion, {core::transfer::Kind::xc4, 2, false, kAlpha, "IMP-B"});
   if (!imported) throw tables::TableError("the import failed: " + imported.refusal);
-  report("imported " + claimKey(imported.clientId, imported.listNo));
+  report("stored " + claimKey(imported.clientId, imported.listNo));
   copier.copy(2, report);
 }
 
@@ -464,12 +495,16 @@ std::string inventory(const core::worksheet::WorkingTables &w) {
   return joinParts(std::move(parts));
 }
 
+std::pair<long, long> worksheetClaim(const std::string &self) {
+  return self == "B" ? std::pair<long, long>{kZeta, 1} : std::pair<long, long>{kEpsilon, 1};
+}
+
 const std::vector<WritePath> &writePaths() {
   static const std::vector<WritePath> paths = {
       {"client_add", clientAdd},   {"client_edit", clientEdit}, {"claim_add", claimAdd},
       {"claim_edit", claimEdit},   {"claim_delete", claimDelete}, {"pack", packAll},
       {"worksheet_save", worksheetSave}, {"import", importClaims}, {"export", exportClaim},
-      {"copy", copyClaims},        {"restore", restoreBackups}, {"backup", takeBackups},
+      {"copy", copyClaims},        {"import_large", importLarge},        {"restore", restoreBackups}, {"backup", takeBackups},
   };
   return paths;
 }
@@ -629,6 +664,26 @@ std::string imageOf(const std::string &clients) {
 }
 
 } // namespace
+
+void makeLargeClaimFile(const std::string &path, std::size_t lines) {
+  std::ifstream in(CRASH_TRIAL_CLAIM_FILE, std::ios::binary);
+  std::string first;
+  std::getline(in, first); // a line item of a catalog plant, ending in its CR
+  // The line number is the tenth column; no quoted column before it holds a comma.
+  std::size_t at = 0;
+  for (int comma = 0; comma < 9; ++comma) at = first.find(',', at) + 1;
+  const std::size_t end = first.find(',', at);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  std::string line;
+  for (std::size_t n = 1; n <= lines; ++n) {
+    line.assign(first, 0, at);
+    line += std::to_string(n % 100000000);
+    line.append(first, end, std::string::npos);
+    line += '\n';
+    out << line;
+  }
+}
 
 std::vector<std::string> seed(const Folders &f) {
   std::vector<std::string> facts = seedTables(f);

@@ -18,6 +18,7 @@
 //   "inventory <client> <list_no> <inventory>"  the claim's whole plant inventory (see inventory())
 //   "import shape <m> <s> <n>"     one whole import holds these counts in ap_listm, ap_lists, ap_listn
 //   "imported <client> <list_no>"  a claim stored by the import
+//   "stored <client> <list_no>"    a claim the second desktop imported: there, whatever it holds
 //   "exporting <records>"          the claim file export begins, each whole file of this many records
 //   "exported <n>"                 the file holds export n or a later one
 //   "copying"                      the copy path begins: the claim it copies must stay as seeded
@@ -28,12 +29,17 @@
 //                                  and holding the client data as seeded
 //   "restoring <X|Y>"              a restore begun: the tables before it or the backup's, whole
 //   "restored <X|Y>"               the tables are the backup's
+//   "alert <text>"                 what the program told its user (no fact)
 // Adding a write path is one entry in writePaths().
 namespace crash_trial {
 
 struct Folders {
   std::string catalog; // the reference tables the screens look states, counties and causes up in
   std::string clients; // the client data folder under trial
+  // Which of two desktops racing on one folder runs the path ("A" or "B"); empty in a crash trial.
+  // It makes the names each one stores its own and splits the claims they delete and save.
+  std::string self;
+  int rounds = 0; // changes per path (the client, claim, worksheet and import paths); 0: the trial's own
 };
 
 struct WritePath {
@@ -43,6 +49,9 @@ struct WritePath {
 };
 
 const std::vector<WritePath> &writePaths();
+
+// The claim whose worksheet the worksheet save path keeps saving for a desktop.
+std::pair<long, long> worksheetClaim(const std::string &self);
 
 // Another desktop on the same folder, its client screen open before the trial's child is killed
 // (`opened` returns once it is), which then writes at once what a second adjuster would: after a
@@ -60,5 +69,9 @@ void secondDesktop(const Folders &folders, const std::string &path, const std::f
 // the client data holds restored from each of the restore path's backups, as clientDataImage()
 // gives it). The folder "../backups/" beside the client data holds those two backups.
 std::vector<std::string> seed(const Folders &folders);
+
+// The claim file of the large import path: `lines` line items of one plant, each a record of the
+// unit that stores it, so that its journal grows with the file (about 300 bytes a line).
+void makeLargeClaimFile(const std::string &path, std::size_t lines);
 
 } // namespace crash_trial

@@ -39,6 +39,7 @@ constexpr const char *kPartialPrefix = ".partial-";
 constexpr const char *kWriting = ".writing";
 constexpr const char *kStagedPrefix = ".restore-";
 constexpr const char *kLockFile = ".appraisal.lck";
+constexpr const char *kExtensions[] = {".dbf", ".fpt", ".dbt", ".cdx", ".mdx", ".idx"};
 constexpr std::int64_t kInUseByte = 0, kBackupByte = 1;
 // How long a backup waits for a unit of work under way, or a pack, before it gives up.
 constexpr auto kBusyWait = std::chrono::seconds(20);
@@ -57,6 +58,15 @@ std::string lower(std::string s) {
 }
 
 std::string tableOfFile(const std::string &path) { return lower(fs::path(path).stem().string()); }
+
+// A name a backup's list may carry: a file of one of the five tables, in the folder itself. A list
+// is outside input (a backup folder may lie on a share), and a restore writes what it names.
+bool clientDataFileName(const std::string &name) {
+  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return false;
+  const std::string stem = tableOfFile(name), ext = lower(fs::path(name).extension().string());
+  return std::any_of(std::begin(kRndxTables), std::end(kRndxTables), [&](const char *t) { return stem == t; }) &&
+         std::any_of(std::begin(kExtensions), std::end(kExtensions), [&](const char *e) { return ext == e; });
+}
 bool isTableFile(const std::string &path) { return lower(fs::path(path).extension().string()) == ".dbf"; }
 
 // A file made for a backup or a restore: made afresh, never through a link, read and write for the
@@ -338,6 +348,10 @@ std::vector<ListLine> readListLines(const std::string &folder) {
     l.parts.push_back(line.substr(at));
     l.kind = l.parts.front();
     l.parts.erase(l.parts.begin());
+    if ((l.kind == "file" || l.kind == "table") && l.parts.size() >= 2 &&
+        !clientDataFileName(l.parts[l.kind == "file" ? 0 : 1]))
+      throw TableError("The list " + folder + kList + " names \"" + l.parts[l.kind == "file" ? 0 : 1] +
+                       "\", which is no client data file");
     lines.push_back(std::move(l));
   }
   return lines;
@@ -360,7 +374,7 @@ std::string defaultBackupFolder(const std::string &g_home) { return shell::asFol
 std::vector<std::string> clientDataFiles(const std::string &folder) {
   std::vector<std::string> files;
   for (const char *name : kRndxTables)
-    for (const char *ext : {".dbf", ".fpt", ".dbt", ".cdx", ".mdx", ".idx"}) {
+    for (const char *ext : kExtensions) {
       std::string path = shell::findFile(folder, std::string(name) + ext);
       if (!path.empty()) files.push_back(path);
     }
@@ -437,8 +451,17 @@ std::string takeBackup(const std::string &g_data2, const std::string &backups, i
   entry.from = src;
   writeList(partial.path(), entry, copies, records, visible);
   syncFolder(partial.path());
-  const std::string final = finalName(root);
-  partial.putInPlace(final);
+  // Another desktop with another client data folder may take the same name at the same moment.
+  std::string final;
+  for (int attempt = 0;; ++attempt) {
+    final = finalName(root);
+    try {
+      partial.putInPlace(final);
+      break;
+    } catch (const TableError &) {
+      if (attempt == 20 || !fs::exists(final)) throw;
+    }
+  }
   syncFolder(root);
   if (keep > 0) pruneBackups(root, src, keep);
   return final;

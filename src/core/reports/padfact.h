@@ -30,11 +30,12 @@ const WidthField (&widthFields())[8];
 std::string printerKey(std::string_view name);
 
 // `getpadfactor`: the printer's widths from its record. A printer without a record gets one with
-// the neutral widths, and the user is told that calibrating it is recommended.
+// the neutral widths, and the user is told that calibrating it is recommended. A blank name gets
+// the neutral widths and no record.
 catalog::PrinterWidths getpadfactor(const std::string &g_home, std::string_view name, Ui &ui);
 
 // Stores measured widths in the printer's record, replacing its eight tables, or appends a record
-// for a printer that has none.
+// for a printer that has none. Nothing is stored under a blank name.
 void storePadfactor(const std::string &g_home, std::string_view name, const catalog::PrinterWidths &widths);
 
 } // namespace core::reports

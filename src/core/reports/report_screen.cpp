@@ -8,6 +8,8 @@ namespace core::reports {
 ReportScreen::ReportScreen(shell::ProgramValues &g, catalog::PrinterWidths &widths, Ui &ui, ReportDevice &device,
                            std::string report, std::string title)
     : g_(g), widths_(widths), ui_(ui), device_(device), report_(std::move(report)), title_(std::move(title)), topic_(ui, kReportTopic) {
+  // The printer chosen in Printer Setup stays current for the session; one removed since falls back.
+  if (!g_.lcprinter.empty() && !device_.usePrinter(g_.lcprinter)) g_.lcprinter.clear();
   getptr();
 }
 
@@ -17,6 +19,14 @@ std::string ReportScreen::getptr() {
     // Nothing to calibrate for: reports are laid out with equal widths.
     lcprinter_.clear();
     lcprintmsg_ = "No printer installed";
+    g_.printer.clear();
+    widths_ = catalog::PrinterWidths::neutral();
+    return {};
+  }
+  if (printer_->file) {
+    // A file has no calibration record: names are composed with the font's own widths.
+    lcprinter_.clear();
+    lcprintmsg_ = printer_->port.empty() ? kPrintToFile : std::string(kPrintToFile) + " on " + printer_->port;
     g_.printer.clear();
     widths_ = catalog::PrinterWidths::neutral();
     return {};
@@ -69,12 +79,17 @@ void ReportScreen::press(ReportCommand command) {
     break;
   case ReportCommand::printerSetup:
     if (!printerReady()) break;
-    device_.printerSetup();
+    if (device_.printerSetup()) {
+      const auto chosen = device_.currentPrinter();
+      if (chosen && !chosen->file) g_.lcprinter = chosen->name;
+    }
     getptr();
     break;
   case ReportCommand::calibrate:
     getptr();
-    if (printerReady()) calibrate();
+    if (!printerReady()) break;
+    if (printer_->file) ui_.alert(kFileNotCalibrated);
+    else calibrate();
     break;
   case ReportCommand::exit:
     closed_ = true;

@@ -18,9 +18,14 @@ inline constexpr const char *kReportTopic = "REPORTS";
 inline constexpr const char *kNoPrinter =
     "No printer is installed on this computer.;Preview and PDF still work.";
 
+inline constexpr const char *kPrintToFile = "Print to File";
+inline constexpr const char *kFileNotCalibrated =
+    "Print to File writes the report with the font's own widths;there is no printer to calibrate.";
+
 struct PrinterDescription {
   std::string name; // as the platform reports it, in Windows-1252
   std::string port;
+  bool file = false; // "Print to File": output to a file named by `port`, not to a printer
 };
 
 // What the platform's printing does for the screen. The layout and its data are the device's.
@@ -29,6 +34,8 @@ public:
   virtual ~ReportDevice() = default;
   // The current printer; none when no printer is installed.
   virtual std::optional<PrinterDescription> currentPrinter() = 0;
+  // Makes the printer of that name current, when it is still installed; false when it is not.
+  virtual bool usePrinter(const std::string &name) = 0;
   // The counting pass: lays the report out without output and returns its number of pages.
   virtual int countPages() = 0;
   virtual void preview(int max_pageno) = 0;

@@ -40,6 +40,8 @@ struct ProgramValues {
   int g_keep = 10;        // how many backups are kept
   bool helpOn = false;    // the help pages were found in the catalog folder
   std::string printer; // the current printer's name as its `PADFACT` record holds it
+  // The printer Printer Setup chose: every report after it goes there until the program ends.
+  std::string lcprinter;
   RegionNames region;  // `rso_bot`, `rso_com`
 };
 

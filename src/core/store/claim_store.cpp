@@ -89,11 +89,18 @@ bool clientExists(Table &client, std::int64_t clientId) {
   return c.seek(text::key8(clientId));
 }
 
-// Places for new records, set aside before the unit that fills them.
+// Places for new records, set aside before the unit that fills them: in one append of deleted
+// blanks, or one at a time where a test stops between them.
 std::vector<std::uint32_t> reserve(Table &t, std::size_t n, const std::function<void(StopPoint, std::size_t)> &stop,
-                                   std::size_t &count) {
+                                   std::size_t &count, bool stepwise) {
   std::vector<std::uint32_t> out;
   out.reserve(n);
+  if (!stepwise) {
+    const std::uint32_t first = t.appendDeletedBlanks(std::uint32_t(n));
+    for (std::size_t i = 0; i < n; ++i) out.push_back(first + std::uint32_t(i));
+    count += n;
+    return out;
+  }
   const Record blank = t.blank();
   for (std::size_t i = 0; i < n; ++i) {
     stop(StopPoint::placeholder, count);
@@ -102,6 +109,32 @@ std::vector<std::uint32_t> reserve(Table &t, std::size_t n, const std::function<
   }
   return out;
 }
+
+// Places set aside for a write, given back when the write fails before using them (as on a full
+// disk), so that no hidden record stays behind until the next pack.
+class Places {
+public:
+  void add(Table &t, const std::vector<std::uint32_t> &recnos) {
+    if (!recnos.empty()) taken_.emplace_back(&t, recnos.front());
+  }
+  void add(Table &t, std::uint32_t recno) {
+    for (auto &[table, first] : taken_)
+      if (table == &t) return void(first = std::min(first, recno));
+    taken_.emplace_back(&t, recno);
+  }
+  void used() { taken_.clear(); }
+  ~Places() {
+    for (auto &[t, first] : taken_) {
+      try {
+        t->giveBack(first);
+      } catch (const tables::TableError &) { // they stay hidden; the pack removes them
+      }
+    }
+  }
+
+private:
+  std::vector<std::pair<Table *, std::uint32_t>> taken_;
+};
 
 // What has been queued last, so that after a failed commit the save can tell whether the unit was made.
 struct LastChange {
@@ -305,7 +338,25 @@ Added ClaimStore::addClaim(NewClaim claim) {
   std::vector<std::uint32_t> recnos;
   std::size_t reserved = 0;
   auto stop = [this](StopPoint p, std::size_t n) { this->stop(p, n); };
-  for (const Pending &p : pending) recnos.push_back(reserve(*p.table, 1, stop, reserved).front());
+  Places places;
+  if (stop_) {
+    for (const Pending &p : pending) recnos.push_back(reserve(*p.table, 1, stop, reserved, true).front());
+  } else {
+    // Each table's places together, handed out in the order of the records.
+    std::vector<std::pair<Table *, std::vector<std::uint32_t>>> slots;
+    for (const Pending &p : pending) {
+      auto it = std::find_if(slots.begin(), slots.end(), [&](const auto &e) { return e.first == p.table; });
+      if (it == slots.end()) it = slots.insert(slots.end(), {p.table, {}});
+      it->second.push_back(0);
+    }
+    for (auto &[table, given] : slots) given = reserve(*table, given.size(), stop, reserved, false);
+    std::vector<std::size_t> next(slots.size(), 0);
+    for (const Pending &p : pending) {
+      const auto k = std::size_t(std::find_if(slots.begin(), slots.end(), [&](const auto &e) { return e.first == p.table; }) - slots.begin());
+      recnos.push_back(slots[k].second[next[k]++]);
+    }
+  }
+  for (std::size_t i = 0; i < pending.size(); ++i) places.add(*pending[i].table, recnos[i]);
   tables::UnitOfWork unit(folder_);
   for (std::size_t i = 0; i < pending.size(); ++i) {
     Record r = pending[i].table->read(recnos[i]);
@@ -315,7 +366,19 @@ Added ClaimStore::addClaim(NewClaim claim) {
   for (std::size_t i = pending.size(); i-- > 0;) unit.recall(*pending[i].table, recnos[i]);
   stop(StopPoint::beforeCommit, 0);
   if (stop_) unit.onStep([&](std::size_t made) { stop(StopPoint::step, made); });
-  unit.commit();
+  try {
+    unit.commit();
+  } catch (const tables::TableError &) {
+    // A journal left in place still names the places: they stay for it. Finished or undone now,
+    // what it left blank is given back.
+    try {
+      tables::UnitOfWork::recover(folder_);
+    } catch (const tables::TableError &) {
+      places.used();
+    }
+    throw;
+  }
+  places.used();
   return added;
 }
 
@@ -330,9 +393,13 @@ InventorySaved ClaimStore::saveInventory(const InventoryChanges &changes) {
   for (const auto &c : changes.lines) newLines += c.recno == 0 && c.record;
   for (const auto &c : changes.catalogPlants) newCatalog += c.recno == 0 && c.record;
   for (const auto &c : changes.agreedPlants) newAgreed += c.recno == 0 && c.record;
-  const std::vector<std::uint32_t> lineSlots = reserve(t_.ap_listm, newLines, stop, reserved);
-  const std::vector<std::uint32_t> catalogSlots = reserve(t_.ap_listn, newCatalog, stop, reserved);
-  const std::vector<std::uint32_t> agreedSlots = reserve(t_.ap_lists, newAgreed, stop, reserved);
+  Places places;
+  const std::vector<std::uint32_t> lineSlots = reserve(t_.ap_listm, newLines, stop, reserved, bool(stop_));
+  places.add(t_.ap_listm, lineSlots);
+  const std::vector<std::uint32_t> catalogSlots = reserve(t_.ap_listn, newCatalog, stop, reserved, bool(stop_));
+  places.add(t_.ap_listn, catalogSlots);
+  const std::vector<std::uint32_t> agreedSlots = reserve(t_.ap_lists, newAgreed, stop, reserved, bool(stop_));
+  places.add(t_.ap_lists, agreedSlots);
 
   InventorySaved saved;
   Unit unit(folder_);
@@ -372,11 +439,13 @@ InventorySaved ClaimStore::saveInventory(const InventoryChanges &changes) {
       try {
         tables::UnitOfWork::recover(folder_);
       } catch (const tables::TableError &) {
+        places.used(); // the journal left in place still names them
         throw UnfinishedSave(e.what());
       }
       if (!unit.last().made()) throw;
     }
   }
+  places.used();
   saved.changes = unit.changes();
   return saved;
 }
@@ -406,10 +475,11 @@ ClaimDeleted ClaimStore::deleteClaim(std::int64_t clientId, std::int64_t listNo)
   unit.remove(t_.ap_listc, headerRecno);
   queue(t_.ap_lists);
   queue(t_.ap_listn);
-  unit.onStep([&](std::size_t made) {
-    stop(StopPoint::step, made);
-    if (made == lines) stop(StopPoint::beforeHeader, made);
-  });
+  if (stop_)
+    unit.onStep([&](std::size_t made) {
+      stop(StopPoint::step, made);
+      if (made == lines) stop(StopPoint::beforeHeader, made);
+    });
   if (lines == 0) stop(StopPoint::beforeHeader, 0);
   unit.commit();
   return ClaimDeleted::deleted;

@@ -4,15 +4,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace core::transfer {
 
 namespace {
 
 // Far above any claim an installation writes (a 100,000-line claim is some 60 MB).
-constexpr std::uintmax_t kMaxFileBytes = 1024ull * 1024 * 1024;
 
 std::string mixedMessage(const std::string &t) { return t == "xc4" ? "This is not a valid xc4  file!;;" : "This is not a valid " + t + " file!;;"; }
 std::string laterMessage(const std::string &t) {
@@ -24,33 +26,6 @@ std::string tagOfFields(const std::vector<std::string_view> &fields, std::size_t
   std::string tag(tagColumn < fields.size() ? fields[tagColumn].substr(0, 4) : std::string_view());
   tag.resize(4, ' ');
   return tag;
-}
-
-bool readWhole(const std::string &path, std::string &bytes, std::string &why) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = "not a file";
-    return false;
-  }
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
-    why = "far too large for a transfer file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = std::strerror(errno);
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = "a read error";
-    return false;
-  }
-  return true;
 }
 
 // Whether every byte above 0x7F of the text stands in a well-formed UTF-8 sequence; `pound` is set
@@ -93,6 +68,142 @@ bool convertedToUtf8(const std::vector<Record> &records) {
   return pound;
 }
 
+
+// Reads a file in one pass, line by line: each line's fields are split and read into its record at
+// once, and its tag kept for the verdict on the whole file, which is given after the last line. What
+// is said about the file keeps its order of weight: a line that cannot be split, then the tags (a
+// file of another kind is refused as such whatever its values), then a value its column cannot take,
+// then a file saved as UTF-8, judged on the values as read.
+class OnePass {
+public:
+  explicit OnePass(Kind kind) : kind_(kind), layout_(layoutOf(kind)) { fields_.reserve(layout_.size() + 8); }
+
+  void line(std::string_view line) {
+    ++lineNo_;
+    if (!splitLine(line, lineNo_, fields_)) return;
+    tags_.push_back(tagOfFields(fields_, layout_.size() - 1));
+    if (valueError_) return;
+    try {
+      records_.push_back(readRecord(layout_, fields_, lineNo_));
+    } catch (const FormatError &e) {
+      valueError_ = e;
+      std::vector<Record>().swap(records_);
+    }
+  }
+  // Every line of `bytes`; a last line without its line end is a line.
+  void lines(std::string_view bytes) {
+    for (std::size_t pos = 0; pos < bytes.size();) {
+      std::size_t end = bytes.find('\n', pos);
+      if (end == std::string_view::npos) end = bytes.size();
+      line(bytes.substr(pos, end - pos));
+      pos = end + 1;
+    }
+  }
+  void reserve(std::size_t records) { records_.reserve(records); }
+
+  ReadResult finish() {
+    ReadResult result;
+    result.message = judgeTags(kind_, tags_);
+    if (!result.message.empty()) return result;
+    if (valueError_) throw *valueError_;
+    if (convertedToUtf8(records_)) {
+      result.message = "This is not a valid " + tagOf(kind_) +
+                       " file;It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as "
+                       "UTF-8 (a \xA3 shows as \xC2\xA3).;Export the claim again, or save the file as Windows-1252.";
+      result.formatError = true;
+      return result;
+    }
+    result.records = std::move(records_);
+    result.accepted = true;
+    return result;
+  }
+
+private:
+  Kind kind_;
+  const Layout &layout_;
+  std::size_t lineNo_ = 0;
+  std::vector<std::string_view> fields_;
+  std::vector<std::string> tags_;
+  std::vector<Record> records_;
+  std::optional<FormatError> valueError_;
+};
+
+ReadResult formatRefusal(Kind kind, const FormatError &e) {
+  ReadResult result;
+  result.message = "This is not a valid " + tagOf(kind) + " file;" + e.what();
+  result.formatError = true;
+  return result;
+}
+
+// Streams the file through a block of its own, whole lines at a time: the file is never held in
+// memory, only the records read from it. False, with why, when it cannot be read.
+bool streamFile(const std::string &path, OnePass &pass, std::string &why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a file";
+    return false;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+    why = "far too large for a transfer file";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = fd < 0 ? std::strerror(errno) : "not a file";
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // Room for the longest line a reader takes and its line end, many times over.
+  constexpr std::size_t kBlock = 1 << 20;
+  static_assert(kBlock > kMaxLineBytes + 2);
+  const std::unique_ptr<char[]> block(new char[kBlock]);
+  // A first guess at the records from the size, so that the list is seldom moved as it grows.
+  pass.reserve(std::size_t(st.st_size) / 512 + 1);
+  std::size_t have = 0;
+  std::uintmax_t total = 0;
+  for (;;) {
+    if (have == kBlock) { // no line end in a whole block: the line is far too long
+      pass.line(std::string_view(block.get(), have));
+      have = 0;
+    }
+    const ssize_t n = ::read(fd, block.get() + have, kBlock - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = std::string("it cannot be read (") + std::strerror(errno) + ")";
+      return false;
+    }
+    total += std::uintmax_t(n);
+    // No further than the size said: a file of the system (as under /proc) says 0 and may never end,
+    // and a file still being written is not yet one to import.
+    if (total > std::uintmax_t(st.st_size)) {
+      why = st.st_size == 0 ? "it is a file of the system, not one that was written (its size reads as 0 while it holds data)"
+                            : "it grew while it was read; import it once it is written";
+      return false;
+    }
+    if (n == 0) {
+      if (have) pass.line(std::string_view(block.get(), have));
+      return true;
+    }
+    have += std::size_t(n);
+    std::size_t pos = 0;
+    while (const void *nl = std::memchr(block.get() + pos, '\n', have - pos)) {
+      const std::size_t end = std::size_t(static_cast<const char *>(nl) - block.get());
+      pass.line(std::string_view(block.get() + pos, end - pos));
+      pos = end + 1;
+    }
+    std::memmove(block.get(), block.get() + pos, have - pos);
+    have -= pos;
+  }
+}
+
 } // namespace
 
 std::string judgeTags(Kind kind, const std::vector<std::string> &tags) {
@@ -115,42 +226,28 @@ std::string judgeTags(Kind kind, const std::vector<std::string> &tags) {
 }
 
 ReadResult readTransferText(std::string_view bytes, Kind kind) {
-  ReadResult result;
-  const Layout &layout = layoutOf(kind);
   try {
-    std::vector<Line> lines = splitLines(bytes);
-    std::vector<std::string> tags;
-    tags.reserve(lines.size());
-    for (const Line &line : lines) tags.push_back(tagOfFields(line.fields, layout.size() - 1));
-    result.message = judgeTags(kind, tags);
-    if (!result.message.empty()) return result;
-    result.records.reserve(lines.size());
-    for (const Line &line : lines) result.records.push_back(readRecord(layout, line.fields, line.number));
-    if (convertedToUtf8(result.records)) {
-      result.records.clear();
-      result.message = "This is not a valid " + tagOf(kind) +
-                       " file;It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as "
-                       "UTF-8 (a \xA3 shows as \xC2\xA3).;Export the claim again, or save the file as Windows-1252.";
-      result.formatError = true;
-      return result;
-    }
-    result.accepted = true;
+    OnePass pass(kind);
+    pass.lines(bytes);
+    return pass.finish();
   } catch (const FormatError &e) {
-    result.records.clear();
-    result.message = "This is not a valid " + tagOf(kind) + " file;" + e.what();
-    result.formatError = true;
+    return formatRefusal(kind, e);
   }
-  return result;
 }
 
 ReadResult readTransferFile(const std::string &path, Kind kind) {
-  std::string bytes, why;
-  if (!readWhole(path, bytes, why)) {
-    ReadResult result;
-    result.message = "Cannot read " + path + ":;" + why;
-    return result;
+  ReadResult result;
+  try {
+    OnePass pass(kind);
+    std::string why;
+    if (!streamFile(path, pass, why)) {
+      result.message = "Cannot read " + path + ":;" + why;
+      return result;
+    }
+    result = pass.finish();
+  } catch (const FormatError &e) {
+    result = formatRefusal(kind, e);
   }
-  ReadResult result = readTransferText(bytes, kind);
   if (result.formatError) result.message = path + ";" + result.message;
   return result;
 }

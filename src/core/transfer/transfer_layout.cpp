@@ -7,6 +7,12 @@ namespace core::transfer {
 
 namespace {
 
+std::size_t nameHash(std::string_view name) {
+  std::size_t h = 14695981039346656037ull;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
 Column C(const char *name, std::size_t width, bool substituted = false) {
   return {name, ColumnType::character, width, 0, substituted};
 }
@@ -57,15 +63,21 @@ Layout::Layout(std::vector<Column> columns) : columns_(std::move(columns)) {
     }
   }
   if (logicals > 64) throw std::length_error("too many logical transfer columns");
-  for (std::size_t i = 0; i < columns_.size(); ++i) byName_.emplace_back(columns_[i].name, i);
-  std::sort(byName_.begin(), byName_.end());
+  std::size_t size = 16;
+  while (size < 4 * columns_.size()) size *= 2;
+  slots_.assign(size, 0);
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    std::size_t at = nameHash(columns_[i].name) & (size - 1);
+    while (slots_[at]) at = (at + 1) & (size - 1);
+    slots_[at] = std::uint16_t(i + 1);
+  }
 }
 
 std::size_t Layout::indexOf(std::string_view name) const {
-  auto it = std::lower_bound(byName_.begin(), byName_.end(), name,
-                             [](const auto &entry, std::string_view n) { return entry.first < n; });
-  if (it == byName_.end() || it->first != name) throw std::out_of_range("no transfer column " + std::string(name));
-  return it->second;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = nameHash(name) & mask; slots_[at]; at = (at + 1) & mask)
+    if (columns_[slots_[at] - 1u].name == name) return slots_[at] - 1u;
+  throw std::out_of_range("no transfer column " + std::string(name));
 }
 
 const Layout &claimLayout() {
@@ -104,5 +116,15 @@ const Layout &plantListLayout() {
 }
 
 const Layout &layoutOf(Kind kind) { return isClaimFile(kind) ? claimLayout() : plantListLayout(); }
+
+std::size_t longestLegalLine() {
+  std::size_t longest = 0;
+  for (Kind k : {Kind::xc4, Kind::xp4, Kind::xc3, Kind::xp3}) {
+    std::size_t n = 2;
+    for (const Column &c : layoutOf(k).columns()) n += std::max(c.width, c.writeWidth) + std::size_t(c.decimals) + 5;
+    longest = std::max(longest, n);
+  }
+  return longest;
+}
 
 } // namespace core::transfer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,9 @@ public:
 
 private:
   std::vector<Column> columns_;
-  std::vector<std::pair<std::string, std::size_t>> byName_; // sorted, for indexOf
+  // indexOf's table: open addressing on a hash of the name, each slot a column's position + 1 (0
+  // empty). Every value an import converts is looked up by its column's name.
+  std::vector<std::uint16_t> slots_;
   std::size_t textBytes_ = 0;
   std::size_t numbers_ = 0;
 };
@@ -53,5 +56,8 @@ const Layout &claimLayout();
 // 30 columns: one plant size of a grower's list.
 const Layout &plantListLayout();
 const Layout &layoutOf(Kind kind);
+// The longest line any of the four kinds can hold: every column at its widest, with its quotes, a
+// sign and a decimal point, its delimiter and the line end. Generous, never short.
+std::size_t longestLegalLine();
 
 } // namespace core::transfer

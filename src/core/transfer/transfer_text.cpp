@@ -3,6 +3,7 @@
 #include "tables/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -34,8 +35,12 @@ bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 bool validDate(std::string_view s) {
   if (s.size() != 8 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  int y = std::stoi(std::string(s.substr(0, 4))), m = std::stoi(std::string(s.substr(4, 2))),
-      d = std::stoi(std::string(s.substr(6, 2)));
+  auto digits = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t k = at; k < at + n; ++k) v = v * 10 + (s[k] - '0');
+    return v;
+  };
+  int y = digits(0, 4), m = digits(4, 2), d = digits(6, 2);
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1 || m < 1 || m > 12 || d < 1) return false;
   return d <= days[m - 1] + (m == 2 && leapYear(y) ? 1 : 0);
@@ -76,6 +81,12 @@ bool storable(const Decimal &d, const Column &c) {
   stored.width = c.storeWidth;
   return fits(d, stored);
 }
+// The same as a table, for the loop over every byte of every text read.
+const std::array<bool, 256> kUndefined = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b) t[std::size_t(b)] = undefinedByte(static_cast<unsigned char>(b));
+  return t;
+}();
 
 } // namespace
 
@@ -136,8 +147,42 @@ std::string flattenDescription(std::string_view description) {
   return out;
 }
 
+bool splitLine(std::string_view line, std::size_t lineNo, std::vector<std::string_view> &fields) {
+  fields.clear();
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > kMaxLineBytes)
+    fail(lineNo, 0, nullptr, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes; this is not a transfer file.");
+  if (std::memchr(line.data(), '\0', line.size())) fail(lineNo, 0, nullptr, "a zero byte; this is not a text file.");
+  if (text::trim(line).empty()) return false;
+  // One pass over the bytes: fields are short, so a loop beats a search call for each of them.
+  const char *p = line.data(), *const end = p + line.size();
+  for (;;) {
+    const std::size_t column = fields.size() + 1;
+    if (p < end && *p == '"') {
+      const char *q = p + 1;
+      while (q < end && *q != '"') ++q;
+      if (q == end) fail(lineNo, column, nullptr, "a quote is left open.");
+      fields.emplace_back(p + 1, std::size_t(q - p - 1));
+      p = q + 1;
+      if (p < end && *p != ',') fail(lineNo, column, nullptr, "text follows a closing quote.");
+    } else {
+      const char *q = p;
+      while (q < end && *q != ',') {
+        if (*q == '"') fail(lineNo, column, nullptr, "a double quote inside an unquoted value.");
+        ++q;
+      }
+      fields.emplace_back(p, std::size_t(q - p));
+      p = q;
+    }
+    if (p >= end) break;
+    ++p; // the comma
+  }
+  return true;
+}
+
 std::vector<Line> splitLines(std::string_view bytes) {
   std::vector<Line> lines;
+  std::vector<std::string_view> fields;
   std::size_t lineNo = 0;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
@@ -146,36 +191,7 @@ std::vector<Line> splitLines(std::string_view bytes) {
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view line = bytes.substr(pos, end - pos);
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > kMaxLineBytes)
-      fail(lineNo, 0, nullptr, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes; this is not a transfer file.");
-    if (line.find('\0') != std::string_view::npos) fail(lineNo, 0, nullptr, "a zero byte; this is not a text file.");
-    if (text::trim(line).empty()) continue;
-
-    std::vector<std::string_view> fields;
-    fields.reserve(64);
-    std::size_t i = 0;
-    for (;;) {
-      std::string_view field;
-      const std::size_t column = fields.size() + 1;
-      if (i < line.size() && line[i] == '"') {
-        std::size_t close = line.find('"', i + 1);
-        if (close == std::string_view::npos) fail(lineNo, column, nullptr, "a quote is left open.");
-        field = line.substr(i + 1, close - i - 1);
-        i = close + 1;
-        if (i < line.size() && line[i] != ',') fail(lineNo, column, nullptr, "text follows a closing quote.");
-      } else {
-        std::size_t comma = line.find(',', i);
-        if (comma == std::string_view::npos) comma = line.size();
-        field = line.substr(i, comma - i);
-        if (field.find('"') != std::string_view::npos) fail(lineNo, column, nullptr, "a double quote inside an unquoted value.");
-        i = comma;
-      }
-      fields.push_back(field);
-      if (i >= line.size()) break;
-      ++i; // the comma
-    }
-    lines.push_back({lineNo, std::move(fields)});
+    if (splitLine(line, lineNo, fields)) lines.push_back({lineNo, fields});
   }
   return lines;
 }
@@ -189,15 +205,16 @@ Record readRecord(const Layout &layout, const std::vector<std::string_view> &fie
     switch (c.type) {
     case ColumnType::character: {
       for (unsigned char b : raw)
-        if (undefinedByte(b)) {
+        if (kUndefined[b]) {
           char hex[8];
           std::snprintf(hex, sizeof hex, "0x%02X", b);
           fail(lineNo, i + 1, &c, std::string("byte ") + hex + " is not a character.");
         }
-      record.setTextAt(i, raw.substr(0, c.width)); // what was read is cut to the column as read
-      if (c.substituted) {
+      const std::string_view kept = raw.substr(0, c.width); // what was read is cut to the column as read
+      record.setTextAt(i, kept);
+      if (c.substituted && std::memchr(kept.data(), kPound, kept.size())) { // the rest is blanks
         char *at = record.textBuffer(i);
-        std::replace(at, at + c.width, kPound, '"');
+        std::replace(at, at + kept.size(), kPound, '"');
       }
       break;
     }

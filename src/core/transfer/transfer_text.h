@@ -68,6 +68,9 @@ private:
 
 // The longest line a reader takes; real records are well under a kilobyte.
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
+// The largest transfer file the reader takes. Whatever such a file holds is stored as one unit, so
+// the engine's journal limit is held above what it can make (a test checks that they agree).
+constexpr std::uintmax_t kMaxFileBytes = 1024ull * 1024 * 1024;
 
 // A record as one line of the file, CR LF included.
 std::string writeLine(const Record &record);
@@ -82,6 +85,9 @@ struct Line {
 // The raw fields of each line of a file, quotes removed; empty lines are skipped. Throws
 // FormatError for a quote left open, text after a closing quote, a zero byte or an over-long line.
 std::vector<Line> splitLines(std::string_view bytes);
+// The same for one line (its line end removed): false for an empty line, else its fields into
+// `fields`, which is cleared first and keeps its room for the next line.
+bool splitLine(std::string_view line, std::size_t lineNo, std::vector<std::string_view> &fields);
 // The fields of one line read into a record of the layout, by position: texts cut to their width,
 // missing fields blank, zero, empty or false, fields beyond the layout ignored. Throws FormatError
 // for a value its column cannot take (letters in a number, an impossible date, a control byte).

@@ -61,6 +61,13 @@ WorkingTables buil_getplants(store::ClientTables &stored, const PlantCatalog &ca
   std::unordered_map<std::int64_t, PlantId> loaded;
   std::unordered_set<std::int64_t> unlisted;
 
+  // Room for the whole claim first: a large claim's lines are not moved again and again as they come.
+  std::size_t plants = 0, lineCount = 0;
+  forClaim(stored.ap_listn, client_id, list_no, [&](const RecordView &) { ++plants; });
+  forClaim(stored.ap_listm, client_id, list_no, [&](const RecordView &) { ++lineCount; });
+  w.reserve(plants, lineCount);
+  loaded.reserve(plants);
+
   const store::PlantCodec catalogCodec(stored.ap_listn), agreedCodec(stored.ap_lists);
   forClaim(stored.ap_listn, client_id, list_no, [&](const RecordView &r) {
     const std::int64_t serial = catalogCodec.decode(r).serial;

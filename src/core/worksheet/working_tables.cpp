@@ -54,13 +54,26 @@ bool WorkingTables::nameLess(PlantId a, PlantId b) const {
   return a < b;
 }
 
+const std::vector<PlantId> &WorkingTables::order() const {
+  if (nameOrderStale_) {
+    std::sort(nameOrder_.begin(), nameOrder_.end(), [this](PlantId a, PlantId b) { return nameLess(a, b); });
+    nameOrderStale_ = false;
+  }
+  return nameOrder_;
+}
+
 void WorkingTables::placeByName(PlantId id) {
+  if (nameOrderStale_) { // a load in progress: sorted once, at the first look
+    nameOrder_.push_back(id);
+    return;
+  }
   auto at = std::lower_bound(nameOrder_.begin(), nameOrder_.end(), id,
                              [this](PlantId a, PlantId b) { return nameLess(a, b); });
   nameOrder_.insert(at, id);
 }
 
 void WorkingTables::unplaceByName(PlantId id) {
+  order();
   auto at = std::lower_bound(nameOrder_.begin(), nameOrder_.end(), id,
                              [this](PlantId a, PlantId b) { return nameLess(a, b); });
   if (at != nameOrder_.end() && *at == id) nameOrder_.erase(at);
@@ -72,6 +85,8 @@ PlantId WorkingTables::loadPlant(Plant plant, std::uint32_t recno) {
   padPlant(plant);
   plants_.push_back({std::move(plant), {recno, {}, recno == 0}, false});
   const PlantId id = plants_.size() - 1;
+  // Stored plants come in a claim at a time: put in order together, not each into its place.
+  if (recno) nameOrderStale_ = true;
   placeByName(id);
   return id;
 }
@@ -101,7 +116,7 @@ void WorkingTables::deletePlant(PlantId id) {
 }
 
 std::optional<PlantId> WorkingTables::find(std::int64_t serial, std::string_view cust_name) const {
-  for (PlantId id : nameOrder_) {
+  for (PlantId id : order()) {
     const Plant &p = plants_[id].value;
     if (p.serial == serial && text::trimRight(p.cust_name) == text::trimRight(cust_name)) return id;
   }
@@ -109,16 +124,16 @@ std::optional<PlantId> WorkingTables::find(std::int64_t serial, std::string_view
 }
 
 std::vector<PlantId> WorkingTables::shown() const {
-  if (!filter_) return nameOrder_;
+  if (!filter_) return order();
   std::vector<PlantId> out;
-  for (PlantId id : nameOrder_)
+  for (PlantId id : order())
     if (filter_(plants_[id].value)) out.push_back(id);
   return out;
 }
 
 void WorkingTables::firstCurrent() {
   current_.reset();
-  for (PlantId id : nameOrder_)
+  for (PlantId id : order())
     if (!filter_ || filter_(plants_[id].value)) {
       current_ = id;
       return;
@@ -207,7 +222,7 @@ void WorkingTables::refreshFlags(PlantId id) {
 void WorkingTables::refreshAllFlags() {
   std::unordered_map<std::int64_t, PlantId> byKey;
   auto key = [](std::int64_t serial, const std::string &cust) { return serial * 256 + (unsigned char)cust[0]; };
-  for (PlantId id : nameOrder_) {
+  for (PlantId id : order()) {
     Plant &p = plants_[id].value;
     p.hasfg[0] = p.hascont[0] = p.hasline[0] = ' ';
     byKey[key(p.serial, p.cust_name)] = id;

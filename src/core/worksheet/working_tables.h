@@ -72,7 +72,7 @@ public:
   std::optional<PlantId> find(std::int64_t serial, std::string_view cust_name) const;
   std::size_t plantCount() const { return nameOrder_.size(); }
   // Every live plant in the order `name` (name, then cust_name).
-  const std::vector<PlantId> &byName() const { return nameOrder_; }
+  const std::vector<PlantId> &byName() const { return order(); }
 
   // The filter on `ap_list`; the plants it lets through, in name order.
   void setFilter(std::function<bool(const Plant &)> filter) { filter_ = std::move(filter); }
@@ -134,6 +134,9 @@ public:
   bool plantRemoved(PlantId id) const { return plants_.at(id).deleted; }
   bool lineRemoved(LineId id) const { return lines_.at(id).deleted; }
   // Adds a loaded record without marking it changed.
+  void reserve(std::size_t plants, std::size_t lines) {
+    plants_.reserve(plants), nameOrder_.reserve(plants), lines_.reserve(lines);
+  }
   PlantId loadPlant(Plant plant, std::uint32_t recno);
   LineId loadLine(PlantId plant, Line line, std::uint32_t recno);
   void keepStoredLineNo(std::int64_t line_no) { keptMaxLineNo_ = std::max(keptMaxLineNo_, line_no); }
@@ -162,7 +165,9 @@ private:
   std::int64_t client_id_, list_no_;
   std::vector<Slot<Plant>> plants_;
   std::vector<Slot<Line>> lines_;
-  std::vector<PlantId> nameOrder_;
+  const std::vector<PlantId> &order() const;
+  mutable std::vector<PlantId> nameOrder_;
+  mutable bool nameOrderStale_ = false; // plants loaded since the order was last sorted
   std::size_t liveLines_ = 0;
   std::function<bool(const Plant &)> filter_;
   std::optional<PlantId> current_;

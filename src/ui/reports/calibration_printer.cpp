@@ -15,7 +15,6 @@ namespace {
 
 // Rows of the calibration page, in points: the line spacing of Arial 11 and a little more.
 constexpr double kRowHeight = 14;
-constexpr double kColumnPoints = 5; // the column unit drawn on the record page
 
 } // namespace
 
@@ -27,6 +26,8 @@ DeviceCalibrationPrinter::DeviceCalibrationPrinter(QPaintDevice &device, std::fu
   if (column_ <= 0) column_ = 1;
 }
 
+double DeviceCalibrationPrinter::columnPoints() const { return column_ * 72.0 / device_.logicalDpiX(); }
+
 double DeviceCalibrationPrinter::say(int row, double column, std::string_view text, int size, bool italic) {
   const QString s = toQt(text);
   said_.push_back({row, column, s, size, italic});
@@ -34,7 +35,8 @@ double DeviceCalibrationPrinter::say(int row, double column, std::string_view te
   return column + fm.horizontalAdvance(s) / column_;
 }
 
-bool printCalibrationPage(QPagedPaintDevice &device, const std::vector<DeviceCalibrationPrinter::Say> &said) {
+bool printCalibrationPage(QPagedPaintDevice &device, const std::vector<DeviceCalibrationPrinter::Say> &said,
+                          double columnPoints) {
   device.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   QPainter p;
   if (!p.begin(&device)) return false;
@@ -43,7 +45,7 @@ bool printCalibrationPage(QPagedPaintDevice &device, const std::vector<DeviceCal
   for (const auto &s : said) {
     p.setFont(reportFont(s.size, false, s.italic));
     const double y = 36 + (s.row - firstRow + 1) * kRowHeight;
-    p.drawText(QPointF((18 + s.column * kColumnPoints) * kx, y * ky), s.text);
+    p.drawText(QPointF((18 + s.column * columnPoints) * kx, y * ky), s.text);
   }
   return p.end();
 }

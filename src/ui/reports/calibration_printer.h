@@ -31,8 +31,10 @@ public:
   double say(int row, double column, std::string_view text, int size, bool italic) override;
   void end() override {}
 
-  // The column unit: the average character width of Arial 10 on the device, in its pixels.
+  // The column unit: the average character width of Arial 10 on the device, in its pixels, and the
+  // same in points.
   double columnWidth() const { return column_; }
+  double columnPoints() const;
 
 private:
   QPaintDevice &device_;
@@ -41,7 +43,9 @@ private:
   std::vector<Say> &said_;
 };
 
-// Prints a calibration's page: every character where the measuring placed it.
-bool printCalibrationPage(QPagedPaintDevice &device, const std::vector<DeviceCalibrationPrinter::Say> &said);
+// Prints a calibration's page: every character where the measuring placed it, `columnPoints` the
+// calibration's column unit in points, so that each character starts where the one before it ended.
+bool printCalibrationPage(QPagedPaintDevice &device, const std::vector<DeviceCalibrationPrinter::Say> &said,
+                          double columnPoints);
 
 } // namespace ui::reports

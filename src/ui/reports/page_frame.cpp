@@ -456,11 +456,12 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
   }
 }
 
-bool PageFrame::print(QPagedPaintDevice &device, int from, int to) const {
+bool PageFrame::print(QPagedPaintDevice &device, int from, int to, const std::function<bool(int)> &next) const {
   device.setPageLayout(pageLayout());
   QPainter painter;
   if (!painter.begin(&device)) return false;
   for (int p = from; p <= to && p < max_pageno(); ++p) {
+    if (next && !next(p)) return false;
     if (p > from && !device.newPage()) return false;
     paint(painter, p);
   }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPageLayout>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,8 +40,9 @@ public:
 
   // Draws one page (0-based) with the painter's device's resolution. `painter` is active on it.
   void paint(QPainter &painter, int page) const;
-  // Draws pages [from, to] on a paged device, one after the other; false when the device refused a page.
-  bool print(QPagedPaintDevice &device, int from, int to) const;
+  // Draws pages [from, to] on a paged device, one after the other; false when the device refused a page
+  // or `next`, asked before each page with its number (0-based), said to stop.
+  bool print(QPagedPaintDevice &device, int from, int to, const std::function<bool(int)> &next = {}) const;
 
   // Sizes in points.
   static constexpr double kMargin = 36;

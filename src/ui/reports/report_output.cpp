@@ -1,17 +1,27 @@
 #include "ui/reports/report_output.h"
 
+#include "core/shell/files.h"
 #include "ui/reports/preview_dialog.h"
+#include "ui/reports/print_job.h"
 #include "ui/shell/qt_text.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ui::reports {
 
@@ -50,10 +60,23 @@ QPrinter *QtReportDevice::printer() {
 std::optional<core::reports::PrinterDescription> QtReportDevice::currentPrinter() {
   QPrinter *p = printer();
   if (!p) return std::nullopt;
+  // "Print to File" in Printer Setup: a file, which has no name as a printer.
+  if (p->outputFormat() == QPrinter::PdfFormat)
+    return core::reports::PrinterDescription{{}, pathFromQt(QDir::toNativeSeparators(p->outputFileName())), true};
   const QPrinterInfo info(*p);
   // Qt names no port; where the printer is (or what it is) stands in for it.
   QString port = info.location().isEmpty() ? info.makeAndModel() : info.location();
   return core::reports::PrinterDescription{printerText(p->printerName()), printerText(port)};
+}
+
+bool QtReportDevice::usePrinter(const std::string &name) {
+  for (const QPrinterInfo &info : QPrinterInfo::availablePrinters()) {
+    if (printerText(info.printerName()) != name) continue;
+    if (!printer_ || printer_->printerName() != info.printerName() || printer_->outputFormat() != QPrinter::NativeFormat)
+      printer_ = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    return true;
+  }
+  return false;
 }
 
 int QtReportDevice::countPages() { return frame_.max_pageno(); }
@@ -63,15 +86,69 @@ void QtReportDevice::preview(int) {
   dialog.exec();
 }
 
+bool QtReportDevice::sendToPrinter(const QString &title, int pages,
+                                   const std::function<bool(QPagedPaintDevice &, const std::function<bool(int)> &)> &draw) {
+  QPrinter *p = printer();
+  if (!p) return false;
+  const std::string name = printerText(p->printerName());
+  // A queue removed or stopped since it was chosen takes nothing, rather than half a report.
+  const QPrinterInfo now = QPrinterInfo::printerInfo(p->printerName());
+  if (now.isNull()) {
+    ui_.alert("The printer " + name + " is no longer installed.;Nothing was printed: choose another in Printer Setup.");
+    return false;
+  }
+  if (now.state() == QPrinter::Error) {
+    ui_.alert("The printer " + name + " is stopped.;Nothing was printed: start it, or choose another in Printer Setup.");
+    return false;
+  }
+  QProgressDialog progress(QStringLiteral("Printing %1 on %2").arg(title, p->printerName()), QStringLiteral("Cancel"), 0, pages, parent_);
+  progress.setObjectName(QStringLiteral("printProgress"));
+  progress.setWindowTitle(QStringLiteral("Print"));
+  progress.setWindowModality(Qt::ApplicationModal);
+  // A long report shows its progress at once; a short one only should it take a while.
+  progress.setMinimumDuration(pages >= 50 ? 0 : 400);
+  const auto next = [&](int page) {
+    progress.setLabelText(QStringLiteral("Printing %1 on %2: page %3 of %4").arg(title, p->printerName()).arg(page + 1).arg(pages));
+    progress.setValue(page);
+    return !progress.wasCanceled();
+  };
+  const PrintJob job = printWhole(*p, title, [&](QPagedPaintDevice &device) { return draw(device, next); });
+  progress.reset();
+  switch (job.outcome) {
+  case PrintJob::Outcome::printed: return true;
+  case PrintJob::Outcome::cancelled: ui_.notice("Printing cancelled: nothing was sent to " + name + ".", 3); break;
+  case PrintJob::Outcome::failed:
+    ui_.alert("The printer " + name + " did not take " + fromQt(title) + ": " + fromQt(job.error) + ".;Nothing was printed.");
+    break;
+  }
+  return false;
+}
+
 void QtReportDevice::print(int max_pageno) {
   QPrinter *p = printer();
   if (!p) return;
-  p->setDocName(doc_.title);
   p->setFromTo(0, 0);
-  if (!frame_.print(*p, 0, max_pageno - 1)) ui_.alert("The report could not be sent to " + printerText(p->printerName()) + ".");
+  if (p->outputFormat() == QPrinter::PdfFormat) {
+    writePdf(p->outputFileName());
+    return;
+  }
+  sendToPrinter(doc_.title, max_pageno, [&](QPagedPaintDevice &device, const std::function<bool(int)> &next) {
+    return frame_.print(device, 0, max_pageno - 1, next);
+  });
 }
 
 bool QtReportDevice::writePdf(const QString &path) {
+  // Made with its permissions before a byte is written: a report holds client data, no one else's.
+  {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    const bool existed = ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, existed ? core::shell::replacedFileMode(st.st_mode) : core::shell::privateFileMode());
+      ::close(fd);
+    }
+  }
   QPdfWriter writer(path);
   writer.setTitle(doc_.title);
   writer.setCreator(QStringLiteral("Nursery Appraisal"));
@@ -101,6 +178,13 @@ bool QtReportDevice::printerSetup() {
   if (!p) return false;
   QPrintDialog dialog(p, parent_);
   dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+  dialog.setObjectName(QStringLiteral("printerSetup"));
+  // The choice of a printer and its settings: every report prints whole, so no page range.
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                    QAbstractPrintDialog::PrintCollateCopies);
+  // It chooses the printer, it prints nothing: its button says so.
+  for (auto *buttons : dialog.findChildren<QDialogButtonBox *>())
+    if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("&Select"));
   return dialog.exec() == QDialog::Accepted;
 }
 
@@ -114,17 +198,18 @@ std::unique_ptr<core::reports::CalibrationPrinter> QtReportDevice::calibrationPr
   }();
   QPaintDevice &device = p ? static_cast<QPaintDevice &>(*p) : fallback;
   const QString name = p ? p->printerName() : QString();
-  return std::make_unique<DeviceCalibrationPrinter>(
+  auto calibration = std::make_unique<DeviceCalibrationPrinter>(
       device, [name] { return !name.isEmpty() && QPrinterInfo::printerInfo(name).state() == QPrinter::Error; },
       calibrationPage_);
+  calibrationColumn_ = calibration->columnPoints();
+  return calibration;
 }
 
 void QtReportDevice::printCalibrationPage() {
-  QPrinter *p = printer();
-  if (!p || calibrationPage_.empty()) return;
-  p->setDocName(QStringLiteral("Printer calibration"));
-  if (!reports::printCalibrationPage(*p, calibrationPage_))
-    ui_.alert("The calibration page could not be sent to " + printerText(p->printerName()) + ".");
+  if (!printer() || calibrationPage_.empty()) return;
+  sendToPrinter(QStringLiteral("Printer calibration"), 1, [&](QPagedPaintDevice &device, const std::function<bool(int)> &next) {
+    return next(0) && reports::printCalibrationPage(device, calibrationPage_, calibrationColumn_);
+  });
 }
 
 } // namespace ui::reports

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,7 @@ public:
   ~QtReportDevice() override;
 
   std::optional<core::reports::PrinterDescription> currentPrinter() override;
+  bool usePrinter(const std::string &name) override;
   int countPages() override;
   void preview(int max_pageno) override;
   void print(int max_pageno) override;
@@ -39,6 +41,10 @@ public:
 
 private:
   QPrinter *printer(); // null when no printer is installed
+  // Sends what `draw` draws to the current printer as one job, with a progress window that can
+  // cancel it while the pages are drawn; the user is told when nothing was printed. `pages` is the
+  // number of pages `draw` reports to `next`.
+  bool sendToPrinter(const QString &title, int pages, const std::function<bool(QPagedPaintDevice &, const std::function<bool(int)> &)> &draw);
 
   QWidget *parent_;
   core::Ui &ui_;
@@ -47,6 +53,7 @@ private:
   QString pdfName_;
   std::unique_ptr<QPrinter> printer_;
   std::vector<DeviceCalibrationPrinter::Say> calibrationPage_;
+  double calibrationColumn_ = 0; // the calibration's column unit in points
 };
 
 // A file name from the report's title and what it is about ("Client Information Report.pdf").

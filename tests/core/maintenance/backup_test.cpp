@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -134,6 +135,22 @@ TEST(Backup, VerifyFindsWhatWasDamagedOrRemovedAfterwards) {
   EXPECT_FALSE(verifyBackup(d.dir.folder()).empty()); // no backup at all
 }
 
+// A list that names a file outside the folder, or one that is no client data file, is refused
+// before a restore writes anything.
+TEST(Restore, RefusesABackupWhoseListNamesOtherFiles) {
+  for (const char *name : {"../escaped.dbf", "notes.txt", "client.dbf/x"}) {
+    SCOPED_TRACE(name);
+    Data d;
+    const std::string folder = takeBackup(d.data, d.backups, 10);
+    std::ofstream(folder + "backup.txt", std::ios::app) << "file\t" << name << "\t10\n";
+    EXPECT_NE(verifyBackup(folder).front().find("which is no client data file"), std::string::npos);
+    EXPECT_THROW(restoreBackup(d.data, folder, d.backups, 10), tables::TableError);
+    EXPECT_FALSE(fs::exists(d.dir.folder() + "escaped.dbf"));
+    EXPECT_EQ(clientName(d.data, 1), "Grower 1");
+    for (const std::string &n : names(d.data)) EXPECT_NE(n.rfind(".restore-", 0), 0u) << n;
+  }
+}
+
 TEST(Backup, KeepsTheNewestAndRemovesOlderOnlyAfterAGoodCopy) {
   Data d;
   std::vector<std::string> taken;
@@ -215,16 +232,21 @@ TEST(Backup, EachBackupTakenWhileAnotherDesktopWritesHoldsWholeUnits) {
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
   if (writer == 0) {
-    auto t = store::openClientTable(d.data, "client");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int round = 1; std::chrono::steady_clock::now() < until; ++round) {
-      tables::UnitOfWork unit(d.data);
-      for (std::uint32_t r = 1; r <= 3; ++r) {
-        tables::Record rec = t->read(r);
-        rec.set("name", "Round " + std::to_string(round));
-        unit.update(*t, rec);
+    try {
+      auto t = store::openClientTable(d.data, "client");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      for (int round = 1; std::chrono::steady_clock::now() < until; ++round) {
+        tables::UnitOfWork unit(d.data);
+        for (std::uint32_t r = 1; r <= 3; ++r) {
+          tables::Record rec = t->read(r);
+          rec.set("name", "Round " + std::to_string(round));
+          unit.update(*t, rec);
+        }
+        unit.commit();
       }
-      unit.commit();
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "the writer failed: %s\n", e.what());
+      ::_exit(3);
     }
     ::_exit(0);
   }

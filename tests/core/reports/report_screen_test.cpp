@@ -4,7 +4,11 @@
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
 
+#include "tables/table.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -28,6 +32,11 @@ public:
   std::optional<core::reports::PrinterDescription> currentPrinter() override {
     if (printers.empty()) return std::nullopt;
     return printers[current];
+  }
+  bool usePrinter(const std::string &name) override {
+    for (std::size_t i = 0; i < printers.size(); ++i)
+      if (printers[i].name == name && !printers[i].file) return current = i, true;
+    return false;
   }
   int countPages() override {
     done.push_back("count");
@@ -112,6 +121,42 @@ TEST(ReportScreen, FollowsAPrinterChangedElsewhereWhenActivated) {
   screen->activated();
   EXPECT_EQ(screen->lcprintmsg(), "Back Office on Hall");
   EXPECT_EQ(x.ui.alerts.size(), 2u);
+}
+
+TEST(ReportScreen, PrinterSetupsChoiceLastsForTheSessionAndAFileIsNoPrinter) {
+  RunnerFixture x;
+  x.device.printers = {{"Front Desk", "Room 2"}, {"Back Office", "Hall"}, {"", "/tmp/out.pdf", true}};
+  x.open()->press(ReportCommand::printerSetup);
+  EXPECT_EQ(x.g.lcprinter, "Back Office");
+  x.device.current = 0; // each report's device starts on the system's default
+  {
+    auto next = x.open();
+    EXPECT_EQ(next->lcprintmsg(), "Back Office on Hall");
+    // Print to File: shown as such, nothing stored under a blank name, nothing to calibrate.
+    next->press(ReportCommand::printerSetup);
+    EXPECT_EQ(next->lcprintmsg(), "Print to File on /tmp/out.pdf");
+    EXPECT_EQ(x.g.lcprinter, "Back Office");
+    next->press(ReportCommand::calibrate);
+    EXPECT_EQ(x.ui.alerts, (std::vector<std::string>{core::reports::kNewPrinterMessage, core::reports::kNewPrinterMessage,
+                                                     core::reports::kFileNotCalibrated}));
+    EXPECT_EQ(x.g.printerWidths.arial9i, core::catalog::PrinterWidths::neutral().arial9i);
+  }
+  auto padfact = tables::Table::open(x.home.file(core::reports::kPadfactFile));
+  EXPECT_EQ(padfact->count(), 2u);
+  // A chosen printer removed since: the report falls back to the default and forgets the choice.
+  x.device.printers.erase(x.device.printers.begin() + 1);
+  x.device.current = 0;
+  EXPECT_EQ(x.open()->lcprintmsg(), "Front Desk on Room 2");
+  EXPECT_TRUE(x.g.lcprinter.empty());
+}
+
+TEST(Padfact, ABlankNameIsNeverStored) {
+  testing_support::TempDir home;
+  testing_support::FakeUi ui;
+  EXPECT_EQ(core::reports::getpadfactor(home.folder(), "  ", ui).arial8r, core::catalog::PrinterWidths::neutral().arial8r);
+  core::reports::storePadfactor(home.folder(), "", core::catalog::PrinterWidths::neutral());
+  EXPECT_TRUE(ui.alerts.empty());
+  EXPECT_FALSE(std::filesystem::exists(home.file(core::reports::kPadfactFile)));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -125,6 +127,31 @@ TEST(Export, WritesTheClaimAsTheCheckedInFile) {
   EXPECT_EQ(slurp(dir.file("claim.XC4")), slurp(golden));
 }
 
+TEST(Export, TheClaimFileIsTheUsersAloneWhateverTheUmask) {
+  Claim c;
+  TempDir dir;
+  struct Case {
+    mode_t umask;
+    int existing; // -1: a new file
+    unsigned mode;
+  };
+  for (const Case &k : {Case{0, -1, 0600}, Case{022, -1, 0600}, Case{0277, -1, 0400}, Case{0, 0666, 0660}, Case{0, 0640, 0640}}) {
+    SCOPED_TRACE(k.umask);
+    const std::string path = dir.file("claim.XC4");
+    std::filesystem::remove(path);
+    if (k.existing >= 0) {
+      std::ofstream(path) << "old";
+      ::chmod(path.c_str(), mode_t(k.existing));
+    }
+    const mode_t old = ::umask(k.umask);
+    writeClaimFile(path, xprtfile(c.client, c.header, c.w));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, k.mode) << k.existing;
+  }
+}
+
 TEST(Export, ReadsBackWithEveryValueAsItWent) {
   Claim c;
   TempDir dir;
@@ -174,6 +201,20 @@ TEST(Export, ReadsBackWithEveryValueAsItWent) {
   EXPECT_EQ(text::trim(fir.text("pkg")), "");
   EXPECT_EQ(fir.number("qty"), Decimal());
   EXPECT_EQ(text::trim(fir.text("cont_req")), "07A-08B");
+}
+
+// A TAB in the description or an address, as a table may hold it, travels as it stands: it once made
+// the program's own export unreadable.
+TEST(Export, ATabInATextReadsBack) {
+  Claim c;
+  c.header.descript = "Hail\tthen frost";
+  c.client.address2 = "Unit\t4";
+  TempDir dir;
+  writeClaimFile(dir.file("claim.xc4"), xprtfile(c.client, c.header, c.w));
+  ReadResult read = readTransferFile(dir.file("claim.xc4"), Kind::xc4);
+  ASSERT_TRUE(read.accepted) << read.message;
+  EXPECT_EQ(text::trimRight(read.records[0].text("descript")), "Hail\tthen frost");
+  EXPECT_EQ(text::trimRight(read.records[0].text("address2")), "Unit\t4");
 }
 
 TEST(Export, AClaimWithoutPlantsGivesAnEmptyFileTheImportRefuses) {
