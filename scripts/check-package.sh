@@ -11,6 +11,21 @@ title="Loamwise Software for TALMA 2008 Insurance Program"
 
 fail() { echo "check-package: $*" >&2; exit 1; }
 
+# Runs a command on a virtual display of its own. The X server picks a free display and names it, so
+# runs side by side never race for one (as guessing a free number does).
+on_display() {
+  local d status=0 xpid
+  d=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac 3>"$d/display" 2>"$d/xvfb.log" &
+  xpid=$!
+  for _ in $(seq 100); do [ -s "$d/display" ] && break; sleep 0.1; done
+  if [ ! -s "$d/display" ]; then cat "$d/xvfb.log" >&2; kill "$xpid" 2>/dev/null; fail "Xvfb did not start"; fi
+  DISPLAY=":$(tr -d '[:space:]' <"$d/display")" "$@" || status=$?
+  kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null || true
+  rm -rf "$d"
+  return "$status"
+}
+
 # Under the virtual display: starts the program, walks its first start with the keyboard and waits
 # for it to end. Every wait is bounded, so a program that hangs fails the check instead of the run.
 walk() {
@@ -127,7 +142,7 @@ home="$work/home"
 mkdir -p "$home"
 [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$home"
 installed_before=$(cd "$root" && find . -printf '%p %s %T@\n' | sort)
-xvfb-run -a -s "-ac -screen 0 1280x1024x24" "$self" --walk "$program" "$home" "$work/run1.log" Florida
+on_display "$self" --walk "$program" "$home" "$work/run1.log" Florida
 [ "$(cd "$root" && find . -printf '%p %s %T@\n' | sort)" = "$installed_before" ] ||
   fail "the program wrote into its installed folders"
 data="$home/.local/share/$package"
@@ -139,7 +154,7 @@ rm -rf "$root"
 [ -f "$data/global.dbf" ] && [ "$(stat -c '%i %s %Y' "$data/clients/client.dbf")" = "$kept" ] ||
   fail "removing the install touched the user's data"
 dpkg -x "$deb" "$root"
-xvfb-run -a -s "-ac -screen 0 1280x1024x24" "$self" --walk "$program" "$home" "$work/run2.log"
+on_display "$self" --walk "$program" "$home" "$work/run2.log"
 [ "$(stat -c '%i %s %Y' "$data/clients/client.dbf")" = "$kept" ] || fail "the second start did not keep the client data"
 "$build/tools/dbftool" dump "$data/global.dbf" | grep -q ",Florida," || fail "the second start did not find the settings"
 
@@ -157,6 +172,6 @@ with open(sys.argv[1], "r+b") as f:
     f.write(struct.pack("<I", count + 1))
 PY
 "$build/tools/dbftool" info "$listm" | grep -q "Records: *1 (1 deleted)" || fail "no deleted record to pack in $listm"
-xvfb-run -a -s "-ac -screen 0 1280x1024x24" "$self" --walk "$program" "$home" "$work/run3.log" "" pack
+on_display "$self" --walk "$program" "$home" "$work/run3.log" "" pack
 "$build/tools/dbftool" info "$listm" | grep -q "Records: *0 " || fail "the pack did not remove the deleted record"
 echo "check-package: $deb passed"

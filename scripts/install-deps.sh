@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   python3 python3-dbfread python3-dbf
+  glusterfs-server glusterfs-client iproute2 util-linux
   xvfb xauth openbox x11-utils xdotool
   librsvg2-bin lintian desktop-file-utils appstream
   fonts-liberation2 poppler-utils

@@ -36,6 +36,9 @@ bool tryLock(int fd, std::int64_t offset, Kind kind) {
   int err = setLock(fd, offset, kind == Kind::Read ? F_RDLCK : F_WRLCK);
   if (err == 0) return true;
   if (err == EAGAIN || err == EACCES) return false;
+  // A file server says so (ESTALE, or ENOENT on FUSE) of a file another machine renamed or removed
+  // since it was opened (a journal just committed): whoever did that holds it, not this open.
+  if (err == ESTALE || err == ENOENT) return false;
   throw std::system_error(err, std::generic_category(), "lock");
 }
 

@@ -412,6 +412,7 @@ void UnitOfWork::update(Table &table, const Record &record) {
 
 void UnitOfWork::commit() {
   if (steps_.empty()) return;
+  for (const Step &s : steps_) s.table->requireWritable(); // a refusal changes nothing, not even a journal
   Quiet q;
   std::map<std::string, Table *> byName;
   for (const Step &s : steps_) byName.emplace(s.name, s.table);

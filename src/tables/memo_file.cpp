@@ -1,4 +1,5 @@
 #include "tables/memo_file.h"
+#include "tables/share.h"
 
 #include "tables/table.h"
 #include "tables/table_internal.h"
@@ -51,6 +52,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
   m->kind_ = kind;
   m->fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (m->fd_ < 0) throw TableError("Cannot open memo file " + path + ": " + std::strerror(errno));
+  m->onServer_ = writable && share::onServer(m->fd_);
   if (kind == Kind::Fpt) {
     unsigned char h[8];
     if (m->size() < 512) throw TableError("Memo file " + path + " is damaged: its header is incomplete");
@@ -83,14 +85,12 @@ MemoFile::~MemoFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::uint64_t MemoFile::size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
-  return std::uint64_t(st.st_size);
-}
+std::uint64_t MemoFile::size() const { return share::stateOf(fd_, onServer_, path_).size; }
 
 std::string MemoFile::read(std::uint32_t block, const std::string &where) const {
-  const std::uint64_t fileSize = size();
+  // On a file server the size may lag behind a memo another machine just wrote; there a read past
+  // the true end fails by itself.
+  const std::uint64_t fileSize = onServer_ && kind_ == Kind::Fpt ? kMaxFile : size();
   const std::uint64_t offset = std::uint64_t(block) * blockSize_;
   auto bad = [&](const std::string &why) {
     return TableError(where + ": memo pointer " + std::to_string(block) + " " + why + " (" + path_ + ")");

@@ -40,6 +40,7 @@ private:
   Kind kind_ = Kind::Fpt;
   int fd_ = -1;
   std::uint32_t blockSize_ = 512;
+  bool onServer_ = false; // its size is asked of the file server
 };
 
 // Writes and reads of whole buffers that retry short transfers; failures throw TableError.

@@ -1,6 +1,7 @@
 #include "tables/table_internal.h"
 
 #include "tables/file_lock.h"
+#include "tables/share.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -127,6 +128,9 @@ std::unique_ptr<Table> Table::open(const std::string &path, OpenMode mode) {
   if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, exclusive ? file_lock::Kind::Write : file_lock::Kind::Read) ||
       (mode == OpenMode::ReadOnly && !file_lock::tryShareFile(t->fd_)))
     throw LockRefused(fileName(path) + (exclusive ? " is in use by another user" : " is in exclusive use by another user"));
+  // Judged once: the costs of a share are paid on a share only.
+  t->onServer_ = mode != OpenMode::ReadOnly && share::onServer(t->fd_);
+  if (t->onServer_) share::dropCache(t->fd_);
 
   t->settlePack();
 
@@ -157,17 +161,17 @@ void Table::markUnitPending(bool pending) {
   char h[32];
   readAll(fd_, h, sizeof h, 0, path_);
   const char mark = pending ? 1 : 0;
-  if (h[kPendingByte] != mark) writeAll(fd_, &mark, 1, kPendingByte, path_);
+  if (h[kPendingByte] != mark) writeAll(fd_, &mark, 1, kPendingByte, path_), pushWrites();
   memory_[kPendingByte] = mark;
 }
 
 void Table::readHeader(bool initial) {
   const std::string file = fileName(path_);
   auto damaged = [&](const std::string &why) { return TableError(file + " is damaged: " + why); };
-  struct stat st {};
+  share::FileState st;
   auto currentSize = [&] {
-    if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
-    return std::uint64_t(st.st_size);
+    st = share::stateOf(fd_, onServer_, path_);
+    return st.size;
   };
   // The header is read first and the records it counts after it: another process appends the record
   // before it raises the count, so every record counted is already in the file.
@@ -188,6 +192,9 @@ void Table::readHeader(bool initial) {
   std::uint32_t count = le32(h + 4);
   int headerLength = le16(h + 8), recordLength = le16(h + 10);
   fileSize = currentSize();
+  // A file server may still give the size from before another machine's append, while the header
+  // read past the caches already counts it: the reads of the records are the server's answer.
+  if (onServer_) fileSize = std::max(fileSize, std::min(kMaxFile, std::uint64_t(headerLength) + std::uint64_t(count) * recordLength));
   if (headerLength < 33 || std::uint64_t(headerLength) > fileSize) throw damaged("the header length is wrong");
   if (fileSize > kMaxFile) throw damaged("it is larger than 2 GB");
 
@@ -276,8 +283,7 @@ void Table::readHeader(bool initial) {
 
   // The shape is judged by the size and change time taken with the header: a change after them
   // shows as a change at the next refresh.
-  judgedSize_ = fileSize;
-  judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  judgeShape(fileSize, st.timeNs);
   const std::uint64_t counted = std::uint64_t(headerLength) + recordsBytes;
   if (initial && !headerOnly_ && fileSize > counted + 1) {
     if (mode_ != OpenMode::ReadOnly && tryLockHeader()) count = repairTail(image, count);
@@ -465,20 +471,20 @@ void Table::scan(const std::function<bool(const RecordView &)> &f) const {
 
 void Table::refresh() {
   if (mode_ != OpenMode::Shared) return;
+  dropCaches();
   char h[32];
   readAll(fd_, h, sizeof h, 0, path_);
-  struct stat st {};
-  ::fstat(fd_, &st);
+  const share::FileState st = share::stateOf(fd_, onServer_, path_);
   std::uint64_t expected = std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_;
-  bool sizeOk = std::uint64_t(st.st_size) == expected || std::uint64_t(st.st_size) == expected + 1;
-  bool unchanged = std::uint64_t(st.st_size) == judgedSize_ &&
-                   std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == judgedTime_;
+  bool sizeOk = st.size == expected || st.size == expected + 1;
+  bool unchanged = st.size == judgedSize_ && st.timeNs == judgedTime_;
   if (le32(h + 16) == change_ && le32(h + 4) == count_ && (sizeOk || unchanged)) return;
   readHeader(false);
 }
 
 void Table::requireWritable() const {
   if (mode_ == OpenMode::ReadOnly) throw TableError(fileName(path_) + " is open read-only");
+  if (!refusal_.empty()) throw TableError(refusal_);
 }
 
 void Table::stampChange() {
@@ -506,11 +512,27 @@ void Table::writeHeaderCount(std::uint32_t count) {
   lastUpdate_ = d;
   // Written under the header lock, so no other change lies between this write and this look. Only
   // a shared open looks again.
-  struct stat st {};
-  if (mode_ == OpenMode::Shared && ::fstat(fd_, &st) == 0) {
-    judgedSize_ = std::uint64_t(st.st_size);
-    judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (mode_ == OpenMode::Shared) {
+    const share::FileState st = share::stateOf(fd_, onServer_, path_);
+    judgeShape(st.size, st.timeNs);
   }
+}
+
+void Table::judgeShape(std::uint64_t size, std::int64_t timeNs) {
+  judgedSize_ = size;
+  judgedTime_ = timeNs;
+}
+
+void Table::dropCaches() {
+  if (!onServer_) return;
+  share::dropCache(fd_);
+  if (memo_) share::dropCache(memo_->fd());
+}
+
+void Table::pushWrites() {
+  if (!onServer_) return;
+  if (memo_) share::push(memo_->fd(), memo_->path());
+  share::push(fd_, path_);
 }
 
 void Table::writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof) {
@@ -575,6 +597,34 @@ std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   if (deleted) ++deletedCount_;
   else tagInsert(recno, RecordView(this, recordBytes(recno), recno));
   return recno;
+}
+
+bool Table::giveBack(std::uint32_t first) {
+  requireWritable();
+  BriefHeaderLock lock(*this);
+  refreshUnderLock();
+  if (first < 1 || first > count_) return false;
+  std::string blank = this->blank().bytes();
+  blank[0] = '*';
+  for (std::uint32_t r = first; r <= count_; ++r)
+    if (std::memcmp(recordBytes(r), blank.data(), blank.size()) != 0) return false;
+  const std::uint32_t given = count_ - first + 1;
+  // The count goes down first: killed before the file is cut, the places are a tail of deleted
+  // records the next open takes in again, which hides nothing and shows nothing.
+  writeHeaderCount(first - 1);
+  const std::uint64_t end = std::uint64_t(headerLength_) + std::uint64_t(first - 1) * recordLength_;
+  const char eof = 0x1A;
+  writeAll(fd_, &eof, 1, end, path_);
+  if (::ftruncate(fd_, off_t(end + 1)) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
+  memory_.resize(std::size_t(end));
+  count_ = first - 1;
+  deletedCount_ -= given;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) {
+    judgedSize_ = std::uint64_t(st.st_size);
+    judgedTime_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  return true;
 }
 
 std::uint32_t Table::appendDeletedBlanks(std::uint32_t n) {
@@ -780,12 +830,22 @@ bool Table::tryLockHeader() {
   if (headerLocked_) return true;
   if (mode_ != OpenMode::Exclusive && !file_lock::tryLock(fd_, file_lock::kHeader, file_lock::Kind::Write)) return false;
   headerLocked_ = true;
+  // The last holder's writes are on the server; what this machine cached of the file may be older.
+  dropCaches();
   return true;
 }
 
 void Table::unlockHeader() {
   if (!headerLocked_) return;
   headerLocked_ = false;
+  // Every write pushed itself already and said so when it could not; this only makes sure that
+  // nothing written under the lock stays on this machine once it is released.
+  if (onServer_) {
+    try {
+      pushWrites();
+    } catch (const TableError &) {
+    }
+  }
   if (mode_ != OpenMode::Exclusive) file_lock::unlock(fd_, file_lock::kHeader);
 }
 

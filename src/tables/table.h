@@ -104,6 +104,7 @@ public:
 
   std::uint32_t recno() const { return recno_; }
   bool deleted() const { return bytes_[0] == '*'; }
+  char deletionFlag() const { return bytes_[0]; } // as stored: blank, "*", or what another writer left
   const Table &table() const { return *table_; }
 
   std::string_view raw(int field) const;         // the field's bytes as stored
@@ -254,6 +255,10 @@ public:
   // Appends the record already marked deleted, in the same single write: a place that a unit of
   // work fills and recalls later, invisible to every reader from the first byte on.
   std::uint32_t appendDeleted(const Record &record);
+  // Gives back the places appended last, from record `first` on, when every one is still a blank
+  // marked deleted and nothing was appended after them: what a change that failed before using
+  // them set aside leaves the table as it was. False, changing nothing, otherwise.
+  bool giveBack(std::uint32_t first);
   // Appends `n` blank records already marked deleted in one write, the count raised once after it:
   // places that a unit of work fills and recalls later. Returns the first one's record number.
   std::uint32_t appendDeletedBlanks(std::uint32_t n);
@@ -307,6 +312,12 @@ public:
   // Takes in what other processes wrote since the last look. Every read through a Cursor does this.
   void refresh();
 
+  // Refuses every later write with a TableError of `why`: for a folder on a file server known to
+  // lose what other machines write.
+  void refuseWrites(std::string why) { refusal_ = std::move(why); }
+  // Throws the TableError a write would meet (read-only open, writes refused).
+  void requireWritable() const;
+
   struct Tag;
   const Tag &tag(std::string_view name) const;
 
@@ -333,9 +344,12 @@ private:
   void stampChange();
   std::uint32_t appendMarked(const Record &record, bool deleted);
   std::string writeMemos(Record &record);
-  void requireWritable() const;
   void refreshUnderLock();
   void setDeletionMark(std::uint32_t recno, bool deleted);
+  // On a file server: what the lock guards read past the caches, writes pushed before the lock goes.
+  void dropCaches();
+  void pushWrites();
+  void judgeShape(std::uint64_t size, std::int64_t timeNs);
   std::uint32_t visibleCountNow() const;
 
   friend class RecordView;
@@ -372,6 +386,8 @@ private:
   bool headerLocked_ = false;
   std::uint64_t dev_ = 0, ino_ = 0; // the file's identity, for openFor()
   bool headerOnly_ = false; // scanFile: the records are read in blocks, not held
+  bool onServer_ = false;   // a shared or exclusive open on a network or FUSE file system
+  std::string refusal_;     // why writes are refused; empty when they are not
   std::vector<std::uint32_t> lockedRecords_;
 };
 

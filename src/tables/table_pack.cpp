@@ -1,4 +1,5 @@
 #include "tables/table_internal.h"
+#include "tables/share.h"
 
 #include "tables/file_lock.h"
 
@@ -250,17 +251,14 @@ void Table::noteTail(std::uint64_t fileSize, std::uint32_t count) {
 void Table::writeOrUndo(std::uint64_t offset, std::size_t span, const std::function<void()> &write) {
   // An exclusive open is the only writer, so the size it last knew is the size.
   std::uint64_t size = judgedSize_;
-  if (mode_ != OpenMode::Exclusive) {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
-    size = std::uint64_t(st.st_size);
-  }
+  if (mode_ != OpenMode::Exclusive) size = share::stateOf(fd_, onServer_, path_).size;
   std::string old(std::size_t(std::min<std::uint64_t>(span, size > offset ? size - offset : 0)), '\0');
   // An append's one byte after the records is the end mark (or a stray byte it may become).
   if (size == offset + 1) old[0] = 0x1A;
   else if (!old.empty()) readAll(fd_, old.data(), old.size(), offset, path_);
   try {
     write();
+    pushWrites(); // before the lock is released, and before the write is reported done
   } catch (const TableError &) {
     try {
       if (::ftruncate(fd_, off_t(size)) == 0) {

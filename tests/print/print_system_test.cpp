@@ -411,15 +411,15 @@ TEST(PrintSystem, A300PageWorksheetShowsItsProgressAndCancelSendsNothing) {
   ui_test::ScriptedUser user;
   user.steps = {{"printProgress", [&](QWidget *w) {
                    auto *progress = static_cast<QProgressDialog *>(w);
+                   // Shown while the pages are drawn, which wait for this step: cancelled part way.
                    maximum = progress->maximum();
-                   QTest::qWaitFor([&] { return progress->value() >= 20; }, 20000);
                    reached = progress->value();
                    progress->findChild<QPushButton *>()->click();
                  }}};
   runner->screen.press(ReportCommand::print);
   EXPECT_EQ(user.next, 1u) << user.report();
   EXPECT_EQ(maximum, runner->screen.max_pageno());
-  EXPECT_GE(reached, 20);
+  EXPECT_TRUE(reached > 0 && reached < maximum) << reached;
   EXPECT_EQ(s.ui.notices.back(), "Printing cancelled: nothing was sent to " + std::string(CupsRig::kQueue) + ".");
   EXPECT_TRUE(rig.jobs().isEmpty()) << rig.jobs().join(" | ").toStdString();
   EXPECT_TRUE(rig.pdfs().isEmpty());

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -26,15 +28,23 @@ ui::reports::ReportDocument pages(int rows) {
   return doc;
 }
 
+// A preview of `rows` detail rows, shown.
+struct ShownPreview {
+  ui::reports::ReportDocument doc;
+  ui::reports::PageFrame frame;
+  PreviewDialog dialog;
+  explicit ShownPreview(int rows) : doc(pages(rows)), frame(doc), dialog(frame, doc.title) {
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  }
+};
+
 // The keys turn pages from whichever control has the focus, the page box and the zoom list included.
 TEST(PreviewDialog, PageKeysTurnPagesWhereverTheFocusIs) {
-  const auto doc = pages(300);
-  const ui::reports::PageFrame frame(doc);
-  ASSERT_GE(frame.max_pageno(), 4);
-  const int last = frame.max_pageno() - 1;
-  PreviewDialog dialog(frame, doc.title);
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ShownPreview shown(300);
+  PreviewDialog &dialog = shown.dialog;
+  ASSERT_GE(shown.frame.max_pageno(), 4);
+  const int last = shown.frame.max_pageno() - 1;
   auto *bar = dialog.findChild<QToolBar *>("tbPreview");
   QWidget *nextButton = bar->widgetForAction(dialog.findChild<QAction *>("actNext"));
   for (QWidget *focus : std::initializer_list<QWidget *>{dialog.findChild<QSpinBox *>("spnPage"), dialog.findChild<QComboBox *>("cboZoom"),
@@ -63,13 +73,28 @@ TEST(PreviewDialog, PageKeysTurnPagesWhereverTheFocusIs) {
   }
 }
 
+// Whole Page and Fit Width have keys: Ctrl+0 and Ctrl+2.
+TEST(PreviewDialog, TheFitsHaveKeys) {
+  ShownPreview shown(10);
+  PreviewDialog &dialog = shown.dialog;
+  QApplication::setActiveWindow(&dialog);
+  dialog.fitPage();
+  const double page = dialog.zoom();
+  dialog.fitWidth();
+  const double width = dialog.zoom();
+  ASSERT_NE(page, width);
+  QWidget *focus = dialog.findChild<QSpinBox *>("spnPage");
+  focus->setFocus();
+  QTest::keyClick(focus, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(dialog.zoom(), page);
+  QTest::keyClick(focus, Qt::Key_2, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(dialog.zoom(), width);
+}
+
 // The preview takes the screen's free area, whatever its size, so that a page's foot can be seen.
 TEST(PreviewDialog, TakesTheScreensFreeArea) {
-  const auto doc = pages(10);
-  const ui::reports::PageFrame frame(doc);
-  PreviewDialog dialog(frame, doc.title);
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ShownPreview shown(10);
+  PreviewDialog &dialog = shown.dialog;
   const QRect avail = dialog.screen()->availableGeometry();
   EXPECT_TRUE(avail.contains(dialog.frameGeometry()));
   EXPECT_EQ(dialog.frameGeometry().size(), avail.size());
@@ -96,6 +121,21 @@ TEST(PageFrame, NoTotalStandsAloneAtTheTopOfAPage) {
       EXPECT_TRUE(first != Band::Kind::groupTotal && first != Band::Kind::grandTotal) << rows << " rows, page at band " << page.first;
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// A small dialog is shown wide enough for its whole title.
+TEST(ScreenFit, ASmallDialogIsWideEnoughForItsTitle) {
+  QDialog dialog;
+  dialog.setWindowTitle(QStringLiteral("Verify Policy Information"));
+  auto *layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_GE(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
 }
 
 } // namespace

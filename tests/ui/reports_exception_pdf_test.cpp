@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,6 +28,24 @@ std::string render(const QString &label, const QString &about, const std::string
   const QString path = QString::fromStdString(dir.file("report.pdf"));
   EXPECT_TRUE(device.writePdf(path));
   return testing_support::pdfText(path.toStdString());
+}
+
+TEST(ExceptionReportPdf, APdfIsTheUsersAloneWhateverTheUmask) {
+  testing_support::TempDir dir;
+  testing_support::FakeUi ui;
+  const auto doc = ui::reports::imp_xcpt(QStringLiteral("Import Exception Report"), QStringLiteral("File"),
+                                         QStringLiteral("claim.XC4"), "No exceptions were found.\r", QStringLiteral("Printed"));
+  ui::reports::QtReportDevice device(nullptr, ui, doc, {});
+  const std::string path = dir.file("report.pdf");
+  for (auto [umask, mode] : {std::pair<mode_t, unsigned>{0, 0600}, {0277, 0400}}) {
+    std::filesystem::remove(path);
+    const mode_t old = ::umask(umask);
+    EXPECT_TRUE(device.writePdf(QString::fromStdString(path)));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode);
+  }
 }
 
 TEST(ExceptionReportPdf, TextAsPrintedMatchesTheCheckedInPage) {

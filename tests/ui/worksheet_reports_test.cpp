@@ -4,6 +4,7 @@
 // screen says when nothing matches and stays open until Exit.
 #include "core/store/client_data.h"
 #include "core/app/menu.h"
+#include "support/one_line_claim.h"
 #include "support/pdf_text.h"
 #include "support/temp_dir.h"
 #include "tables/text.h"
@@ -66,27 +67,7 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
   tables::Cursor office(g.catalog->rsozone(), "store_code");
   ASSERT_TRUE(office.seek(tables::text::pad(g.g_rso, 2)));
   const std::int64_t serial = office.view().integer("serial");
-  {
-    core::store::ClientData data(clients);
-    tables::Record c = data.client->blank();
-    c.setNum("client_id", 1), c.set("name", "GREEN ACRES NURSERY"), c.set("policy", "FL-1001");
-    data.client->append(c);
-    tables::Record h = data.ap_listc->blank();
-    h.setNum("client_id", 1), h.setNum("list_no", 1), h.setNum("claim_no", 7), h.set("loc_state", "FL");
-    h.set("zone", "09A"), h.setNum("coninstype", 3), h.setNum("fginstype", 1), h.set("loss_code", "01");
-    data.ap_listc->append(h);
-    tables::Record p = data.ap_listn->blank();
-    p.setNum("client_id", 1), p.setNum("list_no", 1), p.setNum("serial", serial);
-    data.ap_listn->append(p);
-    tables::Record l = data.ap_listm->blank();
-    l.setNum("client_id", 1), l.setNum("list_no", 1), l.setNum("line_no", 1), l.setNum("serial", serial);
-    l.set("cust_name", "N"), l.set("w_a", "N"), l.set("sizetype", "C"), l.set("pkg", "Container"), l.set("position", "8B00");
-    l.set("size", "#3"), l.setNum("qty", 13), l.set("mos_recovr", "  6.00"), l.setNum("mos_market", 3);
-    l.setNum("pct_value", 60), l.setNum("pct_damage", 40), l.setNum("price", tables::Decimal::fromParts(1275, 2));
-    l.setNum("price_a", tables::Decimal::fromParts(765, 2)), l.setNum("price_cap", tables::Decimal::fromParts(1275, 2));
-    l.setNum("subtotal", 166), l.setNum("subtotal_a", 99), l.set("field_id", "A1");
-    data.ap_listm->append(l);
-  }
+  testing_support::storeOneLineClaim(clients, serial);
 
   ui::MenuView &menu = program.menu();
   QString pdf;
@@ -99,7 +80,8 @@ TEST(WorksheetReportsView, PrintsTheOpenWorksheetWithItsUnsavedChanges) {
                             search->setFocus(Qt::TabFocusReason);
                             QTest::keyClicks(search, "green acres nursery");
                             QTest::keyClick(search, Qt::Key_Tab);
-                            QTest::qWait(20);
+                            // Leaving the search box loads the one client of that name.
+                            ASSERT_TRUE(QTest::qWaitFor([w] { return !w->findChild<QLineEdit *>("txtName")->text().isEmpty(); }, 5000));
                             w->findChild<QPushButton *>("cmdSelect")->click();
                           }});
   script.steps.push_back({"AP_BUIL", [&](QWidget *) {

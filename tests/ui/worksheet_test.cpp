@@ -73,7 +73,8 @@ TEST(WorksheetView, SelectsAClaimAddsAPlantThroughTheLookupSavesAndFindsItStored
                             search->setFocus(Qt::TabFocusReason);
                             QTest::keyClicks(search, "green acres nursery");
                             QTest::keyClick(search, Qt::Key_Tab);
-                            QTest::qWait(20);
+                            // Leaving the search box loads the one client of that name.
+                            ASSERT_TRUE(QTest::qWaitFor([w] { return !w->findChild<QLineEdit *>("txtName")->text().isEmpty(); }, 5000));
                             w->findChild<QPushButton *>("cmdSelect")->click();
                           }});
   script.steps.push_back({"AP_BUIL", [&](QWidget *w) {

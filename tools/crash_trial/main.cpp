@@ -52,7 +52,7 @@ struct Outcome {
   Verdict verdict;
 };
 
-Folders foldersIn(const std::string &root) { return {root + "/catalog/", root + "/clients/"}; }
+Folders foldersIn(const std::string &root) { return {root + "/catalog/", root + "/clients/", {}}; }
 
 void prepare(const std::string &root, const std::string &templ) {
   fs::remove_all(root);

@@ -88,8 +88,12 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
     } else if (kind == "deleting") {
       in >> c >> l;
       e.claims.erase({c, l});
+    } else if (kind == "alert") {
+      // what the user was told, no fact
     } else if (kind == "inventory" || kind == "saving") {
-      in >> c >> l >> what;
+      in >> c >> l >> std::ws;
+      std::getline(in, what); // a written agreement plant's name may hold blanks
+      e.lines.erase({c, l}); // from now on its inventory is what is held to
       if (kind == "inventory") e.inventories[{c, l}].clear();
       e.inventories[{c, l}].insert(what);
     } else if (kind == "import") {
@@ -385,6 +389,7 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
     std::set<Claim> knownClaims;
     for (const auto &[k, no] : e.claims) knownClaims.insert(k);
     for (const auto &[k, inv] : e.inventories) knownClaims.insert(k);
+    for (const auto &[k, counts] : e.lines) knownClaims.insert(k); // seeded, perhaps being deleted
     for (const auto &[k, level] : e.copied) knownClaims.insert(k);
     for (const auto &[k, recno] : liveClaims) {
       if (knownClaims.count(k)) continue;

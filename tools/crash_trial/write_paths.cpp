@@ -37,6 +37,7 @@ namespace {
 constexpr std::int64_t kAlpha = 1, kBeta = 2, kGamma = 3, kDelta = 4, kEpsilon = 5, kZeta = 6;
 constexpr int kGammaClaims = 40;
 constexpr int kRounds = 30; // changes per path in one child
+int roundsOf(const Folders &f) { return f.rounds > 0 ? f.rounds : kRounds; }
 // The client only the restore path's second backup holds, and the two backups' folders.
 constexpr std::int64_t kYew = 7;
 constexpr const char *kBackupX = "client data 2000-01-01 000001", *kBackupY = "client data 2000-01-01 000002";
@@ -60,6 +61,7 @@ void makeReference(const std::string &path, const std::vector<tables::FieldDef> 
 // The screen over the client data, as Client Maintenance opens it, with a scripted user.
 struct Session {
   testing_support::FakeUi ui;
+  std::function<void(const std::string &)> report; // told what the user was shown, when set
   std::unique_ptr<core::store::ClientData> data;
   std::unique_ptr<Table> nstat, counties, causes;
   std::unique_ptr<ClisScreen> screen;
@@ -72,6 +74,10 @@ struct Session {
     core::clients::ClisContext ctx{data->tables(), *nstat, *counties, *causes, f.clients,
                                    [] { return std::string("FL"); }, [](const std::string &) {}, [] {}, {}};
     screen = std::make_unique<ClisScreen>(ctx, ui, false);
+  }
+  ~Session() {
+    if (report)
+      for (const std::string &a : ui.alerts) report("alert " + a);
   }
   // Types into a box; false when the box refused the text.
   bool type(Control c, const std::string &text) {
@@ -117,9 +123,10 @@ using Report = std::function<void(const std::string &)>;
 
 void clientAdd(const Folders &f, const Report &report) {
   Session s(f);
-  for (int i = 1; i <= kRounds; ++i) {
+  s.report = report;
+  for (int i = 1; i <= roundsOf(f); ++i) {
     s.screen->press(Control::cmdC_add);
-    std::string name = "Trial grower " + std::to_string(i), policy = "TP-" + std::to_string(i);
+    std::string name = "Trial grower " + f.self + std::to_string(i), policy = "TP-" + f.self + std::to_string(i);
     bool typed = s.type(Control::txtName, name) && s.type(Control::txtPolicy, policy);
     if (s.save(Control::cmdC_save, {false}) && typed) // no claim now
       report("client " + std::to_string(s.screen->clientValues().client_id) + " " + name + "|" + policy);
@@ -139,8 +146,9 @@ void clientEdit(const Folders &f, const Report &report) {
 
 void claimAdd(const Folders &f, const Report &report) {
   Session s(f);
+  s.report = report;
   s.show("Alpha");
-  for (int i = 1; i <= kRounds; ++i) {
+  for (int i = 1; i <= roundsOf(f); ++i) {
     s.screen->press(Control::cmdI_add);
     s.fillClaim(500 + i);
     if (s.save(Control::cmdI_save))
@@ -162,8 +170,11 @@ void claimEdit(const Folders &f, const Report &report) {
 
 void claimDelete(const Folders &f, const Report &report) {
   Session s(f);
+  s.report = report;
   s.show("Gamma");
-  for (int l = 1; l <= kGammaClaims; ++l) {
+  // Two desktops take the odd and the even claims.
+  const int first = f.self == "B" ? 2 : 1, step = f.self.empty() ? 1 : 2;
+  for (int l = first; l <= kGammaClaims; l += step) {
     s.screen->clis_i_get(kGamma, l);
     if (s.screen->claimValues().list_no != l) continue;
     report("deleting " + std::to_string(kGamma) + " " + std::to_string(l)); // whole or absent from here on
@@ -218,14 +229,15 @@ core::worksheet::Line trialLine(std::int64_t line_no, std::int64_t qty, bool con
 // that it is stored.
 void worksheetSave(const Folders &f, const Report &report) {
   using core::worksheet::BuilScreen;
+  const auto [client, listNo] = worksheetClaim(f.self);
   core::store::ClientData data(f.clients);
   core::store::ClientTables stored = data.tables();
   OpenCatalog catalog(f);
-  core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), kEpsilon, 1);
+  core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), client, listNo);
   testing_support::FakeUi ui;
-  BuilScreen screen(core::worksheet::buil_header(stored, *catalog.causes, kEpsilon, 1), w, stored, f.clients,
+  BuilScreen screen(core::worksheet::buil_header(stored, *catalog.causes, client, listNo), w, stored, f.clients,
                     catalog.plants(), {}, ui);
-  for (int i = 1; i <= kRounds; ++i) {
+  for (int i = 1; i <= roundsOf(f); ++i) {
     core::worksheet::LineNumbers numbers(w);
     const std::int64_t serial = 101 + i % 3;
     if (!w.find(serial, "N")) {
@@ -255,11 +267,11 @@ void worksheetSave(const Folders &f, const Report &report) {
     else w.addLine(w.addPlant(wa), trialLine(numbers.next(), 7, true));
     w.refreshAllFlags();
     const std::string sig = inventory(w);
-    report("saving " + claimKey(kEpsilon, 1) + " " + sig); // the old or this inventory from here on
+    report("saving " + claimKey(client, listNo) + " " + sig); // the old or this inventory from here on
     std::size_t alerts = ui.alerts.size();
     screen.press(BuilScreen::Control::cmgSavenow);
     if (ui.alerts.size() != alerts) throw tables::TableError("the save failed: " + ui.alerts.back());
-    report("inventory " + claimKey(kEpsilon, 1) + " " + sig);
+    report("inventory " + claimKey(client, listNo) + " " + sig);
   }
 }
 
@@ -276,7 +288,7 @@ core::transfer::Conversion readClaimFile(const Folders &f) {
 void importClaims(const Folders &f, const Report &report) {
   const core::transfer::Conversion conversion = readClaimFile(f);
   {
-    const std::string scratch = f.clients + "../scratch/";
+    const std::string scratch = f.clients + "../scratch" + f.self + "/";
     std::filesystem::create_directories(scratch);
     core::store::createClientTables(scratch);
     core::store::ClientData d(scratch);
@@ -292,9 +304,9 @@ void importClaims(const Folders &f, const Report &report) {
   }
   core::store::ClientData data(f.clients);
   core::store::ClientTables t = data.tables();
-  for (int i = 1; i <= kRounds / 2; ++i) {
+  for (int i = 1; i <= roundsOf(f) / 2; ++i) {
     const bool newClient = i % 2 == 1;
-    core::transfer::StoreRequest q{core::transfer::Kind::xc4, 2, newClient, newClient ? 0 : kAlpha, "IMP-" + std::to_string(i)};
+    core::transfer::StoreRequest q{core::transfer::Kind::xc4, 2, newClient, newClient ? 0 : kAlpha, "IMP-" + f.self + std::to_string(i)};
     core::transfer::Stored s = core::transfer::storeImport(t, f.clients, conversion, q);
     if (!s) throw tables::TableError("the import failed: " + s.refusal);
     report("imported " + claimKey(s.clientId, s.listNo));
@@ -462,6 +474,10 @@ std::string inventory(const core::worksheet::WorkingTables &w) {
   for (core::worksheet::PlantId id : w.byName()) parts.push_back(plantPart(w.plant(id).serial, w.plant(id).cust_name, w.plant(id).name));
   w.forEachLine([&](core::worksheet::LineId, const core::worksheet::Line &l) { parts.push_back(linePart(l.line_no, l.serial, l.cust_name, l.qty)); });
   return joinParts(std::move(parts));
+}
+
+std::pair<long, long> worksheetClaim(const std::string &self) {
+  return self == "B" ? std::pair<long, long>{kZeta, 1} : std::pair<long, long>{kEpsilon, 1};
 }
 
 const std::vector<WritePath> &writePaths() {

@@ -28,12 +28,17 @@
 //                                  and holding the client data as seeded
 //   "restoring <X|Y>"              a restore begun: the tables before it or the backup's, whole
 //   "restored <X|Y>"               the tables are the backup's
+//   "alert <text>"                 what the program told its user (no fact)
 // Adding a write path is one entry in writePaths().
 namespace crash_trial {
 
 struct Folders {
   std::string catalog; // the reference tables the screens look states, counties and causes up in
   std::string clients; // the client data folder under trial
+  // Which of two desktops racing on one folder runs the path ("A" or "B"); empty in a crash trial.
+  // It makes the names each one stores its own and splits the claims they delete and save.
+  std::string self;
+  int rounds = 0; // changes per path (the client, claim, worksheet and import paths); 0: the trial's own
 };
 
 struct WritePath {
@@ -43,6 +48,9 @@ struct WritePath {
 };
 
 const std::vector<WritePath> &writePaths();
+
+// The claim whose worksheet the worksheet save path keeps saving for a desktop.
+std::pair<long, long> worksheetClaim(const std::string &self);
 
 // Another desktop on the same folder, its client screen open before the trial's child is killed
 // (`opened` returns once it is), which then writes at once what a second adjuster would: after a

@@ -1,5 +1,8 @@
 #include "core/reports/padfact.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/shell/files.h"
 #include "tables/table.h"
 #include "tables/text.h"
@@ -16,11 +19,23 @@ namespace {
 
 std::unique_ptr<tables::Table> openPadfact(const std::string &g_home) {
   const std::string path = shell::findFile(g_home, kPadfactFile);
-  if (!path.empty()) return tables::Table::open(path);
-  if (!shell::makeFolder(g_home)) throw tables::TableError("Cannot create the program folder " + g_home);
-  std::vector<tables::FieldDef> fields{{"printer", 'C', int(kPrinterFieldWidth), 0}};
-  for (const WidthField &f : widthFields()) fields.push_back({f.name, 'M', 10, 0});
-  return tables::Table::create(g_home + kPadfactFile, fields);
+  std::unique_ptr<tables::Table> t;
+  if (!path.empty()) {
+    t = tables::Table::open(path);
+  } else {
+    if (!shell::makeFolder(g_home, shell::FolderAccess::user)) throw tables::TableError("Cannot create the program folder " + g_home);
+    std::vector<tables::FieldDef> fields{{"printer", 'C', int(kPrinterFieldWidth), 0}};
+    for (const WidthField &f : widthFields()) fields.push_back({f.name, 'M', 10, 0});
+    t = tables::Table::create(g_home + kPadfactFile, fields);
+  }
+  // The calibration is this user's, whatever the umask made of it.
+  for (const char *name : {kPadfactFile, "padfact.fpt"}) {
+    const std::string file = shell::findFile(g_home, name);
+    struct stat st {};
+    if (!file.empty() && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077))
+      ::chmod(file.c_str(), st.st_mode & 0600);
+  }
+  return t;
 }
 
 // The record of the printer, or 0.

@@ -68,6 +68,14 @@ void makePrivate(const std::string &folder, const std::vector<std::string> &file
   }
 }
 
+unsigned privateFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0600u & ~unsigned(mask);
+}
+
+unsigned replacedFileMode(unsigned existing) { return existing & 07770u & ~0007u; }
+
 void shareWithGroup(const std::string &folder, const std::vector<std::string> &files) {
   struct stat st {};
   for (const std::string &name : files) {

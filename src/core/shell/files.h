@@ -35,4 +35,10 @@ void makePrivate(const std::string &folder, const std::vector<std::string> &file
 // and the group, nothing for others (0660). Files this user does not own are left as they are.
 void shareWithGroup(const std::string &folder, const std::vector<std::string> &files);
 
+// The permissions of a file of client data the user writes out (a claim file, a report's PDF):
+// read and write for the user alone, or what the umask leaves of that. A file replaced keeps its
+// own permissions less anything for others.
+unsigned privateFileMode();
+unsigned replacedFileMode(unsigned existing);
+
 } // namespace core::shell

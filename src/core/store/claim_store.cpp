@@ -110,6 +110,32 @@ std::vector<std::uint32_t> reserve(Table &t, std::size_t n, const std::function<
   return out;
 }
 
+// Places set aside for a write, given back when the write fails before using them (as on a full
+// disk), so that no hidden record stays behind until the next pack.
+class Places {
+public:
+  void add(Table &t, const std::vector<std::uint32_t> &recnos) {
+    if (!recnos.empty()) taken_.emplace_back(&t, recnos.front());
+  }
+  void add(Table &t, std::uint32_t recno) {
+    for (auto &[table, first] : taken_)
+      if (table == &t) return void(first = std::min(first, recno));
+    taken_.emplace_back(&t, recno);
+  }
+  void used() { taken_.clear(); }
+  ~Places() {
+    for (auto &[t, first] : taken_) {
+      try {
+        t->giveBack(first);
+      } catch (const tables::TableError &) { // they stay hidden; the pack removes them
+      }
+    }
+  }
+
+private:
+  std::vector<std::pair<Table *, std::uint32_t>> taken_;
+};
+
 // What has been queued last, so that after a failed commit the save can tell whether the unit was made.
 struct LastChange {
   Table *table = nullptr;
@@ -306,6 +332,7 @@ Added ClaimStore::addClaim(NewClaim claim) {
   std::vector<std::uint32_t> recnos;
   std::size_t reserved = 0;
   auto stop = [this](StopPoint p, std::size_t n) { this->stop(p, n); };
+  Places places;
   if (stop_) {
     for (const Pending &p : pending) recnos.push_back(reserve(*p.table, 1, stop, reserved, true).front());
   } else {
@@ -316,13 +343,14 @@ Added ClaimStore::addClaim(NewClaim claim) {
       if (it == slots.end()) it = slots.insert(slots.end(), {p.table, {}});
       it->second.push_back(0);
     }
-    for (auto &[table, places] : slots) places = reserve(*table, places.size(), stop, reserved, false);
+    for (auto &[table, given] : slots) given = reserve(*table, given.size(), stop, reserved, false);
     std::vector<std::size_t> next(slots.size(), 0);
     for (const Pending &p : pending) {
       const auto k = std::size_t(std::find_if(slots.begin(), slots.end(), [&](const auto &e) { return e.first == p.table; }) - slots.begin());
       recnos.push_back(slots[k].second[next[k]++]);
     }
   }
+  for (std::size_t i = 0; i < pending.size(); ++i) places.add(*pending[i].table, recnos[i]);
   tables::UnitOfWork unit(folder_);
   for (std::size_t i = 0; i < pending.size(); ++i) {
     Record r = pending[i].table->read(recnos[i]);
@@ -332,7 +360,19 @@ Added ClaimStore::addClaim(NewClaim claim) {
   for (std::size_t i = pending.size(); i-- > 0;) unit.recall(*pending[i].table, recnos[i]);
   stop(StopPoint::beforeCommit, 0);
   if (stop_) unit.onStep([&](std::size_t made) { stop(StopPoint::step, made); });
-  unit.commit();
+  try {
+    unit.commit();
+  } catch (const tables::TableError &) {
+    // A journal left in place still names the places: they stay for it. Finished or undone now,
+    // what it left blank is given back.
+    try {
+      tables::UnitOfWork::recover(folder_);
+    } catch (const tables::TableError &) {
+      places.used();
+    }
+    throw;
+  }
+  places.used();
   return added;
 }
 
@@ -347,9 +387,13 @@ InventorySaved ClaimStore::saveInventory(const InventoryChanges &changes) {
   for (const auto &c : changes.lines) newLines += c.recno == 0 && c.record;
   for (const auto &c : changes.catalogPlants) newCatalog += c.recno == 0 && c.record;
   for (const auto &c : changes.agreedPlants) newAgreed += c.recno == 0 && c.record;
+  Places places;
   const std::vector<std::uint32_t> lineSlots = reserve(t_.ap_listm, newLines, stop, reserved, bool(stop_));
+  places.add(t_.ap_listm, lineSlots);
   const std::vector<std::uint32_t> catalogSlots = reserve(t_.ap_listn, newCatalog, stop, reserved, bool(stop_));
+  places.add(t_.ap_listn, catalogSlots);
   const std::vector<std::uint32_t> agreedSlots = reserve(t_.ap_lists, newAgreed, stop, reserved, bool(stop_));
+  places.add(t_.ap_lists, agreedSlots);
 
   InventorySaved saved;
   Unit unit(folder_);
@@ -389,11 +433,13 @@ InventorySaved ClaimStore::saveInventory(const InventoryChanges &changes) {
       try {
         tables::UnitOfWork::recover(folder_);
       } catch (const tables::TableError &) {
+        places.used(); // the journal left in place still names them
         throw UnfinishedSave(e.what());
       }
       if (!unit.last().made()) throw;
     }
   }
+  places.used();
   saved.changes = unit.changes();
   return saved;
 }

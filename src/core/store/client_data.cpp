@@ -1,8 +1,11 @@
 #include "core/store/client_data.h"
 
 #include "core/store/client_tables.h"
+#include "core/store/share_notice.h"
 #include "core/shell/files.h"
 #include "tables/journal.h"
+
+#include <map>
 
 namespace core::store {
 
@@ -18,6 +21,45 @@ ClientData::ClientData(std::string g_data2, tables::OpenMode mode) : folder_(std
   ap_listc = openClientTable(folder_, "ap_listc", mode);
   ap_lists = openClientTable(folder_, "ap_lists", mode);
   ap_listn = openClientTable(folder_, "ap_listn", mode);
+  lookForOddRecords();
+}
+
+void ClientData::lookForOddRecords() {
+  const std::string sep = folder_.empty() || folder_.back() == '/' ? "" : "/";
+  for (const tables::Table *t : {client.get(), ap_listc.get(), ap_listm.get(), ap_lists.get(), ap_listn.get()}) {
+    std::uint32_t first = 0, n = 0;
+    char flag = 0;
+    for (std::uint32_t recno = 1; recno <= t->physicalCount(); ++recno) {
+      const char f = t->view(recno).deletionFlag();
+      if (f == ' ' || f == '*') continue;
+      if (!n++) first = recno, flag = f;
+    }
+    if (n)
+      findings_.push_back(t->path() + ": record " + std::to_string(first) + " has the deletion flag \"" + std::string(1, flag) +
+                          "\", neither blank nor *; it is read as not deleted" +
+                          (n > 1 ? " (" + std::to_string(n) + " records are so)" : std::string()));
+  }
+  // Numbers that must be unique among the records not deleted.
+  auto unique = [&](const tables::Table &t, const std::vector<const char *> &fields, const char *what) {
+    std::vector<int> f;
+    for (const char *name : fields) f.push_back(t.fieldIndex(name));
+    std::map<std::vector<std::int64_t>, std::uint32_t> seen;
+    t.scan([&](const tables::RecordView &r) {
+      std::vector<std::int64_t> key;
+      for (int i : f) key.push_back(r.integer(i));
+      if (key.front() == 0) return true; // a place a killed addition left, hidden by the next one
+      auto [it, fresh] = seen.emplace(key, r.recno());
+      if (!fresh) {
+        std::string k;
+        for (std::int64_t v : key) k += (k.empty() ? "" : "/") + std::to_string(v);
+        findings_.push_back(t.path() + ": records " + std::to_string(it->second) + " and " + std::to_string(r.recno()) +
+                            " are both " + what + " " + k);
+      }
+      return true;
+    });
+  };
+  unique(*client, {"client_id"}, "client");
+  unique(*ap_listc, {"client_id", "list_no"}, "claim");
 }
 
 std::vector<std::string> ClientData::repairs() const {
@@ -28,10 +70,14 @@ std::vector<std::string> ClientData::repairs() const {
 }
 
 void reportRepairs(const ClientData &data, Ui &ui) {
+  reportShare(data.folder(), ui);
   const std::vector<std::string> lines = data.repairs();
-  if (lines.empty()) return;
-  std::string text = "The client data were put right on opening:";
+  if (lines.empty() && data.findings().empty()) return;
+  std::string text;
+  if (!lines.empty()) text = "The client data were put right on opening:";
   for (const std::string &line : lines) text += ";" + line;
+  if (!data.findings().empty()) text += std::string(text.empty() ? "" : ";;") + "Records of the client data to look at:";
+  for (const std::string &line : data.findings()) text += ";" + line;
   ui.alert(text);
 }
 

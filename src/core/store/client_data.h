@@ -31,17 +31,23 @@ public:
   // Everything put right on opening: the interrupted changes finished and what each table's open
   // repaired (records adopted or dropped), one line each; empty when nothing needed it.
   std::vector<std::string> repairs() const;
+  // What opening found that no write of the program makes and that it leaves as it is, one line
+  // each naming the file: a deletion flag neither blank nor "*" (read as not deleted), two clients
+  // with one id, two claim headers with one key.
+  const std::vector<std::string> &findings() const { return findings_; }
   ClientTables tables() { return {*client, *ap_listm, *ap_listc, *ap_lists, *ap_listn}; }
 
   std::unique_ptr<tables::Table> client, ap_listm, ap_listc, ap_lists, ap_listn;
 
 private:
+  void lookForOddRecords();
   std::string folder_;
   std::vector<std::string> recovered_;
+  std::vector<std::string> findings_;
 };
 
-// Tells the user what was put right on opening the client data, in one message; nothing when
-// nothing was.
+// Tells the user what was put right on opening the client data and what it found, in one message;
+// nothing when there was nothing.
 void reportRepairs(const ClientData &data, Ui &ui);
 
 } // namespace core::store

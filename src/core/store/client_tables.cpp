@@ -1,4 +1,5 @@
 #include "core/store/client_tables.h"
+#include "core/store/share_notice.h"
 
 #include "core/shell/files.h"
 
@@ -84,6 +85,7 @@ std::unique_ptr<tables::Table> openClientTable(const std::string &folder, std::s
   std::string path = shell::findFile(folder, def.name + ".dbf");
   if (path.empty()) throw tables::TableError("The client data table " + def.name + ".dbf is missing from " + folder);
   auto table = tables::Table::open(path, mode);
+  guardShare(*table, folder);
   for (const auto &tag : def.tags) table->addTag(tag);
   return table;
 }

@@ -1,5 +1,7 @@
 #include "core/transfer/ap_xprt.h"
 
+#include "core/shell/files.h"
+
 #include "core/store/claim_records.h"
 
 #include "core/shell/ui.h"
@@ -195,7 +197,7 @@ void writeClaimFile(const std::string &path, const std::vector<Record> &records)
   clearLeftTemporaries(path);
   const std::string temp = folderOf(path) + "." + nameOf(path) + "." + std::to_string(::getpid()) + ".part";
   ::unlink(temp.c_str()); // this process's own, if an earlier try of it failed
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) cannotWrite(path, errno);
   // Held while the file is written, so that no other export takes it for a leftover.
   tables::file_lock::tryLock(fd, 0, tables::file_lock::Kind::Write);
@@ -204,9 +206,10 @@ void writeClaimFile(const std::string &path, const std::vector<Record> &records)
     ::unlink(temp.c_str());
     cannotWrite(path, err);
   };
-  // An existing file keeps its permissions.
+  // The client's name, policy and address are no one else's; a file replaced keeps its permissions
+  // otherwise.
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? core::shell::replacedFileMode(st.st_mode) : core::shell::privateFileMode());
   for (std::size_t done = 0; done < bytes.size();) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {

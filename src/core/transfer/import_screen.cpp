@@ -6,8 +6,10 @@
 #include "tables/text.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace core::transfer {
 namespace text = tables::text;
@@ -177,9 +179,21 @@ void ImportScreen::locate() {
 
 void ImportScreen::readClientName() {
   impclient.clear();
-  std::ifstream in(sourcfile, std::ios::binary);
-  std::string first;
-  std::getline(in, first);
+  // No more than the longest line the file may hold: a file of one endless line, or one that never
+  // ends, costs no more than a real one.
+  std::string first(longestLegalLine(), '\0');
+  std::size_t got = 0;
+  const int fd = ::open(sourcfile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    for (ssize_t n; got < first.size() && (n = ::read(fd, first.data() + got, first.size() - got)) > 0;) {
+      const std::size_t end = first.find('\n', got);
+      got += std::size_t(n);
+      if (end != std::string::npos && end < got) break;
+    }
+  if (fd >= 0) ::close(fd);
+  first.resize(got);
+  if (const std::size_t end = first.find('\n'); end != std::string::npos) first.resize(end);
   try {
     std::vector<Line> lines = splitLines(first);
     if (!lines.empty() && lines.front().fields.size() > 2) {

@@ -178,12 +178,15 @@ bool streamFile(const std::string &path, OnePass &pass, std::string &why) {
     const ssize_t n = ::read(fd, block.get() + have, kBlock - have);
     if (n < 0) {
       if (errno == EINTR) continue;
-      why = "a read error";
+      why = std::string("it cannot be read (") + std::strerror(errno) + ")";
       return false;
     }
     total += std::uintmax_t(n);
-    if (total > kMaxFileBytes) {
-      why = "far too large for a transfer file";
+    // No further than the size said: a file of the system (as under /proc) says 0 and may never end,
+    // and a file still being written is not yet one to import.
+    if (total > std::uintmax_t(st.st_size)) {
+      why = st.st_size == 0 ? "it is a file of the system, not one that was written (its size reads as 0 while it holds data)"
+                            : "it grew while it was read; import it once it is written";
       return false;
     }
     if (n == 0) {

@@ -117,4 +117,14 @@ const Layout &plantListLayout() {
 
 const Layout &layoutOf(Kind kind) { return isClaimFile(kind) ? claimLayout() : plantListLayout(); }
 
+std::size_t longestLegalLine() {
+  std::size_t longest = 0;
+  for (Kind k : {Kind::xc4, Kind::xp4, Kind::xc3, Kind::xp3}) {
+    std::size_t n = 2;
+    for (const Column &c : layoutOf(k).columns()) n += std::max(c.width, c.writeWidth) + std::size_t(c.decimals) + 5;
+    longest = std::max(longest, n);
+  }
+  return longest;
+}
+
 } // namespace core::transfer

@@ -56,5 +56,8 @@ const Layout &claimLayout();
 // 30 columns: one plant size of a grower's list.
 const Layout &plantListLayout();
 const Layout &layoutOf(Kind kind);
+// The longest line any of the four kinds can hold: every column at its widest, with its quotes, a
+// sign and a decimal point, its delimiter and the line end. Generous, never short.
+std::size_t longestLegalLine();
 
 } // namespace core::transfer

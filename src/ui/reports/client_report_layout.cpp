@@ -63,15 +63,15 @@ ReportDocument ap_repc(const std::vector<RepcRow> &rows, const std::string &crit
       {"Inspection #", 7, R, [](const RepcRow &r) { return number(r.claim_no); }},
       {"Crop\nYear", 4, M, [](const RepcRow &r) { return field(r.cropyear); }},
       {"State", 4, M, [](const RepcRow &r) { return field(r.loc_state); }},
-      {"County", 9, L, [](const RepcRow &r) { return field(r.loc_county); }},
+      {"County", 8.5, L, [](const RepcRow &r) { return field(r.loc_county); }},
       {"Zone", 4, M, [](const RepcRow &r) { return field(r.zone); }},
       {"Container", 12, L, [&](const RepcRow &r) { return insType(r.coninstype); }},
       {"Field Grown", 12, L, [&](const RepcRow &r) { return insType(r.fginstype); }},
       {"Cause of Loss", 17, L, cause},
-      {"Date of\nLoss", 6.5, M, [](const RepcRow &r) { return date(r.date_loss); }},
-      {"Date\nWorked", 6.5, M, [](const RepcRow &r) { return date(r.date_work); }},
+      {"Date of\nLoss", 7, M, [](const RepcRow &r) { return date(r.date_loss); }},
+      {"Date\nWorked", 7, M, [](const RepcRow &r) { return date(r.date_work); }},
       {"Unit", 3.5, M, [](const RepcRow &r) { return field(r.unit_no); }},
-      {"Adjuster", 8, L, [](const RepcRow &r) { return field(r.adjuster); }},
+      {"Adjuster", 7.5, L, [](const RepcRow &r) { return field(r.adjuster); }},
   };
   layout.groupKey = [](const RepcRow &r) { return QString::number(r.client_id); };
   layout.groupHeading = clientBlock;

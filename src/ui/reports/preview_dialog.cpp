@@ -66,8 +66,11 @@ PreviewDialog::PreviewDialog(const PageFrame &frame, const QString &title, QWidg
   connect(zoomBox_, &QComboBox::activated, this, [this](int i) { setZoom(zoomBox_->itemData(i).toDouble()); });
   bar->addWidget(zoomBox_);
   action("actZoomIn", QStringLiteral("Zoom In"), [this] { setZoom(zoom_ * 1.25); });
-  action("actFitWidth", QStringLiteral("Fit Width"), [this] { fitWidth(); });
-  action("actFitPage", QStringLiteral("Whole Page"), [this] { fitPage(); });
+  // The fits have keys of their own, as the pages and the zoom have, for a user without a mouse.
+  action("actFitWidth", QStringLiteral("Fit Width"), [this] { fitWidth(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+2")));
+  action("actFitPage", QStringLiteral("Whole Page"), [this] { fitPage(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
+  for (QAction *a : bar->actions())
+    if (!a->shortcut().isEmpty()) a->setToolTip(a->text() + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) + ')');
   bar->addSeparator();
   action("actClose", QStringLiteral("Close"), [this] { accept(); });
   layout->addWidget(bar);

@@ -1,11 +1,13 @@
 #include "ui/reports/report_output.h"
 
+#include "core/shell/files.h"
 #include "ui/reports/preview_dialog.h"
 #include "ui/reports/print_job.h"
 #include "ui/shell/qt_text.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QPdfWriter>
@@ -16,6 +18,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ui::reports {
 
@@ -99,7 +105,8 @@ bool QtReportDevice::sendToPrinter(const QString &title, int pages,
   progress.setObjectName(QStringLiteral("printProgress"));
   progress.setWindowTitle(QStringLiteral("Print"));
   progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(400);
+  // A long report shows its progress at once; a short one only should it take a while.
+  progress.setMinimumDuration(pages >= 50 ? 0 : 400);
   const auto next = [&](int page) {
     progress.setLabelText(QStringLiteral("Printing %1 on %2: page %3 of %4").arg(title, p->printerName()).arg(page + 1).arg(pages));
     progress.setValue(page);
@@ -131,6 +138,17 @@ void QtReportDevice::print(int max_pageno) {
 }
 
 bool QtReportDevice::writePdf(const QString &path) {
+  // Made with its permissions before a byte is written: a report holds client data, no one else's.
+  {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    const bool existed = ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, existed ? core::shell::replacedFileMode(st.st_mode) : core::shell::privateFileMode());
+      ::close(fd);
+    }
+  }
   QPdfWriter writer(path);
   writer.setTitle(doc_.title);
   writer.setCreator(QStringLiteral("Nursery Appraisal"));

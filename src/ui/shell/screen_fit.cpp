@@ -1,6 +1,7 @@
 #include "ui/shell/screen_fit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRect>
@@ -37,6 +38,16 @@ bool managed(const QWidget *w) {
   return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
 }
 
+// A small dialog (a policy box, a message) is made wide enough for its title, which the window
+// manager would otherwise cut short; the title bar's icon and buttons take about 120 pixels.
+void roomForTitle(QWidget *w) {
+  if (w->windowTitle().isEmpty() || w->windowState() != Qt::WindowNoState) return;
+  QFont bold = w->font();
+  bold.setBold(true);
+  const int need = QFontMetrics(bold).horizontalAdvance(w->windowTitle()) + 120;
+  if (w->width() < need && w->maximumWidth() >= need) w->resize(need, w->height());
+}
+
 // Shrinks a window to the room and moves it inside, frame and all; a window that fits is left where
 // it is. What a layout cannot give up stays, pushed to the top-left corner so that its title shows.
 void fit(QWidget *w) {
@@ -69,6 +80,7 @@ protected:
     const QRect frameKey(f.left(), f.top(), f.right(), f.bottom());
     if (type != QEvent::Show && seen.isValid() && seen.toRect() == frameKey) return false;
     w->setProperty("fittedFrame", frameKey);
+    if (type == QEvent::Show) roomForTitle(w);
     QPointer<QWidget> window = w;
     QTimer::singleShot(0, w, [window] {
       if (window && window->isVisible()) fit(window);

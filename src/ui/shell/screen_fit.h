@@ -5,7 +5,8 @@ class QRect;
 
 // Every window of the program stays on the screen's free area (the screen less the desktop's panels),
 // frame included: a screen laid out for a large display is shrunk and moved onto a small one, so
-// that its foot (the buttons, a report's page total) can always be seen.
+// that its foot (the buttons, a report's page total) can always be seen; a small one is made wide
+// enough for its title.
 namespace ui {
 
 // The room a window's inside may take on its screen: the free area less the frame the window

@@ -117,6 +117,9 @@ void ImportView::refresh() {
     if (c == C::opgLb_imptype) group->button(1)->setEnabled(!model_.curclient.empty());
   }
   file_->setText(pathToQt(model_.sourcfile));
+  // A long path shows its end, the file's own name; the whole of it is the box's tip.
+  file_->setCursorPosition(int(file_->text().size()));
+  file_->setToolTip(file_->text());
   current_->setText(toQt(model_.curclient));
   imported_->setText(toQt(model_.impclient));
 }

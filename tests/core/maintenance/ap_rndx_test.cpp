@@ -188,11 +188,18 @@ TEST(PackAndReindex, MakesAVerifiedBackupCopyFirstWhenAsked) {
   ui.folders = {f.dir.folder() + "backups"};
   std::filesystem::create_directories(f.dir.folder() + "backups");
   int shown = 0;
+  const mode_t umask = ::umask(0); // whatever the umask, the copy is no more open than the client data
   ap_rndxi(ui, f.env(), 'P', runsTheStep(shown));
+  ::umask(umask);
   ASSERT_EQ(ui.alerts.size(), 1u);
   EXPECT_EQ(ui.alerts[0].rfind("Packing complete;;The backup copy is in;" + f.dir.folder() + "backups/client data ", 0), 0u)
       << ui.alerts[0];
   std::string copy = ui.alerts[0].substr(ui.alerts[0].rfind(';') + 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0770u);
+  ASSERT_EQ(::stat((copy + "ap_listm.dbf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
   // The copy was made before the pack: it still holds the deleted records.
   EXPECT_EQ(Table::open(copy + "ap_listm.dbf", OpenMode::ReadOnly)->physicalCount(), 40u);
   EXPECT_EQ(physical(f.data, "ap_listm"), 36u);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <map>
 
@@ -106,6 +108,19 @@ TEST(Padfact, MeasuredWidthsGoThroughTheTableToTheWidthFunctions) {
   EXPECT_EQ(prtwidth(read, "Aim", "Arial", 10, ""), *tables::Decimal::parse("2.625"));   // 1.25 + 0.375 + 1
   EXPECT_EQ(prtwidth(read, "Aim", "Arial", 8, "I"), *tables::Decimal::parse("1.725"));  // 0.875 + 0.175 + 0.675
   EXPECT_EQ(prtwidth(read, " ", "Arial", 11, "R"), *tables::Decimal::parse("0.550"));
+}
+
+TEST(Padfact, TheCalibrationIsTheUsersAloneWhateverTheUmask) {
+  testing_support::TempDir home;
+  testing_support::FakeUi ui;
+  const mode_t old = ::umask(0);
+  core::reports::getpadfactor(home.folder(), "Front Desk", ui);
+  ::umask(old);
+  for (const char *name : {"padfact.dbf", "padfact.fpt"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(home.file(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0077, 0u) << name;
+  }
 }
 
 TEST(Padfact, ANewPrinterIsAddedOnceWithTheRecommendation) {

@@ -1,8 +1,12 @@
+#include "core/store/client_data.h"
 #include "core/store/client_tables.h"
+#include "support/fake_ui.h"
 #include "support/temp_dir.h"
 #include "tables/text.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -99,3 +103,35 @@ TEST(ClientTables, TagKeysAreMadeOfTheirFixedWidthPieces) {
 }
 
 } // namespace
+
+TEST(ClientData, RecordsNoProgramWritesAreNamedAtOpen) {
+  testing_support::TempDir dir;
+  core::store::createClientTables(dir.folder());
+  {
+    core::store::ClientData d(dir.folder());
+    for (std::int64_t client : {1, 2}) {
+      tables::Record c = d.client->blank();
+      c.setNum("client_id", client), c.set("name", "Grower"), c.set("policy", "P");
+      d.client->append(c);
+    }
+    for (int i = 0; i < 2; ++i) { // one claim key twice
+      tables::Record h = d.ap_listc->blank();
+      h.setNum("client_id", 2), h.setNum("list_no", 1);
+      d.ap_listc->append(h);
+    }
+  }
+  { // another program's flag on the first client
+    std::fstream f(dir.file("client.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+    auto t = tables::Table::open(dir.file("client.dbf"), tables::OpenMode::ReadOnly);
+    f.seekp(t->headerLength());
+    f.put('X');
+  }
+  core::store::ClientData d(dir.folder());
+  EXPECT_EQ(d.findings(), (std::vector<std::string>{
+                              dir.file("client.dbf") + ": record 1 has the deletion flag \"X\", neither blank nor *; it is read as not deleted",
+                              dir.file("ap_listc.dbf") + ": records 1 and 2 are both claim 2/1"}));
+  testing_support::FakeUi ui;
+  core::store::reportRepairs(d, ui);
+  ASSERT_EQ(ui.alerts.size(), 1u);
+  EXPECT_EQ(ui.alerts[0], "Records of the client data to look at:;" + d.findings()[0] + ";" + d.findings()[1]);
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -123,6 +125,31 @@ TEST(Export, WritesTheClaimAsTheCheckedInFile) {
   const std::string golden = APPRAISAL_SOURCE_DIR "/tests/data/transfer/claim.XC4";
   if (std::getenv("APPRAISAL_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << slurp(dir.file("claim.XC4"));
   EXPECT_EQ(slurp(dir.file("claim.XC4")), slurp(golden));
+}
+
+TEST(Export, TheClaimFileIsTheUsersAloneWhateverTheUmask) {
+  Claim c;
+  TempDir dir;
+  struct Case {
+    mode_t umask;
+    int existing; // -1: a new file
+    unsigned mode;
+  };
+  for (const Case &k : {Case{0, -1, 0600}, Case{022, -1, 0600}, Case{0277, -1, 0400}, Case{0, 0666, 0660}, Case{0, 0640, 0640}}) {
+    SCOPED_TRACE(k.umask);
+    const std::string path = dir.file("claim.XC4");
+    std::filesystem::remove(path);
+    if (k.existing >= 0) {
+      std::ofstream(path) << "old";
+      ::chmod(path.c_str(), mode_t(k.existing));
+    }
+    const mode_t old = ::umask(k.umask);
+    writeClaimFile(path, xprtfile(c.client, c.header, c.w));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, k.mode) << k.existing;
+  }
 }
 
 TEST(Export, ReadsBackWithEveryValueAsItWent) {

@@ -2,10 +2,12 @@
 #include "conversion_fixture.h"
 #include "core/store/client_tables.h"
 #include "core/transfer/import_screen.h"
+#include "core/transfer/transfer_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -121,6 +123,22 @@ TEST_F(ImportFixture, LocateFileRefusesTheWrongKindAMissingFileAndAnUnknownName)
     EXPECT_EQ(s.sourcfile, c.alert.empty() ? c.file : "");
     EXPECT_EQ(s.impclient, c.impclient);
   }
+}
+
+TEST_F(ImportFixture, AFileThatNeverEndsIsNamedAndCostsNoMoreThanALine) {
+  if (!std::filesystem::exists("/proc/self/pagemap")) GTEST_SKIP() << "no /proc/self/pagemap here";
+  const std::string link = dir.file("endless.XC4");
+  std::filesystem::create_symlink("/proc/self/pagemap", link);
+  auto ctx = context();
+  ImportScreen s(ctx, ui);
+  ui.located.push_back(link);
+  s.press(ImportControl::cmgLb_source); // reads a line's length at most, not gigabytes
+  EXPECT_EQ(s.sourcfile, link);
+  EXPECT_EQ(s.impclient, "");
+  const core::transfer::ReadResult r = core::transfer::readTransferFile(link, core::transfer::Kind::xc4);
+  EXPECT_FALSE(r.accepted);
+  EXPECT_EQ(r.message.rfind("Cannot read " + link + ":;", 0), 0u) << r.message;
+  EXPECT_EQ(r.message.find("basic_filebuf"), std::string::npos) << r.message;
 }
 
 TEST_F(ImportFixture, TheScreensChoicesAndItsImportCommand) {

@@ -1,6 +1,10 @@
 // The working tables of a claim: how they are loaded, related, flagged, numbered, totalled and saved.
 #include "worksheet_fixture.h"
 
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
 namespace worksheet_test {
 namespace {
 
@@ -300,6 +304,52 @@ TEST(PlantSave, ANumberThatComesBackTakesTheNewLineContent) {
   w.addLine(acer, toLine({0, "N", numbers.next(), "D", "1A00", 8}));
   f.save(w);
   EXPECT_EQ(f.stored(1, 1).lines, (std::set<WorksheetFixture::StoredLine>{{1, 101, "N", 5}, {2, 101, "N", 8}}));
+}
+
+} // namespace
+} // namespace worksheet_test
+
+namespace worksheet_test {
+namespace {
+
+TEST(PlantSave, ASaveThatFailsOnAFullDiskGivesBackThePlacesItSetAside) {
+  WorksheetFixture f;
+  f.addClaim(1, 1);
+  f.storePlant(1, 1, 101);
+  for (std::int64_t n = 1; n <= 30; ++n) f.storeLine(1, 1, {101, "N", n, "C", "8A01", n});
+  WorkingTables w = f.load(1, 1);
+  const auto acer = *w.find(101, "N");
+  for (auto id : w.linesOf(acer)) {
+    Line l = w.line(id);
+    l.qty += 100;
+    w.updateLine(id, l);
+  }
+  LineNumbers numbers(w);
+  w.addLine(acer, toLine({0, "N", numbers.next(), "C", "8B00", 5}));
+  w.addPlant(*core::worksheet::catalogPlant(f.catalog(), 102));
+  const auto before = f.stored(1, 1);
+  const std::uint32_t lines = f.data->ap_listm->physicalCount(), plants = f.data->ap_listn->physicalCount();
+
+  // Room for the places in the tables, none for the journal of thirty changed lines.
+  const std::string path = f.dir.file("ap_listm.dbf");
+  const auto room = std::filesystem::file_size(path) + 2 * std::uint64_t(f.data->ap_listm->recordLength());
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved {};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit full = saved;
+  full.rlim_cur = rlim_t(room);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  EXPECT_THROW(f.save(w), tables::TableError);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldSignal);
+
+  EXPECT_EQ(f.stored(1, 1), before);
+  f.data->ap_listm->refresh();
+  f.data->ap_listn->refresh();
+  EXPECT_EQ(f.data->ap_listm->physicalCount(), lines);
+  EXPECT_EQ(f.data->ap_listn->physicalCount(), plants);
+  f.save(w); // with room again the same save is made
+  EXPECT_NE(f.stored(1, 1), before);
 }
 
 } // namespace
