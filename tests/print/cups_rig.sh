@@ -88,7 +88,9 @@ touch "$dir/etc/printers.conf" "$dir/etc/classes.conf"
 unshare -m --propagation private true 2>/dev/null ||
   skip "a private mount namespace for cupsd is not permitted here (unshare -m)"
 stop
-unshare -m --propagation private sh -c 'mount --bind "$1/etc" /etc/cups && exec cupsd -f -c "$1/etc/cupsd.conf" -s "$1/etc/cups-files.conf"' \
+# A test that dies before it stops its cupsd leaves it for 15 minutes at most.
+unshare -m --propagation private sh -c 'mount --bind "$1/etc" /etc/cups &&
+  exec timeout --kill-after=5 900 cupsd -f -c "$1/etc/cupsd.conf" -s "$1/etc/cups-files.conf"' \
   sh "$dir" >"$dir/log/cupsd.out" 2>&1 &
 echo $! >"$dir/cupsd.pid"
 export CUPS_SERVER="$dir/cups.sock"

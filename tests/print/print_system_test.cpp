@@ -42,39 +42,13 @@ namespace {
 
 using core::reports::ReportCommand;
 using print_test::CupsRig;
+using testing_support::captured;
 using testing_support::kClaimClient;
 
 #define START_PRINT_SYSTEM(rig)                                                                                        \
   CupsRig rig;                                                                                                         \
   if (!rig.skipped.empty()) GTEST_SKIP() << rig.skipped;                                                               \
   ASSERT_TRUE(rig.running()) << rig.failure
-
-core::worksheet::ClaimHeader claimHeader() {
-  core::worksheet::ClaimHeader h;
-  h.client_id = kClaimClient;
-  h.list_no = 1;
-  h.clientname = "Carter Nursery & Gardens";
-  h.policy = "FL300";
-  h.claim_no = 12;
-  h.date_loss = tables::Date{2008, 4, 15};
-  h.cause = "Hurricane";
-  h.coninstype = 2;
-  h.fginstype = 3;
-  h.zone = "09B";
-  h.loc_state = "FL";
-  h.loc_county = "Dade";
-  h.cropyear = "2008";
-  return h;
-}
-
-const std::map<std::string, std::string> kCropTypes = {
-    {"BS", "Broadleaf Evergreen Shrubs"}, {"DS", "Deciduous Shrubs"}, {"DT", "Deciduous Trees"}};
-
-core::reports::WorksheetReport captured(const std::function<void(const core::reports::WorksheetReporti &)> &run) {
-  core::reports::WorksheetReport out;
-  run([&](const core::reports::WorksheetReport &r) { out = r; });
-  return out;
-}
 
 // The program's values and a runner over one laid-out report at a time, as `runReport` makes them.
 struct Session {
@@ -87,7 +61,7 @@ struct Session {
   // The worksheet report laid out with the widths the session holds now.
   ui::reports::ReportDocument worksheet(const core::reports::WorksheetReport &report) {
     const auto names = core::reports::printedNames(report.rows, *botnical, ui::reports::nameWidths(g.printerWidths, ui), 9);
-    return ui::reports::worksheetDocument(report, claimHeader(), names, kCropTypes, "Printed 12/22/2026 08:00");
+    return ui::reports::worksheetDocument(report, testing_support::claimHeader(), names, testing_support::claimCropTypes(), "Printed 12/22/2026 08:00");
   }
 
   struct Runner {

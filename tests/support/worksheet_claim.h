@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/reports/worksheet_report.h"
 #include "core/worksheet/working_tables.h"
+#include "core/worksheet/worksheet_screen.h"
 #include "support/catalog_fixture.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,6 +96,38 @@ inline core::worksheet::WorkingTables claimTables() {
   w.addLine(azalea, claimLine({9, "C", "8B00", "#3", 7, "30.00", "0", " ", " 10.00", "5.00", 40, "12.00", true, "6.00", "A4", 0}));
   w.addLine(azalea, claimLine({10, "D", "1A00", "1\" CAL", 4, "80.00", "0", " ", "  4.00", "2.00", 55, "44.00", false, "0", "B3", 1}));
   return w;
+}
+
+// The claim's header as the worksheet reports print it, and its crop types' descriptions.
+inline core::worksheet::ClaimHeader claimHeader() {
+  core::worksheet::ClaimHeader h;
+  h.client_id = kClaimClient;
+  h.list_no = 1;
+  h.clientname = "Carter Nursery & Gardens";
+  h.policy = "FL300";
+  h.claim_no = 12;
+  h.date_loss = tables::Date{2008, 4, 15};
+  h.cause = "Hurricane";
+  h.coninstype = 2;
+  h.fginstype = 3;
+  h.zone = "09B";
+  h.loc_state = "FL";
+  h.loc_county = "Dade";
+  h.cropyear = "2008";
+  return h;
+}
+
+inline const std::map<std::string, std::string> &claimCropTypes() {
+  static const std::map<std::string, std::string> types = {
+      {"BS", "Broadleaf Evergreen Shrubs"}, {"DS", "Deciduous Shrubs"}, {"DT", "Deciduous Trees"}};
+  return types;
+}
+
+// The report a worksheet report call hands to the report runner.
+inline core::reports::WorksheetReport captured(const std::function<void(const core::reports::WorksheetReporti &)> &run) {
+  core::reports::WorksheetReport out;
+  run([&](const core::reports::WorksheetReport &r) { out = r; });
+  return out;
 }
 
 } // namespace testing_support

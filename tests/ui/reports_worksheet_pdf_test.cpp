@@ -19,28 +19,8 @@
 namespace {
 
 using core::reports::WorksheetReport;
+using testing_support::captured;
 using testing_support::kClaimClient;
-
-core::worksheet::ClaimHeader claimHeader() {
-  core::worksheet::ClaimHeader h;
-  h.client_id = kClaimClient;
-  h.list_no = 1;
-  h.clientname = "Carter Nursery & Gardens";
-  h.policy = "FL300";
-  h.claim_no = 12;
-  h.date_loss = tables::Date{2008, 4, 15};
-  h.cause = "Hurricane";
-  h.coninstype = 2;
-  h.fginstype = 3;
-  h.zone = "09B";
-  h.loc_state = "FL";
-  h.loc_county = "Dade";
-  h.cropyear = "2008";
-  return h;
-}
-
-const std::map<std::string, std::string> kCropTypes = {
-    {"BS", "Broadleaf Evergreen Shrubs"}, {"DS", "Deciduous Shrubs"}, {"DT", "Deciduous Trees"}};
 
 struct Printer {
   testing_support::TempDir dir;
@@ -51,7 +31,7 @@ struct Printer {
   std::string render(const WorksheetReport &report, int *pages = nullptr) {
     const auto names = core::reports::printedNames(report.rows, *botnical,
                                                    ui::reports::nameWidths(core::catalog::PrinterWidths::neutral(), ui), 9);
-    const auto doc = ui::reports::worksheetDocument(report, claimHeader(), names, kCropTypes, "Printed 12/22/2026 08:00");
+    const auto doc = ui::reports::worksheetDocument(report, testing_support::claimHeader(), names, testing_support::claimCropTypes(), "Printed 12/22/2026 08:00");
     ui::reports::QtReportDevice device(nullptr, ui, doc, {});
     if (pages) *pages = device.countPages();
     const QString path = QString::fromStdString(dir.file("report.pdf"));
@@ -59,12 +39,6 @@ struct Printer {
     return testing_support::pdfText(path.toStdString());
   }
 };
-
-WorksheetReport captured(const std::function<void(const core::reports::WorksheetReporti &)> &run) {
-  WorksheetReport out;
-  run([&](const WorksheetReport &r) { out = r; });
-  return out;
-}
 
 TEST(WorksheetReportPdf, EachLayoutMatchesItsCheckedInText) {
   const auto w = testing_support::claimTables();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -231,16 +232,21 @@ TEST(Backup, EachBackupTakenWhileAnotherDesktopWritesHoldsWholeUnits) {
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
   if (writer == 0) {
-    auto t = store::openClientTable(d.data, "client");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int round = 1; std::chrono::steady_clock::now() < until; ++round) {
-      tables::UnitOfWork unit(d.data);
-      for (std::uint32_t r = 1; r <= 3; ++r) {
-        tables::Record rec = t->read(r);
-        rec.set("name", "Round " + std::to_string(round));
-        unit.update(*t, rec);
+    try {
+      auto t = store::openClientTable(d.data, "client");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      for (int round = 1; std::chrono::steady_clock::now() < until; ++round) {
+        tables::UnitOfWork unit(d.data);
+        for (std::uint32_t r = 1; r <= 3; ++r) {
+          tables::Record rec = t->read(r);
+          rec.set("name", "Round " + std::to_string(round));
+          unit.update(*t, rec);
+        }
+        unit.commit();
       }
-      unit.commit();
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "the writer failed: %s\n", e.what());
+      ::_exit(3);
     }
     ::_exit(0);
   }
