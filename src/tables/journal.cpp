@@ -30,9 +30,7 @@ using detail::syncFolder;
 constexpr char kMagic[] = "XJOURNAL3\n";
 constexpr char kSuffix[] = ".jnl";
 constexpr char kPartSuffix[] = ".part"; // a journal being written
-// Above any unit the program makes: the largest transfer file the import takes (1 GiB) stores
-// records of a few hundred bytes each, one journal step a record, and no table passes 2 GB.
-constexpr off_t kLargest = off_t(4) << 30;
+constexpr off_t kLargest = off_t(UnitOfWork::largestJournal);
 
 // How a step gives its record's former bytes.
 enum Before : char { kTouched = 0, kPlaceholder = 1, kBytes = 2 };

@@ -59,6 +59,10 @@ public:
   // is there.
   static std::vector<std::string> settle(const std::string &folder) { return recover(folder); }
 
+  // A journal larger than this is set aside unread. It lies above any unit the program makes: the
+  // largest transfer file the import takes stores every record it holds as one unit.
+  static constexpr std::uint64_t largestJournal = std::uint64_t(4) << 30;
+
   // The suffix given to a journal that was set aside.
   static constexpr const char *damagedSuffix = ".damaged";
 

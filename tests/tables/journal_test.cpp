@@ -324,6 +324,8 @@ TEST(UnitOfWork, AJournalThatIsDamagedOrReachesOutsideItsFolderIsSetAsideAndChan
     EXPECT_EQ(std::filesystem::exists(journal + UnitOfWork::damagedSuffix), !k.replayed);
     if (!k.replayed) {
       EXPECT_NE(lines[0].find(journal + UnitOfWork::damagedSuffix), std::string::npos);
+      // A journal has its name once whole: its unit may have begun, and no line says otherwise.
+      EXPECT_NE(lines[0].find("may be half made"), std::string::npos) << lines[0];
     }
     EXPECT_TRUE(UnitOfWork::recover(folder).empty()); // a journal set aside is not taken up again
   }

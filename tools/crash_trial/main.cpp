@@ -38,6 +38,7 @@ struct Options {
   // guard against every other fault meanwhile.
   std::vector<std::string> tolerate;
   bool second = true; // a second desktop writes right after each kill
+  std::size_t largeLines = 4000; // the large import's file: short for a quick run, a million for the real one
 };
 
 struct Tally {
@@ -214,6 +215,7 @@ Options parse(int argc, char **argv) {
     if (a == "--kills") o.kills = std::stoi(value());
     else if (a == "--jobs") o.jobs = std::clamp(std::stoi(value()), 1, 8);
     else if (a == "--alone") o.second = false;
+    else if (a == "--large-lines") o.largeLines = std::stoull(value());
     else if (a == "--seed") o.seed = std::stoull(value());
     else if (a == "--dir") o.dir = value();
     else if (a == "--keep") o.keep = true;
@@ -224,7 +226,7 @@ Options parse(int argc, char **argv) {
     } else {
       std::string names;
       for (const auto &p : writePaths()) names += " " + p.name;
-      throw std::runtime_error("usage: crash_trial [--kills N] [--jobs 1..8] [--alone] [--seed S] [--paths a,b] [--dir D] [--keep] [--tolerate TEXT]...\n"
+      throw std::runtime_error("usage: crash_trial [--kills N] [--jobs 1..8] [--alone] [--large-lines N] [--seed S] [--paths a,b] [--dir D] [--keep] [--tolerate TEXT]...\n"
                                "paths:" + names);
     }
   }
@@ -253,6 +255,8 @@ int main(int argc, char **argv) {
   const std::string templ = dir + "/template";
   fs::create_directories(templ + "/catalog");
   const std::vector<std::string> seedFacts = seed(foldersIn(templ));
+  if (std::any_of(chosen.begin(), chosen.end(), [](const WritePath *p) { return p->name == "import_large"; }))
+    makeLargeClaimFile(dir + "/large/claim.XC4", opt.largeLines);
 
   // Each path's uncut run: it must pass, and its length is the span the kills are spread over.
   std::map<std::string, long> spanUs;

@@ -32,6 +32,7 @@ struct Expected {
   std::map<Claim, std::set<std::string>> inventories; // the stored one or the one being saved
   std::optional<std::tuple<int, int, int>> importShape; // what one whole import holds
   std::set<Claim> imported;
+  std::set<Claim> stored; // by the second desktop
   std::optional<std::size_t> exportRecords; // a claim file is exported, with this many records
   long exported = 0;                        // its last whole export reported
   std::optional<Claim> copySource;          // the claim copied, with its exact image
@@ -103,6 +104,9 @@ Expected expected(const std::vector<std::string> &facts, std::vector<std::string
     } else if (kind == "imported") {
       in >> c >> l;
       e.imported.insert({c, l});
+    } else if (kind == "stored") {
+      in >> c >> l;
+      e.stored.insert({c, l});
     } else if (kind == "exporting") {
       in >> n;
       e.exportRecords = std::size_t(n);
@@ -391,6 +395,7 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
     for (const auto &[k, inv] : e.inventories) knownClaims.insert(k);
     for (const auto &[k, counts] : e.lines) knownClaims.insert(k); // seeded, perhaps being deleted
     for (const auto &[k, level] : e.copied) knownClaims.insert(k);
+    knownClaims.insert(e.stored.begin(), e.stored.end());
     for (const auto &[k, recno] : liveClaims) {
       if (knownClaims.count(k)) continue;
       if (counted[k] != *e.importShape) problems.push_back("an imported " + claimName(k) + " is not whole");
@@ -427,6 +432,8 @@ Verdict verify(const std::string &clients, const std::vector<std::string> &facts
     for (const auto &[k, level] : e.copied)
       if (!liveClaims.count(k)) problems.push_back("the copy " + claimName(k) + " is lost");
   }
+  for (const Claim &k : e.stored)
+    if (!liveClaims.count(k)) problems.push_back("the " + claimName(k) + " the second desktop stored is lost");
   if (e.exportRecords) checkExport(clients, e, v);
   // Backups: every one that counts is whole and holds the client data as seeded (nothing else wrote
   // while the child backed up), and the newest are kept.

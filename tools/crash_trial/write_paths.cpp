@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <tuple>
 
@@ -313,6 +314,24 @@ void importClaims(const Folders &f, const Report &report) {
   }
 }
 
+// One import of the large claim file (see makeLargeClaimFile), stored as a new client: a unit whose
+// journal grows with the file.
+void importLarge(const Folders &f, const Report &report) {
+  const std::string file = f.clients + "../../large/claim.XC4";
+  core::transfer::ReadResult read = core::transfer::readTransferFile(file, core::transfer::Kind::xc4);
+  if (!read.accepted) throw tables::TableError("the large claim file is refused: " + read.message);
+  report("import shape " + std::to_string(read.records.size()) + " 0 1"); // every line one size of one plant
+  core::transfer::Conversion conversion;
+  conversion.rows.reserve(read.records.size());
+  for (auto &r : read.records) conversion.rows.emplace_back(std::move(r));
+  read.records.clear();
+  core::store::ClientData data(f.clients);
+  core::store::ClientTables t = data.tables();
+  core::transfer::Stored s = core::transfer::storeImport(t, f.clients, conversion, {core::transfer::Kind::xc4, 2, true, 0, "IMP-L"});
+  if (!s) throw tables::TableError("the large import failed: " + s.refusal);
+  report("imported " + claimKey(s.clientId, s.listNo));
+}
+
 // Epsilon's claim exported to the same file again and again, each time with another claim number
 // and quantities, as the export dialog writes it.
 void exportClaim(const Folders &f, const Report &report) {
@@ -465,7 +484,7 @@ void secondDesktop(const Folders &f, const std::string &path, const std::functio
   core::transfer::Stored imported =
       core::transfer::storeImport(t, f.clients, conversion, {core::transfer::Kind::xc4, 2, false, kAlpha, "IMP-B"});
   if (!imported) throw tables::TableError("the import failed: " + imported.refusal);
-  report("imported " + claimKey(imported.clientId, imported.listNo));
+  report("stored " + claimKey(imported.clientId, imported.listNo));
   copier.copy(2, report);
 }
 
@@ -485,7 +504,7 @@ const std::vector<WritePath> &writePaths() {
       {"client_add", clientAdd},   {"client_edit", clientEdit}, {"claim_add", claimAdd},
       {"claim_edit", claimEdit},   {"claim_delete", claimDelete}, {"pack", packAll},
       {"worksheet_save", worksheetSave}, {"import", importClaims}, {"export", exportClaim},
-      {"copy", copyClaims},        {"restore", restoreBackups}, {"backup", takeBackups},
+      {"copy", copyClaims},        {"import_large", importLarge},        {"restore", restoreBackups}, {"backup", takeBackups},
   };
   return paths;
 }
@@ -645,6 +664,26 @@ std::string imageOf(const std::string &clients) {
 }
 
 } // namespace
+
+void makeLargeClaimFile(const std::string &path, std::size_t lines) {
+  std::ifstream in(CRASH_TRIAL_CLAIM_FILE, std::ios::binary);
+  std::string first;
+  std::getline(in, first); // a line item of a catalog plant, ending in its CR
+  // The line number is the tenth column; no quoted column before it holds a comma.
+  std::size_t at = 0;
+  for (int comma = 0; comma < 9; ++comma) at = first.find(',', at) + 1;
+  const std::size_t end = first.find(',', at);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  std::string line;
+  for (std::size_t n = 1; n <= lines; ++n) {
+    line.assign(first, 0, at);
+    line += std::to_string(n % 100000000);
+    line.append(first, end, std::string::npos);
+    line += '\n';
+    out << line;
+  }
+}
 
 std::vector<std::string> seed(const Folders &f) {
   std::vector<std::string> facts = seedTables(f);

@@ -18,6 +18,7 @@
 //   "inventory <client> <list_no> <inventory>"  the claim's whole plant inventory (see inventory())
 //   "import shape <m> <s> <n>"     one whole import holds these counts in ap_listm, ap_lists, ap_listn
 //   "imported <client> <list_no>"  a claim stored by the import
+//   "stored <client> <list_no>"    a claim the second desktop imported: there, whatever it holds
 //   "exporting <records>"          the claim file export begins, each whole file of this many records
 //   "exported <n>"                 the file holds export n or a later one
 //   "copying"                      the copy path begins: the claim it copies must stay as seeded
@@ -68,5 +69,9 @@ void secondDesktop(const Folders &folders, const std::string &path, const std::f
 // the client data holds restored from each of the restore path's backups, as clientDataImage()
 // gives it). The folder "../backups/" beside the client data holds those two backups.
 std::vector<std::string> seed(const Folders &folders);
+
+// The claim file of the large import path: `lines` line items of one plant, each a record of the
+// unit that stores it, so that its journal grows with the file (about 300 bytes a line).
+void makeLargeClaimFile(const std::string &path, std::size_t lines);
 
 } // namespace crash_trial

@@ -15,7 +15,6 @@ namespace core::transfer {
 namespace {
 
 // Far above any claim an installation writes (a 100,000-line claim is some 60 MB).
-constexpr std::uintmax_t kMaxFileBytes = 1024ull * 1024 * 1024;
 
 std::string mixedMessage(const std::string &t) { return t == "xc4" ? "This is not a valid xc4  file!;;" : "This is not a valid " + t + " file!;;"; }
 std::string laterMessage(const std::string &t) {

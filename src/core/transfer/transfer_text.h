@@ -68,6 +68,9 @@ private:
 
 // The longest line a reader takes; real records are well under a kilobyte.
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
+// The largest transfer file the reader takes. Whatever such a file holds is stored as one unit, so
+// the engine's journal limit is held above what it can make (a test checks that they agree).
+constexpr std::uintmax_t kMaxFileBytes = 1024ull * 1024 * 1024;
 
 // A record as one line of the file, CR LF included.
 std::string writeLine(const Record &record);

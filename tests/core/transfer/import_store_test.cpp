@@ -3,6 +3,8 @@
 #include "conversion_fixture.h"
 #include "core/store/client_tables.h"
 #include "core/transfer/import_store.h"
+#include "core/transfer/transfer_layout.h"
+#include "tables/journal.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +216,22 @@ TEST_F(StoreFixture, ADesktopKilledAnywhereLeavesTheWholeClaimOrNothing) {
     ASSERT_TRUE(again) << again.refusal;
     EXPECT_EQ(again.clientId, p.stored ? 2 : 1);
   }
+}
+
+TEST(ImportLimits, TheLargestFileTheReaderTakesIsStoredAsOneUnitRecoveryTakesUp) {
+  TempDir dir;
+  core::store::createClientTables(dir.folder());
+  ClientData d(dir.folder());
+  // The most lines a file can hold: every column one byte and its delimiter.
+  const std::uint64_t lines = core::transfer::kMaxFileBytes / (2 * core::transfer::claimLayout().size());
+  // Each line stores at most a line item and a plant, each a placed record filled and then shown.
+  auto steps = [](const tables::Table &t) {
+    const std::uint64_t step = 1 + 4 + t.name().size() + 4 + 4 + 1;
+    return step + 4 + std::uint64_t(t.recordLength()) + step;
+  };
+  const std::uint64_t journal = lines * (steps(*d.ap_listm) + steps(*d.ap_listn));
+  EXPECT_LT(journal, tables::UnitOfWork::largestJournal);
+  EXPECT_LT(lines * std::uint64_t(d.ap_listm->recordLength()), std::uint64_t(2) << 30); // the table holds them
 }
 
 } // namespace
