@@ -26,6 +26,7 @@ a=$!
 "$race" run "$rig/mntB/race" B "$out/reports" "$@" &
 b=$!
 wait $a $b
+echo "[race ran in $SECONDS s since the script began]"
 sleep 2 # what the stock volume still holds back reaches the server within a second or so
 status=0
 echo "== through mount A"

@@ -21,6 +21,8 @@ work=$(cd "$work" && pwd)
 trap '"$rig" down "$work/safe"; "$rig" down "$work/stock"' EXIT
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
+started=$SECONDS
+phase() { echo "=== [$((SECONDS - started)) s] $*"; }
 
 # The administrator's check from both mounts at once; prints both outputs, returns B's and A's status.
 check_twice() { # RIG_DIR
@@ -34,7 +36,7 @@ check_twice() { # RIG_DIR
   [ $sa -eq 0 ] && [ $sb -eq 0 ]
 }
 
-echo "=== the safe volume: write-behind and quick-read off, mounted with direct I/O"
+phase "the safe volume: write-behind and quick-read off, mounted with direct I/O"
 if "$here/race.sh" "$build" "$work/safe" safe --keep-up --rounds 12 >"$work/safe-race.txt" 2>&1; then
   cat "$work/safe-race.txt"
 else
@@ -43,14 +45,15 @@ else
 fi
 if [ -d "$work/safe/mntA/race" ]; then
   mkdir -p "$work/safe/mntA/check"
+  phase "share_check from both mounts"
   check_twice "$work/safe" || fail "share_check names the safe volume unsafe"
-  echo "--- the crash trial on the volume"
+  phase "the crash trial on the volume"
   "$build/tools/crash_trial/crash_trial" --kills 2 --jobs 1 --dir "$work/safe/mntA/trial" \
     --paths client_add,claim_add || fail "the crash trial fails on the safe volume"
 fi
 "$rig" down "$work/safe"
 
-echo "=== the stock volume"
+phase "the stock volume"
 "$here/race.sh" "$build" "$work/stock" stock --keep-up --rounds 12 >"$work/stock-race.txt" 2>&1
 status=$?
 cat "$work/stock-race.txt"
@@ -62,4 +65,5 @@ if [ -d "$work/stock/mntA/race" ]; then
   if check_twice "$work/stock"; then fail "share_check names the stock volume safe"; fi
 fi
 "$rig" down "$work/stock"
+phase "done"
 exit $failed
