@@ -591,6 +591,7 @@ std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   const std::uint64_t at = std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_;
   writeOrUndo(at, std::size_t(recordLength_) + 1, [&] {
     writeRecordBytes(recno, r.buffer_.data(), true);
+    cutStrayTail(at + std::uint64_t(recordLength_) + 1);
     writeHeaderCount(recno);
   });
   memory_.append(r.buffer_);
@@ -598,6 +599,14 @@ std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   if (deleted) ++deletedCount_;
   else tagInsert(recno, RecordView(this, recordBytes(recno), recno));
   return recno;
+}
+
+// After an append's bytes, under the header lock: what lies beyond them is what a writer killed in
+// the middle of a longer append left, which would stand after the end mark.
+void Table::cutStrayTail(std::uint64_t end) {
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && std::uint64_t(st.st_size) > end && ::ftruncate(fd_, off_t(end)) != 0)
+    throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
 }
 
 bool Table::giveBack(std::uint32_t first) {
@@ -648,6 +657,7 @@ std::uint32_t Table::appendDeletedBlanks(std::uint32_t n) {
   // the table reads as before, and the next open takes in the whole deleted records it finds.
   writeOrUndo(at, run.size(), [&] {
     writeAll(fd_, run.data(), run.size(), at, path_);
+    cutStrayTail(at + run.size());
     writeHeaderCount(count_ + n);
   });
   run.pop_back();

@@ -342,6 +342,7 @@ private:
   const char *recordBytes(std::uint32_t recno) const;
   void writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof);
   void writeHeaderCount(std::uint32_t count);
+  void cutStrayTail(std::uint64_t end);
   void stampChange();
   std::uint32_t appendMarked(const Record &record, bool deleted);
   std::string writeMemos(Record &record);
