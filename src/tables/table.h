@@ -333,6 +333,7 @@ private:
   void readRecordBlock(std::uint32_t first, std::size_t n, char *out) const;
   void readHeader(bool initial);
   void unmapRecords();
+  void dropStaleTail(std::uint64_t end);
   void loadAll();
   void checkIntegrity();
   void rebuildTags();
