@@ -42,7 +42,7 @@ bool QtUi::progress(const std::string &text, bool cancellable) {
   // times a second. Between paintings the work goes on undisturbed.
   if (!progressBegun_.isValid()) progressBegun_.start();
   if (progressBegun_.elapsed() < minimumProgressMs) return true;
-  if (progress_ && progressPainted_.isValid() && progressPainted_.elapsed() < 100) return !(cancellable && progress_->wasCanceled());
+  if (progress_ && progressPainted_.isValid() && progressPainted_.elapsed() < progressPaintMs) return !(cancellable && progress_->wasCanceled());
   if (!progress_) {
     progress_ = std::make_unique<QProgressDialog>(dialogParent() ? dialogParent() : window_);
     progress_->setObjectName(QStringLiteral("workProgress"));

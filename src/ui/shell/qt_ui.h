@@ -45,8 +45,9 @@ public:
   void setHelpFolder(const QString &folder);
   HelpViewer *helpViewer() const;
   QString statusText() const;
-  // How long a step runs before its progress window shows; tests make it 0.
-  static inline int minimumProgressMs = 500;
+  // How long a step runs before its progress window shows, and how often it is painted after; tests
+  // make them 0.
+  static inline int minimumProgressMs = 500, progressPaintMs = 100;
 
 private:
   QMainWindow *window_;
