@@ -96,7 +96,7 @@ void BM_ImportXc4(benchmark::State &state) {
   std::ofstream(file, std::ios::binary) << claimFile(catalog, int(state.range(0)));
   SilentUi ui;
   ConvertContext convert{catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
-                         [](core::clients::ChgsDialog &d) { d.press(core::clients::ChgsControl::CmdClose); }};
+                         [](core::clients::ChgsScreen &d) { d.press(core::clients::ChgsControl::CmdClose); }};
   std::size_t stored = 0, reportLines = 0;
   double readMs = 0, convertMs = 0, storeMs = 0, floorMs = 0; // summed over the iterations
   int round = 0;

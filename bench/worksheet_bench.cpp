@@ -105,7 +105,8 @@ void saveChanging(benchmark::State &state, std::size_t count) {
   std::vector<core::worksheet::LineId> ids;
   w.forEachLine([&](core::worksheet::LineId id, const core::worksheet::Line &) { ids.push_back(id); });
   if (count) ids.resize(count);
-  std::int64_t bump = 0;
+  // Kept across runs: a repetition that started again from the same value would save nothing.
+  static std::int64_t bump = 0;
   std::size_t changes = 0;
   double floorMs = 0;
   for (auto _ : state) {

@@ -5,10 +5,14 @@
 // it and the others added. At the end it reports records lost, numbers given twice and damage to
 // the table, and names the share safe or unsafe (exit status 1).
 #include "core/store/share_notice.h"
+#include "tables/file_lock.h"
 #include "tables/table.h"
 #include "tables/table_check.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -43,18 +47,27 @@ bool parse(int argc, char **argv, Options &o) {
   return o.id.size() <= 8;
 }
 
-// Made under a passing name and linked into place, which fails when another desktop was first: the
-// table is never made twice, whoever starts first.
-void makeTable(const std::string &folder, const std::string &id) {
-  const std::string path = folder + kTable;
-  if (::access(path.c_str(), F_OK) == 0) return;
-  const std::string mine = folder + "share_check-" + id + ".dbf";
-  Table::create(mine, {{"owner", 'C', 8}, {"seq", 'N', 10}, {"no", 'N', 10}, {"note", 'M'}});
-  [[maybe_unused]] int linked = ::link(mine.c_str(), path.c_str());
-  ::unlink(mine.c_str());
-  const std::string memo = mine.substr(0, mine.size() - 4) + ".fpt", target = folder + "share_check.fpt";
-  if (linked == 0) [[maybe_unused]] int m = ::link(memo.c_str(), target.c_str());
-  ::unlink(memo.c_str());
+// Made by whichever desktop takes the lock on share_check.lock first; the others find it made. (The
+// engine renames the memo file into place before the table, so a table seen has its memo file.)
+void makeTable(const std::string &folder) {
+  const std::string path = folder + kTable, lock = folder + "share_check.lock";
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  if (fd < 0) throw tables::TableError("Cannot make " + lock + ": " + std::strerror(errno));
+  for (int attempt = 0; !tables::file_lock::tryLock(fd, 0, tables::file_lock::Kind::Write); ++attempt) {
+    if (attempt == 1000) {
+      ::close(fd);
+      throw tables::LockRefused(lock + " stayed locked for 10 seconds");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  try {
+    if (::access(path.c_str(), F_OK) != 0)
+      Table::create(path, {{"owner", 'C', 8}, {"seq", 'N', 10}, {"no", 'N', 10}, {"note", 'M'}});
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
 }
 
 void lockWaiting(Table &t) {
@@ -94,6 +107,7 @@ int main(int argc, char **argv) {
   if (o.clean) {
     ::unlink((o.folder + kTable).c_str());
     ::unlink((o.folder + "share_check.fpt").c_str());
+    ::unlink((o.folder + "share_check.lock").c_str());
     return 0;
   }
   const tables::share::Judgement j = tables::share::judge(o.folder);
@@ -111,7 +125,7 @@ int main(int argc, char **argv) {
     problems.push_back("its settings lose what other desktops write (see above), whatever this run finds");
   long added = 0, refused = 0, stale = 0;
   try {
-    makeTable(o.folder, o.id);
+    makeTable(o.folder);
     auto t = Table::open(o.folder + kTable);
     const int fo = t->fieldIndex("owner"), fs = t->fieldIndex("seq"), fn = t->fieldIndex("no"), fm = t->fieldIndex("note");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(o.seconds);
@@ -144,6 +158,8 @@ int main(int argc, char **argv) {
         throw;
       }
       t->unlockHeader();
+      // The others' turn: without a pause this desktop would take the lock back at once, every time.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // A moment for the others to finish their last record, then everything read again afresh.
     std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -98,8 +98,10 @@ std::string option(const Mount &m, const std::string &name) {
 void judgeNfs(const Mount &m, Judgement &j) {
   j.kind = "NFS";
   const bool noac = !option(m, "noac").empty() || (option(m, "acregmin") == "0" && option(m, "acregmax") == "0");
+  // Locks kept on the desktop are known to lose writes; cached attributes the engine asks past,
+  // but that was never tried on a server here, so it is said rather than refused.
   if (!noac)
-    j.wrong.push_back("the NFS mount caches file attributes (mount it with actimeo=0 or noac)");
+    j.unsure.push_back("the NFS mount must not cache file attributes (mount it with actimeo=0 or noac)");
   const std::string local = option(m, "local_lock");
   if (!option(m, "nolock").empty() || (!local.empty() && local != "none"))
     j.wrong.push_back("the NFS mount keeps locks on this machine only (mount it with local_lock=none, without nolock)");

@@ -582,6 +582,7 @@ std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   Record r = record;
   r.table_ = this;
   if (r.buffer_.size() != std::size_t(recordLength_)) throw TableError(fileName(path_) + ": the record belongs to another table");
+  dropStaleTail(std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_);
   writeMemos(r);
   r.buffer_[0] = deleted ? '*' : ' ';
   std::uint32_t recno = count_ + 1;
@@ -590,6 +591,7 @@ std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   const std::uint64_t at = std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_;
   writeOrUndo(at, std::size_t(recordLength_) + 1, [&] {
     writeRecordBytes(recno, r.buffer_.data(), true);
+    cutStrayTail(at + std::uint64_t(recordLength_) + 1);
     writeHeaderCount(recno);
   });
   memory_.append(r.buffer_);
@@ -597,6 +599,14 @@ std::uint32_t Table::appendMarked(const Record &record, bool deleted) {
   if (deleted) ++deletedCount_;
   else tagInsert(recno, RecordView(this, recordBytes(recno), recno));
   return recno;
+}
+
+// After an append's bytes, under the header lock: what lies beyond them is what a writer killed in
+// the middle of a longer append left, which would stand after the end mark.
+void Table::cutStrayTail(std::uint64_t end) {
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && std::uint64_t(st.st_size) > end && ::ftruncate(fd_, off_t(end)) != 0)
+    throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
 }
 
 bool Table::giveBack(std::uint32_t first) {
@@ -636,6 +646,7 @@ std::uint32_t Table::appendDeletedBlanks(std::uint32_t n) {
   const std::uint64_t at = std::uint64_t(headerLength_) + std::uint64_t(count_) * recordLength_;
   const std::uint64_t span = std::uint64_t(n) * recordLength_;
   if (at + span + 1 > kMaxFile) throw TableError(fileName(path_) + " would pass 2 GB; the table is full");
+  dropStaleTail(at);
   Record blankRecord = blank();
   blankRecord.buffer_[0] = '*';
   std::string run;
@@ -646,6 +657,7 @@ std::uint32_t Table::appendDeletedBlanks(std::uint32_t n) {
   // the table reads as before, and the next open takes in the whole deleted records it finds.
   writeOrUndo(at, run.size(), [&] {
     writeAll(fd_, run.data(), run.size(), at, path_);
+    cutStrayTail(at + run.size());
     writeHeaderCount(count_ + n);
   });
   run.pop_back();
@@ -653,6 +665,17 @@ std::uint32_t Table::appendDeletedBlanks(std::uint32_t n) {
   count_ += n;
   deletedCount_ += n;
   return first;
+}
+
+// Bytes past the counted records and their end mark were left by an append that was killed (every
+// append raises the count before it lets go of the header lock): they go before an append writes,
+// so that none of them is left behind its end mark. Killed right after, the table only lacks its
+// end mark, which readers do without.
+void Table::dropStaleTail(std::uint64_t end) {
+  if (mode_ != OpenMode::Shared) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && std::uint64_t(st.st_size) > end + 1 && ::ftruncate(fd_, off_t(end)) != 0)
+    throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
 }
 
 void Table::applyChanges(const std::vector<Change> &changes) {

@@ -24,7 +24,9 @@ class TableError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
-// A lock held by another process (or another open of the same table). Never waited on.
+// A lock held by another process (or another open of the same table). The header lock that an
+// append or a unit of work takes for a moment is waited for up to 2 seconds first; the other locks
+// (records, the file, lockHeader()) are tried once.
 class LockRefused : public TableError {
 public:
   using TableError::TableError;
@@ -331,6 +333,7 @@ private:
   void readRecordBlock(std::uint32_t first, std::size_t n, char *out) const;
   void readHeader(bool initial);
   void unmapRecords();
+  void dropStaleTail(std::uint64_t end);
   void loadAll();
   void checkIntegrity();
   void rebuildTags();
@@ -341,6 +344,7 @@ private:
   const char *recordBytes(std::uint32_t recno) const;
   void writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof);
   void writeHeaderCount(std::uint32_t count);
+  void cutStrayTail(std::uint64_t end);
   void stampChange();
   std::uint32_t appendMarked(const Record &record, bool deleted);
   std::string writeMemos(Record &record);

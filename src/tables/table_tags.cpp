@@ -169,14 +169,17 @@ void sortEntries(const Table::Tag &t, SortEntry *b, SortEntry *e, std::size_t de
   }
 }
 
-void sortOrder(Table::Tag &t) {
-  std::vector<SortEntry> entries(t.order.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].recno = t.order[i];
+// Puts record numbers in the tag's order: by key, then record number.
+void sortByKey(const Table::Tag &t, std::vector<std::uint32_t> &recnos) {
+  std::vector<SortEntry> entries(recnos.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].recno = recnos[i];
   if (entries.empty()) return;
   loadWords(t, entries.data(), entries.data() + entries.size(), 0);
   sortEntries(t, entries.data(), entries.data() + entries.size(), 0);
-  for (std::size_t i = 0; i < entries.size(); ++i) t.order[i] = entries[i].recno;
+  for (std::size_t i = 0; i < entries.size(); ++i) recnos[i] = entries[i].recno;
 }
+
+void sortOrder(Table::Tag &t) { sortByKey(t, t.order); }
 
 } // namespace
 
@@ -240,7 +243,7 @@ void Table::tagsAfterChanges(const std::vector<std::uint32_t> &touched) {
     std::erase_if(t->order, [&](std::uint32_t r) { return r < isTouched.size() && isTouched[r]; });
     added = visible;
     const Tag &tag = *t;
-    std::sort(added.begin(), added.end(), [&](std::uint32_t a, std::uint32_t b) { return tag.less(a, b); });
+    sortByKey(tag, added);
     merged.clear();
     merged.reserve(t->order.size() + added.size());
     std::merge(t->order.begin(), t->order.end(), added.begin(), added.end(), std::back_inserter(merged),

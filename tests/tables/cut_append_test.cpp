@@ -63,4 +63,30 @@ TEST(AppendDeleted, ThePlaceIsInvisibleUntilRecalled) {
   EXPECT_TRUE(tables::Cursor(*t, "serial").seek(tables::text::key8(7)));
 }
 
+// A desktop whose table was open before another was killed in the middle of a long append (part of
+// its records in the file, the count not raised) appends fewer bytes than were left: what lies
+// beyond its own goes, so no byte stands after the end mark.
+TEST(CutAppend, AShorterAppendOverALongerCutOneLeavesNothingAfterTheEndMark) {
+  testing_support::TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  auto mine = Table::create(path, {{"serial", 'N', 8}, {"name", 'C', 40}});
+  {
+    auto killed = Table::open(path);
+    killed->appendDeletedBlanks(5);
+  }
+  { // as if killed: the count back at 0, three of the five places and part of a fourth in the file
+    const std::uint64_t cut = std::uint64_t(mine->headerLength()) + 3 * 49 + 20;
+    std::filesystem::resize_file(path, cut);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    f.write("\0\0\0\0", 4);
+  }
+  Record r = mine->blank();
+  r.setNum("serial", tables::Decimal(1)), r.set("name", "Plant");
+  mine->append(r);
+  const tables::CheckReport report = tables::checkTable(path, {}, 5);
+  EXPECT_TRUE(report.ok()) << (report.problems.empty() ? std::string() : report.problems.front());
+  EXPECT_EQ(Table::open(path)->physicalCount(), 1u);
+}
+
 } // namespace

@@ -25,11 +25,11 @@ struct MountCase {
 TEST(ShareJudgement, MountOptions) {
   const MountCase cases[] = {
       {"nfs4", "rw,relatime,vers=4.2,acregmin=3,acregmax=60,acdirmin=30,acdirmax=60,hard,proto=tcp,local_lock=none",
-       Judgement::Unsafe, 1, "actimeo=0"},
+       Judgement::Unsure, 0, "actimeo=0"},
       {"nfs4", "rw,vers=4.2,acregmin=0,acregmax=0,acdirmin=0,acdirmax=0,hard,local_lock=none", Judgement::Safe, 0, ""},
       {"nfs", "rw,vers=3,noac,local_lock=none", Judgement::Safe, 0, ""},
       {"nfs", "rw,vers=3,noac,nolock,local_lock=all", Judgement::Unsafe, 1, "local_lock=none"},
-      {"nfs4", "rw,vers=4.1,acregmin=3,acregmax=60,local_lock=posix", Judgement::Unsafe, 2, "NFS"},
+      {"nfs4", "rw,vers=4.1,acregmin=3,acregmax=60,local_lock=posix", Judgement::Unsafe, 1, "actimeo=0"},
       {"cifs", "rw,vers=3.1.1,cache=strict,uid=0", Judgement::Unsure, 0, "oplocks"},
       {"cifs", "rw,vers=3.1.1,cache=loose,nobrl", Judgement::Unsafe, 2, "nobrl"},
       {"fuse.sshfs", "rw,nosuid,nodev,user_id=0", Judgement::Unsure, 0, "sshfs"},

@@ -58,7 +58,7 @@ TEST(AccessibleNames, ButtonsAreKnownByTheirCaptionAndDescriptionsFollowTheHints
 TEST(AccessibleNames, ThePolicyButtonIsNamedAsItReads) {
   testing_support::FakeUi fake;
   std::string policy;
-  core::clients::PolDialog model(policy, fake);
+  core::clients::PolScreen model(policy, fake);
   bool visited = false;
   QStringList captions;
   QTimer::singleShot(0, [&] {

@@ -155,7 +155,7 @@ TEST(ClientScreenView, AddsAClientAndItsFirstClaim) {
 
   core::clients::ClisResult result = ui::showClientScreen(nullptr, ctx, f.ui, false);
   EXPECT_TRUE(visited);
-  EXPECT_EQ(result.claimKey, "       1   1");
+  EXPECT_EQ(result.claim, (core::store::ClaimRef{1, 1}));
 
   tables::RecordView client = f.data->client->view(1);
   EXPECT_EQ(client.trimmed("name"), "Green Acres Nursery");

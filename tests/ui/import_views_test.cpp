@@ -47,7 +47,7 @@ TEST(ImportViews, ChgsViewClosesOnlyThroughAValidSave) {
   core::clients::ChgsValues v;
   v.loc_state = "CA", v.loc_county = "Alameda", v.l_zone = "09B";
   testing_support::FakeUi fake;
-  core::clients::ChgsDialog model(ctx, v, fake);
+  core::clients::ChgsScreen model(ctx, v, fake);
   bool visited = false;
   whenShown([&](QDialog *d) {
     visited = true;
@@ -83,7 +83,7 @@ TEST(ImportViews, ChgsViewShowsAStartCountyTheListLacks) {
   v.loc_state = "CA", v.loc_county = "Old Town", v.l_zone = "09B";
   v.impconinstype = 2, v.impfginstype = 2;
   testing_support::FakeUi fake;
-  core::clients::ChgsDialog model(ctx, v, fake);
+  core::clients::ChgsScreen model(ctx, v, fake);
   ASSERT_EQ(model.chosen(ChgsControl::cboLoc_county), -1);
   const std::string first = model.choices(ChgsControl::cboLoc_county).at(0);
   bool visited = false;
@@ -108,7 +108,7 @@ TEST(ImportViews, ChgsViewShowsAStartCountyTheListLacks) {
 TEST(ImportViews, PolViewAndImportViewForwardToTheirModels) {
   testing_support::FakeUi fake;
   std::string policy;
-  core::clients::PolDialog pol(policy, fake);
+  core::clients::PolScreen pol(policy, fake);
   whenShown([&](QDialog *d) {
     auto *box = d->findChild<QLineEdit *>("txtPolicy");
     auto *button = d->findChild<QPushButton *>("cmgChoice9");

@@ -372,11 +372,11 @@ struct Copier {
                                         *catalog.rsozone,
                                         *catalog.botnical,
                                         {*s.nstat, *s.counties, core::shell::stateNames(*s.nstat)},
-                                        [this](core::clients::CopyDialog &d) {
+                                        [this](core::clients::CopyScreen &d) {
                                           d.choose(detail - 1);
                                           d.press(core::clients::CopyControl::cmdOK);
                                         },
-                                        [](core::clients::ChgsDialog &d) { d.press(core::clients::ChgsControl::CmdClose); },
+                                        [](core::clients::ChgsScreen &d) { d.press(core::clients::ChgsControl::CmdClose); },
                                         [](const std::string &, const std::string &, const std::string &) {}} {
     s.show("Zeta");
     client = s.screen->clientValues();

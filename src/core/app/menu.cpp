@@ -130,11 +130,7 @@ MainMenu::After MainMenu::choose(Command c) {
   case Command::print: return After::nothing; // the view opens the submenu
   default: break;
   }
-  auto it = commands_.find(c);
-  if (it == commands_.end())
-    ui_.notice("Not available yet.", 2);
-  else
-    it->second();
+  if (auto it = commands_.find(c); it != commands_.end()) it->second();
   // The screen it opened has closed and left its last hint behind. A restore says in the status bar
   // what it did.
   if (screens_.empty() && c != Command::restore) ui_.status(kIdleStatus);

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// The main menu: its entries, their enabling rules and check marks, and what each entry runs.
+// The main menu (`MainMenu`): its entries, their enabling rules and check marks, and what each
+// entry runs.
 namespace core::shell {
 
 enum class Command {
@@ -59,7 +60,7 @@ public:
   // Runs the command if it is enabled.
   After choose(Command command);
 
-  // The screens plug in here. An entry whose screen has not registered shows "Not available yet.".
+  // The screens plug in here; the program registers every entry's screen.
   void setCommand(Command command, std::function<void()> run);
   bool hasCommand(Command command) const { return commands_.count(command) != 0; }
 

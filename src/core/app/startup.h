@@ -10,6 +10,8 @@
 
 #include <string>
 
+// The program from start to end (`Shell`): the start-up steps, the folders it starts on, the views
+// it shows while starting.
 namespace core::shell {
 
 // Where this user's program keeps its files. Folder values end in "/".

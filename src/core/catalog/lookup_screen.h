@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// `VX_LOOK`, the plant lookup: finds a plant of the current region by any of its names and shows
+// `VX_LOOK`, the plant lookup (its model `VxLook`, run by `vx_looki`): finds a plant of the current region by any of its names and shows
 // what the catalog says of it. A reference screen from the menu (lookup mode), a picker for the
 // worksheet (add mode).
 namespace core::catalog {

@@ -96,10 +96,7 @@ void ClisScreen::clis_i_act(int action) {
   case 2: claimEdit(); break;
   case 3: claimDelete(); break;
   case 4:
-    if (!ctx_.copyList) {
-      ui_.alert("Not available yet.");
-      break;
-    }
+    if (!ctx_.copyList) break;
     // The copy starts from the claim as stored now, which another desktop may have changed.
     if (clis_i_get(client_.client_id, claim_.list_no) == 0) {
       claimGone(kClaimGone);

@@ -443,7 +443,7 @@ std::optional<Control> ClisScreen::takeFocusRequest() {
   return c;
 }
 
-ClisResult ClisScreen::result() const { return {claimKey(client_.client_id, claim_.list_no), selected_}; }
+ClisResult ClisScreen::result() const { return {{client_.client_id, claim_.list_no}, selected_}; }
 
 // --- the browse windows ----------------------------------------------------------------------------
 

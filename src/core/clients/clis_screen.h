@@ -78,7 +78,7 @@ struct ClaimValues {
 
 // What the screen hands back when it closes.
 struct ClisResult {
-  std::string claimKey;  // the client and claim shown at the close
+  store::ClaimRef claim; // the client and claim shown at the close
   bool selected = false; // selection mode: Select closed the screen on a claim (the caller's `exit` stays 0)
 };
 

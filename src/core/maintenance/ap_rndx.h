@@ -12,7 +12,7 @@ namespace tables {
 class Table;
 }
 
-// Pack and reindex of the five client data tables: the deleted records removed for good, or every
+// `AP_RNDX` (its model `RndxScreen`), pack and reindex of the five client data tables: the deleted records removed for good, or every
 // index tag rebuilt. Both need the tables to themselves, so they first make sure that no other
 // desktop has the program open on the catalog, then hold every client data table exclusively.
 namespace core::maintenance {

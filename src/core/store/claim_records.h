@@ -6,23 +6,31 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The records of the five client data tables as values, and one codec for each table: the only
 // place that names their fields. Texts are kept blank-filled to their widths, as stored. A record
-// read from a table keeps the bytes it was read with, and a value written back unchanged keeps its
-// stored form (a blank number stays blank), so that a record read and written back, or copied to
-// another claim, is the same to the byte.
+// taken with copyOf() keeps the bytes it was read with, and a value written back unchanged keeps its
+// stored form (a blank number stays blank), so that a record edited, or copied to another claim, is
+// the same to the byte but for what changed.
 namespace core::store {
 
 using tables::Date;
 using tables::Decimal;
+
+// A claim as every claim table names it: the client's id and the claim's number.
+struct ClaimRef {
+  std::int64_t client_id = 0, list_no = 0;
+  explicit operator bool() const { return client_id != 0 && list_no != 0; }
+  friend bool operator==(const ClaimRef &, const ClaimRef &) = default;
+};
 
 // A record of `client`.
 struct ClientRecord {
   std::int64_t client_id = 0;
   std::string name, policy, address1, address2, city, state, zip;
   std::string cat_policy, opt_units; // carried as stored; nothing here sets them
-  std::string stored;                // the bytes it was read with; empty for a new record
+  std::string stored;                // the bytes it was read with (copyOf), or empty
 };
 
 // A record of `ap_listc`: a claim's header.
@@ -36,7 +44,7 @@ struct HeaderRecord {
   bool loc_ndsmt = false;
   std::string contndsmt, fieldndsmt, fieldrehab; // "Y" or "N"
   std::string unit_no, adjuster;                 // carried as stored
-  std::string stored;                            // the bytes it was read with; empty for a new record
+  std::string stored;                            // the bytes it was read with (copyOf), or empty
 };
 
 // A record of `ap_listn` (a catalog plant: only its numbers are stored, the rest comes from the
@@ -46,7 +54,7 @@ struct PlantRecord {
   std::string cust_name = "N"; // "N" catalog plant, "Y" written agreement plant
   std::string ccode, store_code, cont_req, cont_nreq, grnd_req, grnd_nreq;
   std::string name, common;
-  std::string stored; // the bytes it was read with; empty for a new record
+  std::string stored; // the bytes it was read with (copyOf), or empty
 
   bool writtenAgreement() const { return cust_name == "Y"; }
 };
@@ -67,70 +75,69 @@ struct LineRecord {
   std::string field_id;
   std::int64_t rehab = 0;
   std::string custom = " "; // carried as stored; nothing here writes it
-  std::string stored;       // the bytes it was read with; empty for a new record
+  std::string stored;       // the bytes it was read with (copyOf), or empty
 
   bool container() const { return sizetype == "C"; }
   bool fieldGrown() const { return sizetype == "D" || sizetype == "S"; }
 };
 
-// Each codec looks its table's fields up once. `blank()` is a new record holding what the table's
-// blank record holds: its texts are blanks as wide as their fields.
-class ClientCodec {
+namespace detail {
+// One record type's codec over one table: each field of the type looked up once by name, then read
+// and written by its index. A field that may be missing from a table written elsewhere is neither
+// read nor written there.
+template <class R> class Codec {
 public:
-  explicit ClientCodec(const tables::Table &t);
-  ClientRecord decode(const tables::RecordView &r) const;
-  void encode(const ClientRecord &c, tables::Record &r) const;
-  ClientRecord blank() const;
-  int idField() const { return client_id_; }
+  explicit Codec(const tables::Table &t);
+  // `memos` false leaves the memo fields out: a list of many records need not read the memo file.
+  R decode(const tables::RecordView &r, bool memos = true) const;
+  // The record with the bytes it was read with, for a copy or an edit that is to keep the stored
+  // form of every value it does not change.
+  R copyOf(const tables::RecordView &r) const;
+  void encode(const R &rec, tables::Record &r) const;
+  // A new record holding what the table's blank record holds: its texts are blanks as wide as
+  // their fields.
+  R blank() const;
+
+protected:
+  int index(std::string_view name) const; // -1 when the table lacks it
 
 private:
-  const tables::Table &t_;
-  int client_id_, name_, policy_, address1_, address2_, city_, state_, zip_, cat_policy_, opt_units_;
+  const tables::Table *t_;
+  std::vector<int> index_; // per field of the type, in its order
 };
+} // namespace detail
 
-class HeaderCodec {
+class ClientCodec : public detail::Codec<ClientRecord> {
 public:
-  explicit HeaderCodec(const tables::Table &t);
-  // `memo` false leaves the description out: a list of many claims need not read the memo file.
-  HeaderRecord decode(const tables::RecordView &r, bool memo = true) const;
-  void encode(const HeaderRecord &h, tables::Record &r) const;
-  HeaderRecord blank() const;
+  explicit ClientCodec(const tables::Table &t) : Codec(t), id_(index("client_id")) {}
+  int idField() const { return id_; }
 
 private:
-  const tables::Table &t_;
-  int client_id_, list_no_, claim_no_, descript_, cropyear_, date_loss_, date_work_, loss_code_, inspection_,
-      loc_state_, loc_county_, zone_, coninstype_, fginstype_, loc_ndsmt_, contndsmt_, fieldndsmt_, fieldrehab_,
-      unit_no_, adjuster_;
+  int id_;
 };
 
-// For `ap_listn` and `ap_lists` alike: a field the table lacks is neither read nor written.
-class PlantCodec {
+class HeaderCodec : public detail::Codec<HeaderRecord> {
 public:
-  explicit PlantCodec(const tables::Table &t);
-  PlantRecord decode(const tables::RecordView &r) const;
-  void encode(const PlantRecord &p, tables::Record &r) const;
-
-private:
-  const tables::Table &t_;
-  int client_id_, list_no_, serial_, cust_name_, ccode_, store_code_, cont_req_, cont_nreq_, grnd_req_, grnd_nreq_,
-      name_, common_;
+  using Codec::Codec;
 };
 
-class LineCodec {
+// For `ap_listn` and `ap_lists` alike.
+class PlantCodec : public detail::Codec<PlantRecord> {
 public:
-  explicit LineCodec(const tables::Table &t);
-  LineRecord decode(const tables::RecordView &r) const;
-  void encode(const LineRecord &l, tables::Record &r) const;
+  using Codec::Codec;
+};
+
+class LineCodec : public detail::Codec<LineRecord> {
+public:
+  explicit LineCodec(const tables::Table &t)
+      : Codec(t), serial_(index("serial")), cust_name_(index("cust_name")), line_no_(index("line_no")) {}
   // What a look-up over the stored lines needs without decoding them whole.
   int serialField() const { return serial_; }
   int custNameField() const { return cust_name_; }
   int lineNoField() const { return line_no_; }
 
 private:
-  const tables::Table &t_;
-  int client_id_, list_no_, line_no_, serial_, cust_name_, w_a_, ccode_, sizetype_, pkg_, size_, position_, qty_,
-      mos_recovr_, mos_market_, pct_value_, pct_damage_, price_, price_a_, price_cap_, ndsmt_, uninsured_, amt_unins_,
-      subtotal_, subtotal_a_, subtotal_u_, field_id_, rehab_, custom_;
+  int serial_, cust_name_, line_no_;
 };
 
 // The claim numbers every record of the four claim tables begins with (`client` has only the first).

@@ -138,16 +138,20 @@ private:
 
 // What has been queued last, so that after a failed commit the save can tell whether the unit was made.
 struct LastChange {
+  enum class Op { update, remove, recall };
   Table *table = nullptr;
   std::uint32_t recno = 0;
-  char op = 0;
-  std::string bytes;
+  Op op = Op::update;
+  std::string bytes; // what an update writes
   bool made() const {
     if (!table) return true;
     table->refresh();
     const Record now = table->read(recno);
-    if (op == 'D') return now.deleted();
-    if (op == 'R') return !now.deleted();
+    switch (op) {
+    case Op::remove: return now.deleted();
+    case Op::recall: return !now.deleted();
+    case Op::update: break;
+    }
     return now.bytes().substr(1) == bytes.substr(1);
   }
 };
@@ -158,17 +162,17 @@ public:
   explicit Unit(const std::string &folder) : unit_(folder) {}
   void remove(Table &t, std::uint32_t recno) {
     unit_.remove(t, recno);
-    last_ = {&t, recno, 'D', {}};
+    last_ = {&t, recno, LastChange::Op::remove, {}};
     ++changes_;
   }
   void update(Table &t, const Record &r) {
     unit_.update(t, r);
-    last_ = {&t, r.recno(), 'U', r.bytes()};
+    last_ = {&t, r.recno(), LastChange::Op::update, r.bytes()};
     ++changes_;
   }
   void recall(Table &t, std::uint32_t recno) {
     unit_.recall(t, recno);
-    last_ = {&t, recno, 'R', {}};
+    last_ = {&t, recno, LastChange::Op::recall, {}};
   }
   // Writes `into` at its place with what `encode` makes of it: an update when it is an existing
   // record and it changed, an insertion (filled and recalled) when `fresh`.
@@ -243,6 +247,7 @@ Saved ClaimStore::saveClient(RecordHold &hold, LoadedRecord &loaded, const Clien
   return saveEdited(t_.client, hold, loaded, [&](Record &r) {
     ClientRecord c = client;
     c.client_id = r.integer(codec.idField());
+    c.stored = r.bytes(); // what the user left as it was keeps its stored form
     codec.encode(c, r);
   });
 }
@@ -250,9 +255,10 @@ Saved ClaimStore::saveClient(RecordHold &hold, LoadedRecord &loaded, const Clien
 Saved ClaimStore::saveHeader(RecordHold &hold, LoadedRecord &loaded, const HeaderRecord &header) {
   const HeaderCodec codec(t_.ap_listc);
   return saveEdited(t_.ap_listc, hold, loaded, [&](Record &r) {
-    const HeaderRecord stored = codec.decode(r);
+    const HeaderRecord stored = codec.decode(r, false);
     HeaderRecord h = header;
     h.client_id = stored.client_id, h.list_no = stored.list_no;
+    h.stored = r.bytes(); // what the user left as it was keeps its stored form
     codec.encode(h, r);
   });
 }
@@ -266,7 +272,7 @@ Saved ClaimStore::savePolicy(std::int64_t clientId, std::string_view policy) {
   Record r = t_.client.read(c.recno());
   if (r.deleted()) return Saved::gone;
   const ClientCodec codec(t_.client);
-  ClientRecord client = codec.decode(r);
+  ClientRecord client = codec.copyOf(r);
   client.policy = policy;
   codec.encode(client, r);
   t_.client.update(r);

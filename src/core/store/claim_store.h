@@ -64,10 +64,11 @@ struct NewClaim {
 };
 
 // What a save of an inventory changes. A change names the stored record (0 for a new one) and the
-// record it is to hold (none: it is deleted); a record that would not change is not written.
+// record it is to hold, which the caller keeps for the length of the save (none: it is deleted); a
+// record that would not change is not written.
 template <class R> struct Change {
   std::uint32_t recno = 0;
-  std::optional<R> record;
+  const R *record = nullptr;
 };
 struct InventoryChanges {
   std::vector<Change<LineRecord>> lines;          // `ap_listm`

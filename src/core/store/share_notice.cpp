@@ -18,6 +18,7 @@ std::string shareNotice(const Judgement &j) {
     text = "The client data folder is on a file server (" + j.kind + ", " + j.mountPoint +
            ") that can lose what other desktops write:";
     for (const std::string &w : j.wrong) text += ";- " + w;
+    for (const std::string &u : j.unsure) text += ";- " + u;
     text += ";Until the office's administrator puts this right, nothing can be saved in this folder."
             ";Help, Client data on a file server tells the administrator what to set and how to check it.";
   } else if (j.verdict == Judgement::Unsure) {

@@ -12,7 +12,8 @@ namespace core {
 class Ui;
 }
 
-// The export of the claim open on the worksheet to a claim transfer file, unsaved edits included.
+// `AP_XPRT` (its model `XprtScreen`): the export of the claim open on the worksheet to a claim
+// transfer file, unsaved edits included.
 namespace core::transfer {
 
 // The client's values that every record of a claim file carries.

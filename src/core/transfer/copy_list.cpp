@@ -22,7 +22,7 @@ using clients::claimHeader;
 using clients::claimKey;
 using clients::ClaimValues;
 using clients::ClientValues;
-using clients::CopyDialog;
+using clients::CopyScreen;
 using store::LineRecord;
 using store::PlantRecord;
 using tables::Decimal;
@@ -56,7 +56,7 @@ template <class Codec> auto claimRecords(Table &t, const std::string &key) {
   const Codec codec(t);
   std::vector<decltype(codec.decode(tables::RecordView()))> out;
   tables::Cursor c(t, "key");
-  for (bool more = c.seek(key); more && c.key().compare(0, key.size(), key) == 0; more = c.next()) out.push_back(codec.decode(c.view()));
+  for (bool more = c.seek(key); more && c.key().compare(0, key.size(), key) == 0; more = c.next()) out.push_back(codec.copyOf(c.view()));
   return out;
 }
 
@@ -87,7 +87,7 @@ public:
 
   std::int64_t run() {
     if (!holdOldClaim()) return 0;
-    CopyDialog dialog;
+    CopyScreen dialog;
     if (ctx_.showCopy) ctx_.showCopy(dialog);
     if (dialog.lb_choice != 1) return 0;
     terms();

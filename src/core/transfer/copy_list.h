@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/clients/chgs_dialog.h"
+#include "core/clients/chgs_screen.h"
 #include "core/clients/clis_screen.h"
-#include "core/clients/copy_dialog.h"
+#include "core/clients/copy_screen.h"
 #include "core/store/claim_store.h"
 #include "core/shell/ui.h"
 #include "tables/table.h"
@@ -22,8 +22,8 @@ struct CopyContext {
   tables::Table &rsozone;  // the catalog's zones by office, tag `store_code` (office, then serial)
   tables::Table &botnical; // the catalog's names, tag `TYPE`
   clients::ChgsContext chgs;        // for `VX_CHGS`: `vx_nstat`, `counties`, the state names
-  std::function<void(clients::CopyDialog &)> showCopy; // runs `AP_COPY` until it closes
-  std::function<void(clients::ChgsDialog &)> showChgs; // runs `VX_CHGS` until it closes
+  std::function<void(clients::CopyScreen &)> showCopy; // runs `AP_COPY` until it closes
+  std::function<void(clients::ChgsScreen &)> showChgs; // runs `VX_CHGS` until it closes
   // The exception report through the report runner: its title, what it is about, the text `info`.
   std::function<void(const std::string &title, const std::string &subject, const std::string &info)> showReport;
   store::StopHook stop = {}; // lets a test stop the store

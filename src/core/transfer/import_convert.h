@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clients/chgs_dialog.h"
+#include "core/clients/chgs_screen.h"
 #include "core/shell/ui.h"
 #include "core/transfer/transfer_text.h"
 
@@ -32,7 +32,7 @@ struct ConvertContext {
   const catalog::Catalog &catalog;
   const tables::Table &vx_nstat;
   std::vector<std::string> stateNames; // the client screen's state choice
-  std::function<void(clients::ChgsDialog &)> showChgs; // runs the dialog until it closes
+  std::function<void(clients::ChgsScreen &)> showChgs; // runs the dialog until it closes
 };
 
 struct Conversion {

@@ -227,7 +227,7 @@ public:
       notice.show("CONVERSION IN PROGRESS");
       // The notice steps aside while the adjuster confirms the terms, and stays for the work after.
       ConvertContext convert = ctx_.convert;
-      convert.showChgs = [&](clients::ChgsDialog &dialog) {
+      convert.showChgs = [&](clients::ChgsScreen &dialog) {
         ui_.workDone();
         ctx_.convert.showChgs(dialog);
         notice.show("CONVERSION IN PROGRESS");

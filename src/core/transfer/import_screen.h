@@ -2,7 +2,7 @@
 
 #include "core/store/client_data.h"
 #include "core/clients/clis_screen.h"
-#include "core/clients/pol_dialog.h"
+#include "core/clients/pol_screen.h"
 #include "core/shell/ui.h"
 #include "core/transfer/import_convert.h"
 #include "core/transfer/import_store.h"
@@ -35,7 +35,7 @@ struct ImportContext {
   store::ClientTables tables;
   std::string g_data2;
   ConvertContext convert;
-  std::function<void(clients::PolDialog &)> showPol;
+  std::function<void(clients::PolScreen &)> showPol;
   // The exception report, `IMP_XCPT`: its title, the file's name and the text `info`.
   std::function<void(const std::string &title, const std::string &file, const std::string &info)> showReport;
   ImportHost host;

@@ -196,6 +196,36 @@ std::vector<Line> splitLines(std::string_view bytes) {
   return lines;
 }
 
+// The values of a line item that no line screen would let through and no rule of the conversion
+// puts right: refused with the file, naming line, column and value, before anything is stored.
+void checkLineValues(const Record &record, const std::vector<std::string_view> &fields, std::size_t lineNo) {
+  const Layout &layout = record.layout();
+  if (text::trim(record.text("pkg")).empty()) return; // a plant name record carries no line values
+  auto refuse = [&](std::string_view column, const std::string &why) {
+    const std::size_t i = layout.indexOf(column);
+    fail(lineNo, i + 1, &layout[i], describe(i < fields.size() ? fields[i] : std::string_view()) + why);
+  };
+  const Decimal zero(0);
+  for (const char *column : {"qty", "price"})
+    if (record.number(column) < zero) refuse(column, " is below 0.");
+  const bool claim = layout.size() == claimLayout().size();
+  if (!claim) {
+    if (record.number("catprice") < zero) refuse("catprice", " is below 0.");
+    return;
+  }
+  for (const char *column : {"price_a", "amt_unins", "mos_market", "pct_damage"})
+    if (record.number(column) < zero) refuse(column, " is below 0.");
+  if (record.number("pct_damage") > Decimal(100)) refuse("pct_damage", " is above 100.");
+  const std::string months = text::upper(text::trim(record.text("mos_recovr")));
+  if (!months.empty() && months != "U" && months != "S" && months != "D") {
+    const auto n = Decimal::parse(months);
+    if (!n || !(*n > zero) || !(*n < Decimal(1000)))
+      refuse("mos_recovr", " is neither U, S, D nor a number of months from 0.01 to 999.99.");
+  }
+  if (record.number("price_a") > record.number("price"))
+    refuse("price_a", " is above the price before the loss (" + record.number("price").toString(2) + ").");
+}
+
 Record readRecord(const Layout &layout, const std::vector<std::string_view> &fields, std::size_t lineNo) {
   Record record(layout);
   const std::size_t n = std::min(fields.size(), layout.size());
@@ -249,6 +279,7 @@ Record readRecord(const Layout &layout, const std::vector<std::string_view> &fie
     }
     }
   }
+  checkLineValues(record, fields, lineNo);
   return record;
 }
 

@@ -22,10 +22,8 @@ void run(shell::ProgramValues &g, catalog::Catalog &plants, Ui &ui, shell::Scree
   store::reportRepairs(data, ui);
   store::ClientTables stored = data.tables();
   const clients::ClisResult picked = host.pickClaim(stored);
-  if (!picked.selected || picked.claimKey.size() != 12) return;
-  const std::int64_t client_id = std::stoll(picked.claimKey.substr(0, 8));
-  const std::int64_t list_no = std::stoll(picked.claimKey.substr(8, 4));
-  if (client_id == 0 || list_no == 0) return;
+  if (!picked.selected || !picked.claim) return;
+  const auto [client_id, list_no] = picked.claim;
 
   ClaimLock lock(g.g_data2, client_id, list_no);
   if (!lock.held()) {

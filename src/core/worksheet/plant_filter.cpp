@@ -30,34 +30,34 @@ std::string FilterSettings::description() const {
   return d;
 }
 
-BuilfDialog::BuilfDialog(FilterSettings &settings, const std::vector<shell::CropTypeRow> &cropTypes)
+BuilfScreen::BuilfScreen(FilterSettings &settings, const std::vector<shell::CropTypeRow> &cropTypes)
     : s_(settings), cropTypes_(cropTypes) {}
 
-std::vector<std::string> BuilfDialog::cropTypeLabels() const {
+std::vector<std::string> BuilfScreen::cropTypeLabels() const {
   std::vector<std::string> out;
   for (const auto &row : cropTypes_) out.emplace_back(text::trimRight(row.label));
   return out;
 }
 
-int BuilfDialog::cropTypeIndex() const {
+int BuilfScreen::cropTypeIndex() const {
   for (std::size_t i = 0; i < cropTypes_.size(); ++i)
     if (text::trim(cropTypes_[i].code) == text::trim(s_.ptfilter)) return int(i);
   return -1;
 }
 
-void BuilfDialog::choosePlantType(int choice) {
+void BuilfScreen::choosePlantType(int choice) {
   typeChoice_ = choice;
   s_.chkAllPlants = choice == 0;
   s_.chkHasLine = choice == 2;
 }
 
-void BuilfDialog::choosePractice(int choice) {
+void BuilfScreen::choosePractice(int choice) {
   practiceChoice_ = choice;
   s_.chkHasCon = choice != 2;
   s_.chkHasFG = choice != 1;
 }
 
-void BuilfDialog::chooseCropType(int index) {
+void BuilfScreen::chooseCropType(int index) {
   if (index < 0 || std::size_t(index) >= cropTypes_.size()) return;
   s_.ptfilter = text::pad(cropTypes_[std::size_t(index)].code, 2);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// `AP_BUILF`, the plant type filter of the worksheet: its settings, the filter they make on the
+// `AP_BUILF`, the plant type filter of the worksheet (its model `BuilfScreen`): its settings, the filter they make on the
 // plant list and the description the worksheet shows of it.
 namespace core::worksheet {
 
@@ -25,13 +25,13 @@ struct FilterSettings {
 };
 
 // The dialog over a worksheet's settings.
-class BuilfDialog {
+class BuilfScreen {
 public:
   enum class Control { optAllTypes, optSelectType, optLiners, cboCropType, optAll, optContainer, optFieldGrown, cmdOK };
   static constexpr const char *kCaption = "Plant List Filter";
   static constexpr const char *kCropHint = "Limit search list to names with matching crop type.";
 
-  BuilfDialog(FilterSettings &settings, const std::vector<shell::CropTypeRow> &cropTypes);
+  BuilfScreen(FilterSettings &settings, const std::vector<shell::CropTypeRow> &cropTypes);
 
   // The three choices of each group, the first selected on opening.
   int plantTypeChoice() const { return typeChoice_; }

@@ -120,7 +120,7 @@ std::size_t buil_save(store::ClientTables &stored, const std::string &folder, Wo
   for (LineId id = 0; id < w.lineSlots(); ++id) {
     const WorkingTables::Stored &s = w.storedLine(id);
     if (w.lineRemoved(id) ? !s.recno : s.recno && !s.dirty) continue;
-    changes.lines.push_back({s.recno, w.lineRemoved(id) ? std::nullopt : std::optional<store::LineRecord>(w.line(id))});
+    changes.lines.push_back({s.recno, w.lineRemoved(id) ? nullptr : &w.line(id)});
     lineOf.push_back(id);
   }
   for (PlantId id = 0; id < w.plantSlots(); ++id) {
@@ -129,10 +129,10 @@ std::size_t buil_save(store::ClientTables &stored, const std::string &folder, Wo
     auto &list = agreed ? changes.agreedPlants : changes.catalogPlants;
     auto &of = agreed ? agreedOf : catalogOf;
     if (w.plantRemoved(id)) {
-      if (s.recno) list.push_back({s.recno, std::nullopt}), of.push_back(id);
-      for (std::uint32_t recno : s.duplicates) list.push_back({recno, std::nullopt}), of.push_back(id);
+      if (s.recno) list.push_back({s.recno, nullptr}), of.push_back(id);
+      for (std::uint32_t recno : s.duplicates) list.push_back({recno, nullptr}), of.push_back(id);
     } else if (!s.recno || (s.dirty && agreed)) {
-      list.push_back({s.recno, w.plant(id)});
+      list.push_back({s.recno, &w.plant(id)});
       of.push_back(id);
     }
   }

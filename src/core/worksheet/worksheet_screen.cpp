@@ -199,12 +199,6 @@ void BuilScreen::press(Control c) {
   });
 }
 
-bool BuilScreen::notAvailable(bool present) {
-  if (present) return false;
-  ui_.notice("Not available yet.", 2);
-  return true;
-}
-
 void BuilScreen::relist() {
   shown_ = w_.shown();
   // The current plant is one of those shown, or none.
@@ -225,7 +219,7 @@ void BuilScreen::buil_add() {
   clearFilterFirst();
   std::int64_t start = 0;
   if (w_.current() && !w_.plant(*w_.current()).writtenAgreement()) start = w_.plant(*w_.current()).serial;
-  if (!services_.lookup) return void(notAvailable(false));
+  if (!services_.lookup) return;
   const std::int64_t serial = services_.lookup(start);
   if (serial == 0) return;
   std::optional<Plant> plant = catalogPlant(catalog_, serial);
@@ -247,7 +241,7 @@ void BuilScreen::buil_add() {
 void BuilScreen::editPlant() {
   if (!w_.current()) return;
   const PlantId id = *w_.current();
-  if (notAvailable(bool(services_.lineScreen))) return;
+  if (!services_.lineScreen) return;
   services_.lineScreen(id);
   w_.refreshFlags(id);
   totals_ = w_.totals();
@@ -269,7 +263,7 @@ void BuilScreen::deletePlant() {
 
 void BuilScreen::writtenAgreementPlant() {
   clearFilterFirst();
-  if (notAvailable(bool(services_.writtenAgreement))) return;
+  if (!services_.writtenAgreement) return;
   const std::int64_t serial = services_.writtenAgreement(header_.zone);
   if (serial == 0) return;
   makeCurrent(w_.find(serial, "Y"));
@@ -299,7 +293,7 @@ void BuilScreen::clearFilterFirst() {
 
 void BuilScreen::setFilter() {
   if (text::trim(filter_.ptfilter).empty()) filter_.ptfilter = "AN";
-  if (notAvailable(bool(services_.filterDialog))) return;
+  if (!services_.filterDialog) return;
   services_.filterDialog(filter_);
   if (!filter_.limits()) return;
   const FilterSettings settings = filter_;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-// `AP_BUIL`, the worksheet ("Plant Name Screen"): the claim's header, its plant list, the buttons
+// `AP_BUIL`, the worksheet ("Plant Name Screen", its model `BuilScreen`): the claim's header, its plant list, the buttons
 // that add, open, delete and filter plants, save and exit, and the claim's running totals.
 namespace core::worksheet {
 
@@ -38,7 +38,8 @@ struct ClaimHeader {
 ClaimHeader buil_header(store::ClientTables &stored, const tables::Table &causes, std::int64_t client_id,
                         std::int64_t list_no);
 
-// The screens the worksheet opens. One left unset says "Not available yet.".
+// The screens the worksheet opens; the program gives every one (a test leaves out those it does not
+// open).
 struct WorksheetServices {
   // The plant lookup in add mode, opened on `start` (0 for none); the serial chosen, 0 for none.
   std::function<std::int64_t(std::int64_t start)> lookup;
@@ -115,7 +116,6 @@ private:
   void buil_show();
   void makeCurrent(std::optional<PlantId> id);
   void relist();
-  bool notAvailable(bool present);
   template <class Action> void guarded(Action action);
 
   ClaimHeader header_;

@@ -78,8 +78,7 @@ void registerCommands(AppContext &app) {
     if (app.worksheet) reports::printRehabValue(app, *app.worksheet);
   });
   menu.setCommand(Command::import, [&app] { runImport(app); });
-  // Entries left without a command here show "Not available yet.". A screen joins the menu with one
-  // line, e.g. menu.setCommand(Command::plantLookup, [&app] { runPlantLookup(app); });
+  // A screen joins the menu with one line, e.g. menu.setCommand(Command::plantLookup, ...).
 }
 
 } // namespace ui

@@ -17,7 +17,7 @@
 
 namespace ui {
 
-ChgsView::ChgsView(core::clients::ChgsDialog &model, QWidget *parent) : QDialog(parent), model_(model) {
+ChgsView::ChgsView(core::clients::ChgsScreen &model, QWidget *parent) : QDialog(parent), model_(model) {
   setObjectName("VX_CHGS");
   setWindowTitle(toQt(model.title()));
   setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
@@ -126,7 +126,7 @@ void ChgsView::refresh() {
   refreshing_ = false;
 }
 
-void showChgsDialog(QWidget *parent, core::clients::ChgsDialog &model) {
+void showChgsDialog(QWidget *parent, core::clients::ChgsScreen &model) {
   ChgsView view(model, parent);
   view.exec();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clients/chgs_dialog.h"
+#include "core/clients/chgs_screen.h"
 
 #include <QDialog>
 
@@ -15,7 +15,7 @@ namespace ui {
 // The view of `VX_CHGS`. It has no cancel: it closes only through a successful Save.
 class ChgsView : public QDialog {
 public:
-  ChgsView(core::clients::ChgsDialog &model, QWidget *parent = nullptr);
+  ChgsView(core::clients::ChgsScreen &model, QWidget *parent = nullptr);
   void reject() override {} // Escape and the window frame do not close it
   void refresh();
 
@@ -26,7 +26,7 @@ private:
   using C = core::clients::ChgsControl;
   QComboBox *combo(C c);
 
-  core::clients::ChgsDialog &model_;
+  core::clients::ChgsScreen &model_;
   std::map<C, QComboBox *> combos_;
   std::map<C, int> kept_; // 1 where the box shows a value that is not among its choices
   QLineEdit *zone_ = nullptr;
@@ -34,6 +34,6 @@ private:
 };
 
 // Runs the dialog modally over `parent`: the `show` argument of `ap_chgsi`.
-void showChgsDialog(QWidget *parent, core::clients::ChgsDialog &model);
+void showChgsDialog(QWidget *parent, core::clients::ChgsScreen &model);
 
 } // namespace ui

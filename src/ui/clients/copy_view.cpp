@@ -22,7 +22,7 @@ namespace ui {
 
 using core::clients::CopyControl;
 
-CopyView::CopyView(core::clients::CopyDialog &model, QWidget *parent)
+CopyView::CopyView(core::clients::CopyScreen &model, QWidget *parent)
     : QDialog(parent), model_(model), detail_(new QButtonGroup(this)) {
   setObjectName("AP_COPY");
   setWindowTitle(toQt(model.title()));
@@ -79,11 +79,11 @@ std::int64_t runCopyList(AppContext &app, core::store::ClientTables tables, cons
       g.catalog->rsozone(),
       g.catalog->botnical(),
       {*vx_nstat, g.catalog->counties(), core::shell::stateNames(*vx_nstat)},
-      [parent](core::clients::CopyDialog &d) {
+      [parent](core::clients::CopyScreen &d) {
         CopyView view(d, parent);
         view.exec();
       },
-      [parent](core::clients::ChgsDialog &d) { showChgsDialog(parent, d); },
+      [parent](core::clients::ChgsScreen &d) { showChgsDialog(parent, d); },
       [&app](const std::string &title, const std::string &subject, const std::string &info) {
         reports::runExceptionReport(app, title, QStringLiteral("Copy: "), toQt(subject), info);
       }};

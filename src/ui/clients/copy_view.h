@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/clients/clis_screen.h"
-#include "core/clients/copy_dialog.h"
+#include "core/clients/copy_screen.h"
 
 #include <QDialog>
 
@@ -16,13 +16,13 @@ struct AppContext;
 // The view of `AP_COPY`. Escape is Cancel; the window frame does not close it.
 class CopyView : public QDialog {
 public:
-  CopyView(core::clients::CopyDialog &model, QWidget *parent = nullptr);
+  CopyView(core::clients::CopyScreen &model, QWidget *parent = nullptr);
   void reject() override;
 
 private:
   void press(core::clients::CopyControl c);
 
-  core::clients::CopyDialog &model_;
+  core::clients::CopyScreen &model_;
   QButtonGroup *detail_;
 };
 

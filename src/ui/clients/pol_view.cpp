@@ -10,13 +10,13 @@ namespace ui {
 
 using C = core::clients::PolControl;
 
-PolView::PolView(core::clients::PolDialog &model, QWidget *parent)
+PolView::PolView(core::clients::PolScreen &model, QWidget *parent)
     : QDialog(parent), model_(model), policy_(new QLineEdit(this)), button_(new QPushButton(this)) {
   setObjectName("AP_POL");
   setWindowTitle(toQt(model.title()));
   setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
   policy_->setObjectName(core::clients::controlName(C::txtPolicy));
-  policy_->setMaxLength(int(core::clients::PolDialog::kPolicyWidth));
+  policy_->setMaxLength(int(core::clients::PolScreen::kPolicyWidth));
   policy_->setText(toQt(model.text()));
   button_->setObjectName(core::clients::controlName(C::cmgChoice9));
   button_->setStatusTip(toQt(model.hint(C::cmgChoice9)));
@@ -50,7 +50,7 @@ void PolView::press() {
   else if (model_.takeFocusToPolicy()) policy_->setFocus();
 }
 
-void showPolDialog(QWidget *parent, core::clients::PolDialog &model) {
+void showPolDialog(QWidget *parent, core::clients::PolScreen &model) {
   PolView view(model, parent);
   view.exec();
 }

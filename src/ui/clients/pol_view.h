@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clients/pol_dialog.h"
+#include "core/clients/pol_screen.h"
 
 #include <QDialog>
 
@@ -12,16 +12,16 @@ namespace ui {
 // The view of `AP_POL`: it can only be left with a policy number.
 class PolView : public QDialog {
 public:
-  PolView(core::clients::PolDialog &model, QWidget *parent = nullptr);
+  PolView(core::clients::PolScreen &model, QWidget *parent = nullptr);
   void reject() override; // Escape presses the button
 
 private:
   void press();
-  core::clients::PolDialog &model_;
+  core::clients::PolScreen &model_;
   QLineEdit *policy_;
   QPushButton *button_;
 };
 
-void showPolDialog(QWidget *parent, core::clients::PolDialog &model);
+void showPolDialog(QWidget *parent, core::clients::PolScreen &model);
 
 } // namespace ui

@@ -14,6 +14,7 @@ namespace ui {
 struct AppContext;
 }
 
+// The worksheet prints of the open claim and the view of `AP_REP2` (`Rep2Dialog`) that chooses them.
 namespace ui::reports {
 
 // The widths the plant names are composed with: the current printer's calibrated tables, or, while

@@ -150,8 +150,8 @@ void runImport(AppContext &app) {
           data.tables(),
           g.g_data2,
           {*g.catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
-           [parent](core::clients::ChgsDialog &d) { showChgsDialog(parent, d); }},
-          [parent](core::clients::PolDialog &d) { showPolDialog(parent, d); },
+           [parent](core::clients::ChgsScreen &d) { showChgsDialog(parent, d); }},
+          [parent](core::clients::PolScreen &d) { showPolDialog(parent, d); },
           [&app](const std::string &title, const std::string &file, const std::string &info) {
             reports::runExceptionReport(app, title, QStringLiteral("File: "), pathToQt(file), info);
           },

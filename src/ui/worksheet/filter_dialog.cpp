@@ -12,7 +12,7 @@
 
 namespace ui {
 
-using Model = core::worksheet::BuilfDialog;
+using Model = core::worksheet::BuilfScreen;
 
 namespace {
 

@@ -12,12 +12,12 @@ namespace ui {
 // settings. Only its OK button ends it.
 class FilterDialog : public QDialog {
 public:
-  FilterDialog(core::worksheet::BuilfDialog &model, QWidget *parent = nullptr);
+  FilterDialog(core::worksheet::BuilfScreen &model, QWidget *parent = nullptr);
   void reject() override {} // no Escape, no close box: OK ends the dialog
 
 private:
   void refresh();
-  core::worksheet::BuilfDialog &model_;
+  core::worksheet::BuilfScreen &model_;
   QComboBox *cropTypes_ = nullptr;
 };
 

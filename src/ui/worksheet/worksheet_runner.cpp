@@ -25,7 +25,7 @@ void runAppraisalWorksheet(AppContext &app) {
   host.services.filterDialog = [&app](core::worksheet::FilterSettings &settings) {
     // A dialog over the worksheet: the menu's Export waits until it has closed.
     core::shell::ScreenStack::Scope registered(app.shell.screens(), {"AP_BUILF", {}, {}});
-    core::worksheet::BuilfDialog model(settings, app.globals().ga_croptype);
+    core::worksheet::BuilfScreen model(settings, app.globals().ga_croptype);
     FilterDialog dialog(model, dialogParent());
     dialog.exec();
   };

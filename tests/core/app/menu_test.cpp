@@ -127,9 +127,6 @@ TEST(MainMenu, ExitEndsTheLoopOnlyWithNoScreenOpenElseEscapesTheTopScreen) {
 
 TEST(MainMenu, CommandsRunWhenRegisteredAndEnabled) {
   MenuState m;
-  m.menu.choose(C::pack);
-  EXPECT_EQ(m.ui.notices, std::vector<std::string>{"Not available yet."});
-
   int packs = 0;
   m.menu.setCommand(C::pack, [&] {
     ++packs;
@@ -142,7 +139,7 @@ TEST(MainMenu, CommandsRunWhenRegisteredAndEnabled) {
   m.screens.push({"AP_CLIS", {}, {}});
   m.menu.choose(C::pack); // disabled while a screen is open
   EXPECT_EQ(packs, 1);
-  EXPECT_EQ(m.ui.notices.size(), 1u);
+  EXPECT_TRUE(m.ui.notices.empty()); // and says nothing
 }
 
 TEST(MainMenu, HelpOpensTheCurrentTopicAndHintsItsOwn) {

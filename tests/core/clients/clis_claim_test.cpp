@@ -352,12 +352,6 @@ TEST(ClisClaim, ClaimListIsInDateOfLossOrder) {
   EXPECT_EQ(f.screen->text(C::txtList_no), "3");
 }
 
-TEST(ClisClaim, CopyIsNotThereYet) {
-  ClaimScreen f;
-  f.screen->press(C::cmdI_copy);
-  EXPECT_EQ(f.ui.alerts, std::vector<std::string>{"Not available yet."});
-}
-
 TEST(ClisClaim, StoredElectionsFollowTheCoverageAndTheState) {
   // A header written elsewhere may hold elections its coverage does not allow: a save stores "N"
   // for those and keeps the rest.

@@ -329,7 +329,7 @@ TEST(ClisClient, SelectAndExitInSelectionMode) {
     EXPECT_EQ(f.screen->result().selected, c.selected);
     EXPECT_EQ(f.screen->i_adding(), c.adding);
     if (c.selected) {
-      EXPECT_EQ(f.screen->result().claimKey, "       1   1");
+      EXPECT_EQ(f.screen->result().claim, (core::store::ClaimRef{1, 1}));
       EXPECT_EQ(f.scoped, std::vector<std::string>{"GA"});
     } else {
       EXPECT_TRUE(f.scoped.empty());
@@ -344,7 +344,7 @@ TEST(ClisClient, SelectAndExitInSelectionMode) {
   f.screen->press(C::cmdExit);
   EXPECT_TRUE(f.screen->closed());
   EXPECT_FALSE(f.screen->result().selected);
-  EXPECT_EQ(f.screen->result().claimKey, "       1   1");
+  EXPECT_EQ(f.screen->result().claim, (core::store::ClaimRef{1, 1}));
 }
 
 TEST(ClisClient, EveryControlShowsItsHintInTheStatusBar) {

@@ -1,5 +1,5 @@
-// The codecs of the client tables: a record read and written back keeps its bytes, a blank number
-// included, and a value that changes is written as its field writes it.
+// The codecs of the client tables: a record taken with its bytes and written back keeps them, a blank
+// number included, and a value that changes is written as its field writes it.
 #include "core/store/claim_records.h"
 #include "core/store/client_tables.h"
 #include "support/temp_dir.h"
@@ -23,7 +23,7 @@ TEST(ClaimRecords, ALineReadAndWrittenBackKeepsItsBytesAndChangedValuesAreWritte
   const std::uint32_t recno = t->append(stored);
 
   const LineCodec codec(*t);
-  core::store::LineRecord line = codec.decode(t->view(recno));
+  core::store::LineRecord line = codec.copyOf(t->view(recno));
   EXPECT_EQ(line.qty, 4);
   EXPECT_TRUE(line.mos_market.isZero());
   Record again = t->read(recno);
@@ -44,11 +44,12 @@ TEST(ClaimRecords, ALineReadAndWrittenBackKeepsItsBytesAndChangedValuesAreWritte
   EXPECT_TRUE(again.logical("uninsured"));
   EXPECT_EQ(again.raw("price"), t->view(recno).raw("price"));
 
-  // A new record has no stored form: every field is written.
-  core::store::LineRecord fresh;
+  // A record without its bytes (a new one, or one decoded for its values) has every field written.
+  core::store::LineRecord fresh = codec.decode(t->view(recno));
   Record added = t->blank();
   codec.encode(fresh, added);
   EXPECT_EQ(added.raw("mos_market"), "  0.00");
+  EXPECT_EQ(added.integer("qty"), 4);
 }
 
 } // namespace

@@ -17,7 +17,9 @@ TEST(ShareNotice, SaysWhatTheShareNeeds) {
   const auto unsafe = judgeMount("nfs4", "rw,vers=4.2,acregmin=3,acregmax=60,local_lock=all", "/srv/office");
   const std::string notice = shareNotice(unsafe);
   EXPECT_TRUE(holds(notice, "The client data folder is on a file server (NFS, /srv/office) that can lose what other desktops write:"));
+  ASSERT_EQ(unsafe.wrong.size(), 1u); // the locks; the cached attributes are said as well
   for (const std::string &w : unsafe.wrong) EXPECT_TRUE(holds(notice, ";- " + w)) << w;
+  EXPECT_TRUE(holds(notice, "actimeo=0"));
   EXPECT_TRUE(holds(notice, "nothing can be saved in this folder"));
   EXPECT_TRUE(holds(notice, "Help, Client data on a file server"));
   EXPECT_EQ(shareRefusal(unsafe), "Nothing was saved: the client data folder is on a file server (NFS) whose settings can "

@@ -46,14 +46,14 @@ struct Converting {
   testing_support::FakeUi ui;
   // What the user does in the dialog before Save; by default insurance types not chosen yet become
   // "Buy-Up by Share".
-  std::function<void(core::clients::ChgsDialog &)> inDialog;
+  std::function<void(core::clients::ChgsScreen &)> inDialog;
 
   std::string name(std::int64_t serial) { return core::shell::bcom_name(catalog.botnical(), serial); }
 
   core::transfer::Conversion convert(Kind kind, const std::vector<Record> &staging, int detail = 2) {
     using core::clients::ChgsControl;
     core::transfer::ConvertContext ctx{catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
-                                       [&](core::clients::ChgsDialog &d) {
+                                       [&](core::clients::ChgsScreen &d) {
                                          if (inDialog) inDialog(d);
                                          if (d.text(ChgsControl::cmbConINSType).empty()) d.choose(ChgsControl::cmbConINSType, 2);
                                          if (d.text(ChgsControl::CmbFGInsType).empty()) d.choose(ChgsControl::CmbFGInsType, 2);

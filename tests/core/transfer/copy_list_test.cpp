@@ -18,9 +18,9 @@
 namespace {
 
 using core::clients::ChgsControl;
-using core::clients::ChgsDialog;
+using core::clients::ChgsScreen;
 using core::clients::CopyControl;
-using core::clients::CopyDialog;
+using core::clients::CopyScreen;
 using tables::Record;
 using tables::Table;
 
@@ -98,17 +98,17 @@ struct CopyFixture : clis_test::ClisFixture {
     data->ap_listm->append(r);
   }
 
-  core::transfer::CopyContext context(int detail, bool ok, std::function<void(ChgsDialog &)> inDialog) {
+  core::transfer::CopyContext context(int detail, bool ok, std::function<void(ChgsScreen &)> inDialog) {
     return {data->tables(),
             dir.folder(),
             *rsozone,
             *botnical,
             {*nstat, *counties, {"Colorado", "Florida", "Georgia"}},
-            [detail, ok](CopyDialog &d) {
+            [detail, ok](CopyScreen &d) {
               d.choose(detail - 1);
               d.press(ok ? CopyControl::cmdOK : CopyControl::cmdCancel);
             },
-            [inDialog](ChgsDialog &d) {
+            [inDialog](ChgsScreen &d) {
               if (inDialog) inDialog(d);
               d.press(ChgsControl::CmdClose);
             },
@@ -116,7 +116,7 @@ struct CopyFixture : clis_test::ClisFixture {
               reports.push_back(title + "|" + subject + "|" + info);
             }};
   }
-  std::int64_t copy(int detail, std::function<void(ChgsDialog &)> inDialog = {}, bool ok = true) {
+  std::int64_t copy(int detail, std::function<void(ChgsScreen &)> inDialog = {}, bool ok = true) {
     open();
     show("Carter Nursery");
     auto ctx = context(detail, ok, std::move(inDialog));
@@ -156,7 +156,7 @@ struct CopyFixture : clis_test::ClisFixture {
   }
 };
 
-void pick(ChgsDialog &d, ChgsControl c, const std::string &entry) {
+void pick(ChgsScreen &d, ChgsControl c, const std::string &entry) {
   d.enter(c);
   const auto list = d.choices(c);
   const auto it = std::find(list.begin(), list.end(), entry);
@@ -164,7 +164,7 @@ void pick(ChgsDialog &d, ChgsControl c, const std::string &entry) {
   d.choose(c, int(it - list.begin()));
   d.leave(c);
 }
-void moveTo(ChgsDialog &d, const std::string &state, const std::string &county) {
+void moveTo(ChgsScreen &d, const std::string &state, const std::string &county) {
   pick(d, ChgsControl::cboInventory_statename, state);
   pick(d, ChgsControl::cboLoc_county, county);
 }
@@ -174,7 +174,7 @@ const std::string CR = "\r";
 struct Case {
   const char *name;
   int detail;
-  std::function<void(ChgsDialog &)> inDialog;
+  std::function<void(ChgsScreen &)> inDialog;
   std::string info;
   std::set<std::int64_t> plants, lines; // catalog plants and line numbers of the new claim
 };
@@ -184,27 +184,27 @@ TEST(CopyList, EachCaseCopiesWhatTheNewTermsAllowAndTellsTheRest) {
   const std::vector<Case> cases = {
       {"names only, nothing changed", 1, {}, "", {101, 102, 103}, {}},
       {"detail, nothing changed", 2, {}, "", {101, 102, 103}, {1, 2, 3, 4, 5, 6, 7}},
-      {"names only to another office", 1, [](ChgsDialog &d) { moveTo(d, "Colorado", "Adams"); },
+      {"names only to another office", 1, [](ChgsScreen &d) { moveTo(d, "Colorado", "Adams"); },
        "User changed list location from Dade, FL to Adams, CO\r\rThis hardiness zone for this list was changed.\r\r"
        "User changed Field Grown insurance Price Endorsement to N\rUser changed Container insurance Price Endorsement to N\r" +
            notHere,
        {101}, {}},
-      {"detail to another office", 2, [](ChgsDialog &d) { moveTo(d, "Colorado", "Adams"); },
+      {"detail to another office", 2, [](ChgsScreen &d) { moveTo(d, "Colorado", "Adams"); },
        "User changed list location from Dade, FL to Adams, CO\r\rThis hardiness zone for this list was changed.\r\r"
        "User changed Field Grown insurance Price Endorsement to N\rUser changed Container insurance Price Endorsement to N\r" +
            notHere + "\rThese plant size prices were adjusted because of endorsement changes.\r     Acer rubrum #1\r" +
            "\rThese custom plants have insurability problems.\r\r     Agreed Rose\r\r\r",
        {101}, {1, 2}},
-      {"another county of a colder zone", 2, [](ChgsDialog &d) { pick(d, ChgsControl::cboLoc_county, "Alachua"); },
+      {"another county of a colder zone", 2, [](ChgsScreen &d) { pick(d, ChgsControl::cboLoc_county, "Alachua"); },
        "User changed list location from Dade, FL to Alachua, FL\r\rThis hardiness zone for this list was changed.\r\r"
        "\rThese plants have insurability problems.\r\r     Camellia japonica\r --\r"
        "\rThese custom plants have insurability problems.\r\r     Agreed Rose\r\r\r",
        {101, 102, 103}, {1, 2, 3, 5}},
-      {"container endorsement withdrawn", 2, [](ChgsDialog &d) { pick(d, ChgsControl::txtContNDSMT, "N"); },
+      {"container endorsement withdrawn", 2, [](ChgsScreen &d) { pick(d, ChgsControl::txtContNDSMT, "N"); },
        "User changed Container insurance Price Endorsement to N\r"
        "\rThese plant size prices were adjusted because of endorsement changes.\r     Acer rubrum #1\r",
        {101, 102, 103}, {1, 2, 3, 4, 5, 6, 7}},
-      {"containers not insured", 2, [](ChgsDialog &d) { pick(d, ChgsControl::cmbConINSType, "Not Insured"); },
+      {"containers not insured", 2, [](ChgsScreen &d) { pick(d, ChgsControl::cmbConINSType, "Not Insured"); },
        "User specified Container insurance type as Not Insured\rUser changed Container insurance Price Endorsement to N\r"
        "\rThese plant size prices were adjusted because of endorsement changes.\r     Acer rubrum #1\r"
        "\rThe following plants are not insured in containers due to insurance type selected. \r     Acer rubrum\r"
@@ -212,7 +212,7 @@ TEST(CopyList, EachCaseCopiesWhatTheNewTermsAllowAndTellsTheRest) {
        "\rThe following written agreement plants are not insured in container due to insurance type selected. \r"
        "     Agreed Rose\r\r",
        {101, 102, 103}, {2, 4, 7}},
-      {"field grown catastrophic", 2, [](ChgsDialog &d) { pick(d, ChgsControl::CmbFGInsType, "Catastrophic"); },
+      {"field grown catastrophic", 2, [](ChgsScreen &d) { pick(d, ChgsControl::CmbFGInsType, "Catastrophic"); },
        "User specified Field Grown insurance type as Catastrophic\rUser changed Field Grown insurance Price Endorsement to N\r"
        "\rThe following written agreement plants are not insured as field grown due to insurance type selected. \r"
        "     Agreed Rose\r\r",
@@ -264,7 +264,7 @@ TEST(CopyList, UnchangedTermsCopyEveryValueAndTheHeaderTakesTheNewTerms) {
   EXPECT_EQ(std::vector<std::string>(before.begin() + 1, before.end()), std::vector<std::string>(after.begin() + 1, after.end()));
 
   CopyFixture y;
-  ASSERT_EQ(y.copy(2, [](ChgsDialog &d) {
+  ASSERT_EQ(y.copy(2, [](ChgsScreen &d) {
               moveTo(d, "Georgia", "Fulton");
               pick(d, ChgsControl::CmbFGInsType, "Catastrophic");
             }), 2);
@@ -286,7 +286,7 @@ TEST(CopyList, UnchangedTermsCopyEveryValueAndTheHeaderTakesTheNewTerms) {
 
 TEST(CopyList, AWithdrawnEndorsementPutsTheLineBackToItsMaximumPrice) {
   CopyFixture x;
-  ASSERT_EQ(x.copy(2, [](ChgsDialog &d) { pick(d, ChgsControl::txtContNDSMT, "N"); }), 2);
+  ASSERT_EQ(x.copy(2, [](ChgsScreen &d) { pick(d, ChgsControl::txtContNDSMT, "N"); }), 2);
   const Record r = x.line(2, 1);
   EXPECT_EQ(r.num("price").toString(2), "10.00");
   EXPECT_EQ(r.num("price_a").toString(2), "4.00"); // 40 % of the maximum
@@ -301,7 +301,7 @@ TEST(CopyList, AWithdrawnEndorsementPutsTheLineBackToItsMaximumPrice) {
 TEST(CopyList, CancelAndRefusalsLeaveEverythingAsItWas) {
   CopyFixture x;
   const auto before = x.claim(2);
-  EXPECT_EQ(x.copy(2, [](ChgsDialog &) { ADD_FAILURE() << "no terms are asked after Cancel"; }, false), 0);
+  EXPECT_EQ(x.copy(2, [](ChgsScreen &) { ADD_FAILURE() << "no terms are asked after Cancel"; }, false), 0);
   EXPECT_TRUE(x.reports.empty());
   EXPECT_EQ(x.data->ap_listc->physicalCount(), 1u);
 

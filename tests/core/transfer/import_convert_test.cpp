@@ -7,7 +7,7 @@
 namespace {
 using namespace conversion_fixture;
 using core::clients::ChgsControl;
-using core::clients::ChgsDialog;
+using core::clients::ChgsScreen;
 using core::transfer::Conversion;
 
 const std::string CR = "\r";
@@ -62,7 +62,7 @@ struct Case {
   Kind kind;
   Values list;
   std::vector<Values> lines;
-  std::function<void(ChgsDialog &)> inDialog;
+  std::function<void(ChgsScreen &)> inDialog;
   int detail;
   std::function<std::string(Converting &)> expectedText;
   std::vector<RowExpect> rows;
@@ -161,7 +161,7 @@ TEST_F(ConversionCases, RowsAndFindingsAsTheRulesSay) {
        Kind::xc4, caList(),
        {line(1, 10530, "C", "2100", "1.62", ""), line(2, 10530, "D", "0100", "43.70", ""),
         custom(0, "Custom Rose", "", ""), custom(3, "Custom Rose", "C", "Container")},
-       [](ChgsDialog &d) {
+       [](ChgsScreen &d) {
          d.choose(ChgsControl::cmbConINSType, 1);
          d.choose(ChgsControl::CmbFGInsType, 0);
        },
@@ -184,7 +184,7 @@ TEST_F(ConversionCases, RowsAndFindingsAsTheRulesSay) {
        }},
       {"the same terms with plant names only keep the excluded plants' names",
        Kind::xc4, caList(), {line(1, 10530, "D", "0100", "43.70", "")},
-       [](ChgsDialog &d) { d.choose(ChgsControl::CmbFGInsType, 0); }, 1,
+       [](ChgsScreen &d) { d.choose(ChgsControl::CmbFGInsType, 0); }, 1,
        [&](Converting &c) {
          return "User specified Field Grown insurance type as Not Insured" + CR +
                 "User changed Field Grown insurance Price Endorsement to N" + CR + CR +
@@ -194,7 +194,7 @@ TEST_F(ConversionCases, RowsAndFindingsAsTheRulesSay) {
        {{10530, false, "43.70", ""}}, {}},
       {"another county of a colder zone: the move reported and the plant dropped for its zone",
        Kind::xc4, caList(), {line(1, 10530, "D", "0100", "43.70", "")},
-       [](ChgsDialog &d) {
+       [](ChgsScreen &d) {
          d.enter(ChgsControl::cboLoc_county);
          auto list = d.choices(ChgsControl::cboLoc_county);
          d.choose(ChgsControl::cboLoc_county, int(std::find(list.begin(), list.end(), "Alpine") - list.begin()));

@@ -31,7 +31,7 @@ struct ImportFixture : ::testing::Test, Converting {
   std::string typedPolicy = "NEW-POL";
   std::vector<std::pair<std::int64_t, std::int64_t>> shownAtPolicy; // what the client screen showed under the policy dialog
   std::size_t storedAtPolicy = 0;
-  std::function<void(core::clients::ChgsDialog &)> chgs; // before Save; types not chosen become 3
+  std::function<void(core::clients::ChgsScreen &)> chgs; // before Save; types not chosen become 3
 
   void SetUp() override {
     core::store::createClientTables(dir.folder());
@@ -43,14 +43,14 @@ struct ImportFixture : ::testing::Test, Converting {
                                     [this] { ++edits; }};
     return {data->tables(), dir.folder(),
             {catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
-             [this](core::clients::ChgsDialog &d) {
+             [this](core::clients::ChgsScreen &d) {
                EXPECT_FALSE(ui.workShowing); // the notice does not stand over the dialog
                if (chgs) chgs(d);
                if (d.text(ChgsControl::cmbConINSType).empty()) d.choose(ChgsControl::cmbConINSType, 2);
                if (d.text(ChgsControl::CmbFGInsType).empty()) d.choose(ChgsControl::CmbFGInsType, 2);
                d.press(ChgsControl::CmdClose);
              }},
-            [this](core::clients::PolDialog &d) {
+            [this](core::clients::PolScreen &d) {
               shownAtPolicy = shown;
               storedAtPolicy = data->client->count();
               d.setText(typedPolicy);
@@ -250,7 +250,7 @@ TEST_F(ImportFixture, AClaimFileOfAnotherRegionImportedUnderChangedTerms) {
   }
   const std::string file = dir.file("green.xc4");
   write(file, bytes);
-  chgs = [](core::clients::ChgsDialog &d) {
+  chgs = [](core::clients::ChgsScreen &d) {
     auto states = d.choices(ChgsControl::cboInventory_statename);
     d.enter(ChgsControl::cboInventory_statename);
     d.choose(ChgsControl::cboInventory_statename, int(std::find(states.begin(), states.end(), "Florida") - states.begin()));
@@ -332,7 +332,7 @@ TEST_F(ImportFixture, AClientOfTheSameNameIsWarnedOfAndAFileWithNothingLeftStore
   EXPECT_EQ(ui.alerts.front(), "WARNING;;You already have another;Sunny Growers;in your database!");
   EXPECT_EQ(data->client->count(), 2u);
 
-  chgs = [](core::clients::ChgsDialog &d) { d.choose(ChgsControl::cmbConINSType, 0); d.choose(ChgsControl::CmbFGInsType, 1); };
+  chgs = [](core::clients::ChgsScreen &d) { d.choose(ChgsControl::cmbConINSType, 0); d.choose(ChgsControl::CmbFGInsType, 1); };
   ui.alerts.clear();
   const auto before = data->ap_listm->physicalCount();
   EXPECT_FALSE(runImport(ctx, 2, kData + "sunny_growers.xp4", 1));

@@ -216,23 +216,54 @@ TEST(TransferFormat, MalformedFilesAreRefusedNamingLineAndColumn) {
   }
 }
 
+TEST(TransferFormat, ALineItemWithValuesNoScreenAllowsIsRefusedByLineColumnAndValue) {
+  struct Case {
+    const char *column, *value, *says;
+  };
+  const std::vector<Case> cases = {
+      {"qty", "-5", "column 56 (qty): \"-5\" is below 0."},
+      {"price", "-1.00", "column 46 (price): \"-1.00\" is below 0."},
+      {"mos_recovr", "ZZ", "column 41 (mos_recovr): \"ZZ\" is neither U, S, D nor a number of months from 0.01 to 999.99."},
+      {"mos_market", "-2.00", "column 44 (mos_market): \"-2.00\" is below 0."},
+      {"price_a", "99.00", "column 48 (price_a): \"99.00\" is above the price before the loss (10.00)."},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.column);
+    Record line = claimLine();
+    const Column &c = claimLayout()[claimLayout().indexOf(k.column)];
+    if (c.type == ColumnType::numeric) line.setNumber(k.column, *tables::Decimal::parse(k.value));
+    else line.setText(k.column, k.value);
+    const std::string text = writeLine(claimLine()) + writeLine(line);
+    ReadResult read = readTransferText(text, Kind::xc4);
+    EXPECT_FALSE(read.accepted);
+    EXPECT_TRUE(read.records.empty());
+    EXPECT_EQ(read.message.rfind(std::string("This is not a valid xc4 file;Line 2, ") + k.says, 0), 0u) << read.message;
+  }
+  // A plant name record carries no line values; a number of months and the three letters pass.
+  for (const char *months : {"U", "S", "D", "  3.00", "999.99"}) {
+    Record line = claimLine();
+    line.setText("mos_recovr", months);
+    EXPECT_TRUE(readTransferText(writeLine(line), Kind::xc4).accepted) << months;
+  }
+}
+
 // Every byte a table's text can hold travels in every text column and comes back as it was, but for
 // the double quote (the pound sign in the file, a double quote again where the column substitutes),
 // and the line breaks and zero byte, which go as blanks: the writer never writes what the reader
-// refuses.
+// refuses. The months to recover are a value (a letter or a number), held to that apart.
 TEST(TransferFormat, EveryByteOfATextRoundTripsInEveryTextColumn) {
+  auto free = [](const Column &c) { return c.type == ColumnType::character && c.name != "version" && c.name != "mos_recovr"; };
   for (int b = 0; b < 256; ++b) {
     const char ch = static_cast<char>(b);
     SCOPED_TRACE(b);
     Record written = claimLine();
     for (std::size_t i = 0; i < claimLayout().size(); ++i)
-      if (claimLayout()[i].type == ColumnType::character && claimLayout()[i].name != "version")
-        written.setTextAt(i, std::string(1, ch) + "z");
+      if (free(claimLayout()[i])) written.setTextAt(i, std::string(1, ch) + "z");
     ReadResult read = readTransferText(writeLine(written), Kind::xc4);
     ASSERT_TRUE(read.accepted) << read.message;
     for (std::size_t i = 0; i < claimLayout().size(); ++i) {
       const Column &c = claimLayout()[i];
-      if (c.type != ColumnType::character || c.name == "version") continue;
+      if (!free(c)) continue;
       char back = ch;
       if (ch == '\r' || ch == '\n' || ch == '\0') back = ' ';
       else if (ch == '"' || ch == '\xA3') back = c.substituted ? '"' : '\xA3';

@@ -44,7 +44,7 @@ struct Opening {
     data.ap_listn->append(p);
     host.pickClaim = [](core::store::ClientTables &) {
       core::clients::ClisResult r;
-      r.claimKey = tables::text::key8(1) + tables::text::key4(1);
+      r.claim = {1, 1};
       r.selected = true;
       return r;
     };

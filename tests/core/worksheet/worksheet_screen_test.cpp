@@ -10,7 +10,7 @@
 namespace worksheet_test {
 namespace {
 
-using core::worksheet::BuilfDialog;
+using core::worksheet::BuilfScreen;
 using core::worksheet::BuilScreen;
 using core::worksheet::FilterSettings;
 using C = BuilScreen::Control;
@@ -34,7 +34,7 @@ struct ScreenFixture : WorksheetFixture {
       return s;
     };
     services.filterDialog = [this](FilterSettings &settings) {
-      BuilfDialog dialog(settings, cropTypes);
+      BuilfScreen dialog(settings, cropTypes);
       EXPECT_EQ(dialog.plantTypeChoice(), 0);
       EXPECT_EQ(dialog.cropTypeIndex(), 0); // Annuals
       dialog.choosePlantType(filterChoice.first);
@@ -157,17 +157,6 @@ TEST(WorksheetScreen, WrittenAgreementPlantNeedsABuyUpType) {
     f.open();
     EXPECT_EQ(f.screen->enabled(C::cmgWaplant), c.enabled) << c.con << "/" << c.fg;
   }
-}
-
-TEST(WorksheetScreen, LaterScreensSayTheyAreNotAvailableYet) {
-  ScreenFixture f;
-  f.threePlants();
-  f.open();
-  f.screen->press(C::cmgEditline);
-  f.screen->open(0);
-  f.screen->press(C::cmgWaplant);
-  EXPECT_EQ(f.ui.notices, std::vector<std::string>(3, "Not available yet."));
-  EXPECT_EQ(f.current(), "Acer rubrum");
 }
 
 TEST(WorksheetScreen, ALineScreenThatClosesBringsFlagsAndTotalsUpToDate) {

@@ -1,4 +1,4 @@
-#include "core/clients/pol_dialog.h"
+#include "core/clients/pol_screen.h"
 
 #include "tables/text.h"
 
@@ -7,26 +7,26 @@ namespace text = tables::text;
 
 const char *controlName(PolControl c) { return c == PolControl::txtPolicy ? "txtPolicy" : "cmgChoice9"; }
 
-PolDialog::PolDialog(std::string &imppolicy, Ui &ui) : policy_(imppolicy), ui_(ui), typed_(text::trimRight(imppolicy)) {
+PolScreen::PolScreen(std::string &imppolicy, Ui &ui) : policy_(imppolicy), ui_(ui), typed_(text::trimRight(imppolicy)) {
   policy_ = text::pad(text::trim(policy_), kPolicyWidth);
   if (!text::trim(policy_).empty()) caption_ = "OK";
 }
 
-std::string PolDialog::text() const { return typed_; }
+std::string PolScreen::text() const { return typed_; }
 
-bool PolDialog::setText(std::string_view typed) {
+bool PolScreen::setText(std::string_view typed) {
   if (typed.size() > kPolicyWidth) return false;
   typed_ = std::string(typed);
   return true;
 }
 
-void PolDialog::leave() {
+void PolScreen::leave() {
   policy_ = text::pad(text::trim(typed_), kPolicyWidth);
   typed_ = std::string(text::trimRight(policy_));
   if (!text::trim(policy_).empty()) caption_ = "OK";
 }
 
-void PolDialog::press() {
+void PolScreen::press() {
   leave();
   if (text::trim(policy_).empty()) {
     ui_.alert("Please Fill in a Policy Number");
@@ -36,14 +36,14 @@ void PolDialog::press() {
   closed_ = true;
 }
 
-bool PolDialog::takeFocusToPolicy() {
+bool PolScreen::takeFocusToPolicy() {
   const bool back = focusBack_;
   focusBack_ = false;
   return back;
 }
 
-void ap_pol(std::string &imppolicy, Ui &ui, const std::function<void(PolDialog &)> &show) {
-  PolDialog dialog(imppolicy, ui);
+void ap_pol(std::string &imppolicy, Ui &ui, const std::function<void(PolScreen &)> &show) {
+  PolScreen dialog(imppolicy, ui);
   show(dialog);
 }
 

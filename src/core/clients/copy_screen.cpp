@@ -1,4 +1,4 @@
-#include "core/clients/copy_dialog.h"
+#include "core/clients/copy_screen.h"
 
 namespace core::clients {
 

@@ -12,11 +12,11 @@ namespace core::clients {
 enum class PolControl { txtPolicy, cmgChoice9 };
 const char *controlName(PolControl c);
 
-class PolDialog {
+class PolScreen {
 public:
   static constexpr std::size_t kPolicyWidth = 14;
 
-  PolDialog(std::string &imppolicy, Ui &ui);
+  PolScreen(std::string &imppolicy, Ui &ui);
 
   std::string title() const { return "Verify Policy Information"; }
   std::string hint(PolControl c) const { return c == PolControl::cmgChoice9 ? "Exit this screen." : std::string(); }
@@ -41,6 +41,6 @@ private:
 };
 
 // Runs the dialog over `imppolicy` through `show`, which returns once it is closed.
-void ap_pol(std::string &imppolicy, Ui &ui, const std::function<void(PolDialog &)> &show);
+void ap_pol(std::string &imppolicy, Ui &ui, const std::function<void(PolScreen &)> &show);
 
 } // namespace core::clients

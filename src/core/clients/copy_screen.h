@@ -10,7 +10,7 @@ namespace core::clients {
 enum class CopyControl { opgLb_detail3, cmdOK, cmdCancel }; // the two buttons of `cmgLb_choice4`
 const char *controlName(CopyControl c);
 
-class CopyDialog {
+class CopyScreen {
 public:
   std::string title() const { return "Copy"; }
   std::string label() const { return "Level of Detail"; }

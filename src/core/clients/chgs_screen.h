@@ -39,9 +39,9 @@ struct ChgsContext {
 std::vector<std::string> countiesOf(const tables::Table &counties, std::string_view state);
 std::string chg_zone(const tables::Table &counties, std::string_view state, std::string_view county);
 
-class ChgsDialog {
+class ChgsScreen {
 public:
-  ChgsDialog(const ChgsContext &context, ChgsValues &values, Ui &ui);
+  ChgsScreen(const ChgsContext &context, ChgsValues &values, Ui &ui);
 
   std::string title() const { return "Change State and County"; }
   std::string instruction() const { return "Change State and County as desired"; }
@@ -78,7 +78,7 @@ private:
 
 // `ap_chgsi`: runs the dialog over `values` through `show` (which returns once the dialog is
 // closed) and returns whether state or county changed.
-bool ap_chgsi(const ChgsContext &context, ChgsValues &values, Ui &ui, const std::function<void(ChgsDialog &)> &show);
+bool ap_chgsi(const ChgsContext &context, ChgsValues &values, Ui &ui, const std::function<void(ChgsScreen &)> &show);
 
 // The four insurance type texts of the two type boxes, in the order of their numbers 1 to 4.
 const std::vector<std::string> &insuranceTypeChoices();

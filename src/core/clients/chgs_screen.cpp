@@ -1,4 +1,4 @@
-#include "core/clients/chgs_dialog.h"
+#include "core/clients/chgs_screen.h"
 
 #include "core/shell/lookups.h"
 #include "tables/text.h"
@@ -69,7 +69,7 @@ std::string chg_zone(const tables::Table &counties, std::string_view state, std:
   return zone;
 }
 
-ChgsDialog::ChgsDialog(const ChgsContext &context, ChgsValues &values, Ui &ui) : ctx_(context), v_(values), ui_(ui) {
+ChgsScreen::ChgsScreen(const ChgsContext &context, ChgsValues &values, Ui &ui) : ctx_(context), v_(values), ui_(ui) {
   v_.loc_state = text::pad(v_.loc_state, kStateWidth);
   v_.loc_county = text::pad(v_.loc_county, kCountyWidth);
   v_.l_zone = text::pad(v_.l_zone, kZoneWidth);
@@ -80,7 +80,7 @@ ChgsDialog::ChgsDialog(const ChgsContext &context, ChgsValues &values, Ui &ui) :
   refreshEndorsements();
 }
 
-void ChgsDialog::refreshEndorsement(int type, std::string &value, bool &enabled) {
+void ChgsScreen::refreshEndorsement(int type, std::string &value, bool &enabled) {
   if (!v_.imploc_ndsmt) {
     value = "N";
     enabled = false;
@@ -92,12 +92,12 @@ void ChgsDialog::refreshEndorsement(int type, std::string &value, bool &enabled)
   }
 }
 
-void ChgsDialog::refreshEndorsements() {
+void ChgsScreen::refreshEndorsements() {
   refreshEndorsement(v_.impconinstype, v_.impcontndsmt, contEnabled_);
   refreshEndorsement(v_.impfginstype, v_.impfieldndsmt, fieldEnabled_);
 }
 
-bool ChgsDialog::enabled(ChgsControl c) const {
+bool ChgsScreen::enabled(ChgsControl c) const {
   switch (c) {
   case ChgsControl::txtZone: return false;
   case ChgsControl::txtContNDSMT: return contEnabled_;
@@ -106,7 +106,7 @@ bool ChgsDialog::enabled(ChgsControl c) const {
   }
 }
 
-std::string ChgsDialog::hint(ChgsControl c) const {
+std::string ChgsScreen::hint(ChgsControl c) const {
   switch (c) {
   case ChgsControl::cboInventory_statename: return "Select the appropriate state.";
   case ChgsControl::cboLoc_county: return "Select the appropriate county";
@@ -115,7 +115,7 @@ std::string ChgsDialog::hint(ChgsControl c) const {
   }
 }
 
-std::string ChgsDialog::text(ChgsControl c) const {
+std::string ChgsScreen::text(ChgsControl c) const {
   auto typeText = [](int t) { return t >= 1 && t <= 4 ? shell::DecodeInsType(t) : std::string(); };
   switch (c) {
   case ChgsControl::cboInventory_statename: return stateName_;
@@ -131,7 +131,7 @@ std::string ChgsDialog::text(ChgsControl c) const {
   return {};
 }
 
-std::vector<std::string> ChgsDialog::choices(ChgsControl c) const {
+std::vector<std::string> ChgsScreen::choices(ChgsControl c) const {
   switch (c) {
   case ChgsControl::cboInventory_statename: return ctx_.stateNames;
   case ChgsControl::cboLoc_county: return counties_;
@@ -143,14 +143,14 @@ std::vector<std::string> ChgsDialog::choices(ChgsControl c) const {
   }
 }
 
-int ChgsDialog::chosen(ChgsControl c) const {
+int ChgsScreen::chosen(ChgsControl c) const {
   const std::vector<std::string> list = choices(c);
   const std::string shown = text(c);
   auto it = std::find(list.begin(), list.end(), shown);
   return it == list.end() || shown.empty() ? -1 : int(it - list.begin());
 }
 
-bool ChgsDialog::enter(ChgsControl c) {
+bool ChgsScreen::enter(ChgsControl c) {
   if (c == ChgsControl::cboInventory_statename) {
     enteredStateName_ = stateName_;
     stateEntered_ = true;
@@ -166,7 +166,7 @@ bool ChgsDialog::enter(ChgsControl c) {
   return true;
 }
 
-void ChgsDialog::leave(ChgsControl c) {
+void ChgsScreen::leave(ChgsControl c) {
   if (c != ChgsControl::cboInventory_statename || !stateEntered_) return;
   stateEntered_ = false;
   v_.loc_state = text::pad(stateName_.empty() ? std::string() : shell::state2ab(ctx_.vx_nstat, stateName_), kStateWidth);
@@ -178,7 +178,7 @@ void ChgsDialog::leave(ChgsControl c) {
   refreshEndorsements();
 }
 
-void ChgsDialog::choose(ChgsControl c, int index) {
+void ChgsScreen::choose(ChgsControl c, int index) {
   const std::vector<std::string> list = choices(c);
   if (index < 0 || std::size_t(index) >= list.size()) return;
   const std::string &value = list[std::size_t(index)];
@@ -209,14 +209,14 @@ void ChgsDialog::choose(ChgsControl c, int index) {
   }
 }
 
-void ChgsDialog::press(ChgsControl button) {
+void ChgsScreen::press(ChgsControl button) {
   // A state picked and Save pressed at once still takes the state's consequences first.
   leave(ChgsControl::cboInventory_statename);
   if (button == ChgsControl::CmdClose) closed_ = save();
   else if (button == ChgsControl::Command1) reset();
 }
 
-bool ChgsDialog::save() {
+bool ChgsScreen::save() {
   if (text::trim(v_.loc_county).empty()) {
     ui_.alert("You must select a county.");
     return false;
@@ -237,7 +237,7 @@ bool ChgsDialog::save() {
   return true;
 }
 
-void ChgsDialog::reset() {
+void ChgsScreen::reset() {
   const std::string rehab = v_.impfieldrehab;
   v_ = start_;
   v_.impfieldrehab = rehab;
@@ -246,12 +246,12 @@ void ChgsDialog::reset() {
   refreshEndorsements();
 }
 
-bool ChgsDialog::locationChanged() const {
+bool ChgsScreen::locationChanged() const {
   return v_.loc_state + v_.loc_county != start_.loc_state + start_.loc_county;
 }
 
-bool ap_chgsi(const ChgsContext &context, ChgsValues &values, Ui &ui, const std::function<void(ChgsDialog &)> &show) {
-  ChgsDialog dialog(context, values, ui);
+bool ap_chgsi(const ChgsContext &context, ChgsValues &values, Ui &ui, const std::function<void(ChgsScreen &)> &show) {
+  ChgsScreen dialog(context, values, ui);
   show(dialog);
   return dialog.locationChanged();
 }

@@ -1,7 +1,7 @@
 // The change state and county dialog and the policy dialog, over the sample catalog's states and counties.
 #include "core/catalog/catalog.h"
-#include "core/clients/chgs_dialog.h"
-#include "core/clients/pol_dialog.h"
+#include "core/clients/chgs_screen.h"
+#include "core/clients/pol_screen.h"
 #include "core/shell/lookups.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
@@ -29,18 +29,18 @@ struct ChgsFixture : ::testing::Test {
     v.imploc_ndsmt = false;
     return v;
   }
-  int indexOf(const ChgsDialog &d, C c, const std::string &choice) {
+  int indexOf(const ChgsScreen &d, C c, const std::string &choice) {
     auto list = d.choices(c);
     auto it = std::find(list.begin(), list.end(), choice);
     EXPECT_NE(it, list.end()) << choice;
     return int(it - list.begin());
   }
-  void chooseState(ChgsDialog &d, const std::string &name) {
+  void chooseState(ChgsScreen &d, const std::string &name) {
     d.enter(C::cboInventory_statename);
     d.choose(C::cboInventory_statename, indexOf(d, C::cboInventory_statename, name));
     d.leave(C::cboInventory_statename);
   }
-  void chooseCounty(ChgsDialog &d, const std::string &name) {
+  void chooseCounty(ChgsScreen &d, const std::string &name) {
     ASSERT_TRUE(d.enter(C::cboLoc_county));
     d.choose(C::cboLoc_county, indexOf(d, C::cboLoc_county, name));
   }
@@ -61,7 +61,7 @@ TEST_F(ChgsFixture, SaveAtOnceKeepsTheTermsAndAppliesTheEndorsementBoxRules) {
   };
   for (const Case &c : cases) {
     ChgsValues v = c.in;
-    ChgsDialog d(ctx, v, ui);
+    ChgsScreen d(ctx, v, ui);
     EXPECT_EQ(d.enabled(C::txtContNDSMT), c.contEnabled);
     EXPECT_EQ(d.enabled(C::txtFieldNDSMT), c.fieldEnabled);
     EXPECT_EQ(d.text(C::cboInventory_statename), core::shell::ab2state(*vx_nstat, c.in.loc_state));
@@ -93,7 +93,7 @@ TEST_F(ChgsFixture, SaveRefusesInOrderUntilEveryTermIsChosen) {
   };
   for (const Case &c : cases) {
     ChgsValues v = c.in;
-    ChgsDialog d(ctx, v, ui);
+    ChgsScreen d(ctx, v, ui);
     ui.alerts.clear();
     d.press(C::CmdClose);
     EXPECT_FALSE(d.closed());
@@ -103,7 +103,7 @@ TEST_F(ChgsFixture, SaveRefusesInOrderUntilEveryTermIsChosen) {
 
 TEST_F(ChgsFixture, ATypeNotChosenYetKeepsItsEndorsementButLocksIt) {
   ChgsValues v = values("CA", "Alameda", "09B", 0, 0, "Y", "Y");
-  ChgsDialog d(ctx, v, ui);
+  ChgsScreen d(ctx, v, ui);
   EXPECT_EQ(d.text(C::txtContNDSMT), "Y");
   EXPECT_FALSE(d.enabled(C::txtContNDSMT));
   d.choose(C::txtContNDSMT, 0); // refused while locked
@@ -121,7 +121,7 @@ TEST_F(ChgsFixture, ATypeNotChosenYetKeepsItsEndorsementButLocksIt) {
 
 TEST_F(ChgsFixture, AnotherStateBlanksTheCountyAndTheZoneAndSetsItsEndorsementPermission) {
   ChgsValues v = values("CA", "Alameda", "09B", 3, 3, "Y", "Y");
-  ChgsDialog d(ctx, v, ui);
+  ChgsScreen d(ctx, v, ui);
   chooseState(d, "Delaware"); // no endorsement there
   EXPECT_EQ(d.text(C::cboLoc_county), "");
   EXPECT_EQ(d.text(C::txtZone), "");
@@ -143,7 +143,7 @@ TEST_F(ChgsFixture, AnotherStateBlanksTheCountyAndTheZoneAndSetsItsEndorsementPe
 
 TEST_F(ChgsFixture, ResetBringsBackTheStartValuesAndTheStartStatesCounties) {
   ChgsValues v = values("CA", "Alameda", "09B", 3, 4, "Y", "N");
-  ChgsDialog d(ctx, v, ui);
+  ChgsScreen d(ctx, v, ui);
   const auto caCounties = d.choices(C::cboLoc_county);
   chooseState(d, "Delaware");
   d.choose(C::cmbConINSType, 0);
@@ -162,7 +162,7 @@ TEST_F(ChgsFixture, ResetBringsBackTheStartValuesAndTheStartStatesCounties) {
 
 TEST_F(ChgsFixture, TheCountyBoxNeedsAState) {
   ChgsValues v = values("", "", "", 3, 3, "N", "N");
-  ChgsDialog d(ctx, v, ui);
+  ChgsScreen d(ctx, v, ui);
   EXPECT_FALSE(d.enter(C::cboLoc_county));
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"You must select a state first"});
 }
@@ -183,10 +183,10 @@ TEST(ChgsCounties, EachCountyOfTheStateOnceInNameOrder) {
   EXPECT_EQ(chg_zone(*t, "NC", "Wake"), "07B") << "the first record's zone";
 }
 
-TEST(PolDialog, LeavesOnlyWithAPolicyTrimmedAndPadded) {
+TEST(PolScreen, LeavesOnlyWithAPolicyTrimmedAndPadded) {
   FakeUi ui;
   std::string policy = " ";
-  PolDialog d(policy, ui);
+  PolScreen d(policy, ui);
   EXPECT_EQ(d.caption(), "Save");
   d.press();
   EXPECT_FALSE(d.closed());
