@@ -53,6 +53,8 @@ bool QtUi::progress(const std::string &text, bool cancellable) {
     progress_->setAutoReset(false);
     progress_->setRange(0, 0);
     progress_->setMinimumDuration(0);
+    // The counts say more than a standing notice, which would cover them.
+    notice_->dismiss();
   }
   // A step that cannot be canceled (one unit of work) offers no Cancel, and Escape does not take
   // its window away.
