@@ -15,20 +15,22 @@ namespace core::catalog {
 using tables::KeyPart;
 using tables::TagDef;
 
-Catalog::Catalog(std::string folder) : folder_(std::move(folder)) {
-  botnical_ = open("botnical");
+Catalog::Catalog(std::string folder) : Catalog(std::move(folder), {}) {}
+
+Catalog::Catalog(std::string folder, shell::CheckedTables checked) : folder_(std::move(folder)) {
+  botnical_ = take(checked, "botnical");
   botnical_->addTag(TagDef{"serial", {KeyPart::number("serial", 8)}});
   botnical_->addTag(TagDef{"TYPE", {KeyPart::text("type", 1), KeyPart::number("serial", 8)}});
-  common_ = open("common");
+  common_ = take(checked, "common");
   common_->addTag(TagDef{"serial", {KeyPart::number("serial", 8)}});
-  keyword_ = open("keyword");
+  keyword_ = take(checked, "keyword");
   keyword_->addTag(TagDef{"serial", {KeyPart::number("serial", 8)}});
-  rsozone_ = open("rsozone");
+  rsozone_ = take(checked, "rsozone");
   rsozone_->addTag(TagDef{"store_code", {KeyPart::text("rso", 2), KeyPart::number("serial", 8)}});
-  counties_ = open("counties");
-  vx_cropp_ = open("vx_cropp");
+  counties_ = take(checked, "counties");
+  vx_cropp_ = take(checked, "vx_cropp");
   vx_cropp_->addTag(TagDef{"position", {KeyPart::text("ccode", 2), KeyPart::text("sizetype", 1), KeyPart::text("position", 4)}});
-  vx_pricf_ = open("vx_pricf");
+  vx_pricf_ = take(checked, "vx_pricf");
   vx_pricf_->addTag(TagDef{"serial", {KeyPart::number("serial", 8)}});
 }
 
@@ -42,6 +44,12 @@ std::string Catalog::tablePath(std::string_view name) const {
 
 std::unique_ptr<tables::Table> Catalog::open(std::string_view name) const {
   return tables::Table::open(tablePath(name), tables::OpenMode::ReadOnly);
+}
+
+std::unique_ptr<tables::Table> Catalog::take(shell::CheckedTables &checked, std::string_view name) const {
+  auto it = checked.find(std::string(name) + ".dbf");
+  if (it == checked.end() || !it->second) return open(name);
+  return std::move(it->second);
 }
 
 namespace {

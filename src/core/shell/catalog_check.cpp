@@ -10,11 +10,15 @@ namespace {
 constexpr const char *kWhatToDo = "Install the plant catalog again into that folder, or restore it from a backup, "
                                   "then start the program again.";
 
-std::string damageOf(const std::string &folder, const std::string &file) {
+std::string damageOf(const std::string &folder, const std::string &file, CheckedTables *opened) {
   std::string path = findFile(folder, file);
   if (path.empty()) return "The catalog table " + file + " is missing from the folder " + folder + ".;" + kWhatToDo;
-  tables::CheckReport r = tables::checkTable(path, {}, 3);
-  if (r.ok()) return {};
+  std::unique_ptr<tables::Table> table;
+  tables::CheckReport r = opened ? tables::checkTable(path, table, 3) : tables::checkTable(path, {}, 3);
+  if (r.ok()) {
+    if (opened && table) (*opened)[file] = std::move(table);
+    return {};
+  }
   std::string name = path.substr(path.rfind('/') + 1);
   std::string what = !r.opened ? std::string("it cannot be opened")
                                : r.problems.empty() ? std::string("it is damaged") : r.problems.front();
@@ -37,13 +41,27 @@ const std::vector<std::string> &optionalCatalogTables() {
   return names;
 }
 
-std::string catalogDamage(const std::string &folder) {
+namespace {
+
+std::string damageIn(const std::string &folder, CheckedTables *opened) {
   for (const std::string &file : requiredCatalogTables())
-    if (std::string d = damageOf(folder, file); !d.empty()) return d;
+    if (std::string d = damageOf(folder, file, opened); !d.empty()) return d;
+  // The tables used on demand are opened again when used: none is kept open for the run.
   for (const std::string &file : optionalCatalogTables())
     if (fileExists(folder, file))
-      if (std::string d = damageOf(folder, file); !d.empty()) return d;
+      if (std::string d = damageOf(folder, file, nullptr); !d.empty()) return d;
   return {};
+}
+
+} // namespace
+
+std::string catalogDamage(const std::string &folder) { return damageIn(folder, nullptr); }
+
+std::string catalogDamage(const std::string &folder, CheckedTables &opened) {
+  opened.clear();
+  std::string damage = damageIn(folder, &opened);
+  if (!damage.empty()) opened.clear();
+  return damage;
 }
 
 } // namespace core::shell
