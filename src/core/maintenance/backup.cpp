@@ -147,6 +147,10 @@ Shape shapeOf(int fd, const std::string &path) {
   Shape s;
   s.count = le32(h + 4);
   s.end = std::int64_t(h[8] | (h[9] << 8)) + std::int64_t(s.count) * std::int64_t(h[10] | (h[11] << 8));
+  // A header that reaches past the file is damage, not a file cut while it was copied: say so.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && s.end > st.st_size)
+    throw TableError(path + " is damaged: its header counts more than the file holds");
   return s;
 }
 

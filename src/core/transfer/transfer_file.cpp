@@ -2,9 +2,12 @@
 
 #include "core/shell/ui.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -28,9 +31,20 @@ std::string tagOfFields(const std::vector<std::string_view> &fields, std::size_t
   return tag;
 }
 
+// A character Windows-1252 holds above 0x7F: what an editor's conversion of such a file yields.
+bool windows1252Character(std::uint32_t c) {
+  if (c >= 0xA0 && c <= 0xFF) return true;
+  static constexpr std::uint32_t upper[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
+                                            0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
+                                            0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+  return std::find(std::begin(upper), std::end(upper), c) != std::end(upper);
+}
+
 // Whether every byte above 0x7F of the text stands in a well-formed UTF-8 sequence; `pound` is set
 // when one of them is the pound sign's ("\xC2\xA3", or "\xC2" before the double quote a substituted
-// column gave back for the pound sign).
+// column gave back for the pound sign), or any other character Windows-1252 holds: most claims carry
+// no pound sign, and their accented letters tell the file as well.
 bool wellFormedUtf8(std::string_view text, bool substituted, bool &pound) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
@@ -46,8 +60,13 @@ bool wellFormedUtf8(std::string_view text, bool substituted, bool &pound) {
     const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
     if (n == 0) return false;
     if (i + n > text.size()) return true; // a value cut to its column may end inside a sequence
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    std::uint32_t c = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (windows1252Character(c)) pound = true;
     i += n;
   }
   return true;

@@ -135,6 +135,26 @@ TEST(Backup, VerifyFindsWhatWasDamagedOrRemovedAfterwards) {
   EXPECT_FALSE(verifyBackup(d.dir.folder()).empty()); // no backup at all
 }
 
+// A table whose header reaches past its file is named damaged, not "ended while it was copied",
+// and no backup folder is left.
+TEST(Backup, ADamagedTableIsNamedDamaged) {
+  Data d;
+  {
+    std::fstream f(d.data + "ap_listc.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(8);
+    f.write("\xff\x7f", 2); // a header length far beyond the file
+  }
+  try {
+    takeBackup(d.data, d.backups, 10);
+    ADD_FAILURE() << "a backup of a damaged table was taken";
+  } catch (const tables::TableError &e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("ap_listc.dbf is damaged"), std::string::npos) << what;
+    EXPECT_EQ(what.find("ended while"), std::string::npos) << what;
+  }
+  EXPECT_TRUE(listBackups(d.backups, d.data).empty());
+}
+
 // A list that names a file outside the folder, or one that is no client data file, is refused
 // before a restore writes anything.
 TEST(Restore, RefusesABackupWhoseListNamesOtherFiles) {

@@ -192,6 +192,13 @@ TEST(TransferFormat, MalformedFilesAreRefusedNamingLineAndColumn) {
          return s;
        }(), "It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as UTF-8 (a \xA3 shows as "
             "\xC2\xA3).;Export the claim again, or save the file as Windows-1252."},
+      // Most claims hold no pound sign: their accented letters alone tell a UTF-8 file.
+      {"accented names saved as UTF-8, no pound sign", [&] {
+         Record r = claimLine();
+         r.setText("c_name", "Gr\xC3\xBCne G\xC3\xA4rten \xE2\x80\x93 Co");
+         return writeLine(r);
+       }(), "It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as UTF-8 (a \xA3 shows as "
+            "\xC2\xA3).;Export the claim again, or save the file as Windows-1252."},
       {"logical", [&] {
          std::string s = good;
          s.replace(s.find(",T,"), 3, ",X,");
