@@ -3,6 +3,7 @@
 #include "core/shell/ui.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,19 @@ public:
     workShowing = true;
   }
   void workDone() override { workShowing = false; }
+  // Every progress text shown and whether it offered Cancel; the user cancels where `cancelOn`
+  // says so of a text that offers it.
+  std::vector<std::string> progressTexts;
+  std::vector<bool> progressCancellable;
+  std::function<bool(const std::string &text)> cancelOn;
+  bool progressShowing = false;
+  bool progress(const std::string &text, bool cancellable) override {
+    progressTexts.push_back(text);
+    progressCancellable.push_back(cancellable);
+    progressShowing = true;
+    return !(cancellable && cancelOn && cancelOn(text));
+  }
+  void progressDone() override { progressShowing = false; }
   void status(const std::string &text) override { statuses.push_back(text); }
   std::string helpTopic() const override { return topic; }
   void setHelpTopic(const std::string &t) override { topic = t; }

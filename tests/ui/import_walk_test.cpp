@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 #include "ui/shell/menu_view.h"
 #include "ui/shell/notice_window.h"
+#include "ui/shell/qt_ui.h"
 #include "ui/app/program.h"
 #include "scripted_user.h"
 
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +28,33 @@
 namespace {
 using core::shell::Command;
 using namespace conversion_fixture;
+
+// From the catalog's first question to the Import button pressed on `file`, a claim file of this
+// release, whose client the screen showed as `importClient`.
+std::vector<ui_test::ScriptedUser::Step> untilImport(ui::MenuView &menu, const std::string &file, QString &importClient) {
+  return {
+      {"VX_CAT", [](QWidget *w) { w->findChild<QPushButton *>("cmdOK")->click(); }},
+      {"VX_RSO", [](QWidget *w) {
+         auto *list = w->findChild<QListWidget *>("lstState");
+         list->setCurrentItem(list->findItems("Florida", Qt::MatchExactly).value(0));
+         w->findChild<QPushButton *>("cmdOK")->click();
+       }},
+      {"AP_CLIS", [&menu](QWidget *) { menu.action(Command::import)->trigger(); }},
+      {"IMPORT", [](QWidget *w) {
+         w->findChild<QRadioButton *>("opgLb_impsrc81")->click();
+         w->findChild<QPushButton *>("cmgLb_source")->click();
+       }},
+      {"file", [file](QWidget *w) {
+         auto *files = static_cast<QFileDialog *>(w);
+         if (auto *edit = files->findChild<QLineEdit *>("fileNameEdit")) edit->setText(QString::fromStdString(file));
+         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+       }},
+      {"IMPORT", [&importClient](QWidget *w) {
+         importClient = w->findChild<QLineEdit *>("txtImpclient")->text();
+         w->findChild<QPushButton *>("cmdImport")->click();
+       }},
+  };
+}
 
 TEST(ImportWalk, AClaimFileBecomesANewClientOnTheClientScreen) {
   ui::NoticeWindow::timeScale = 0.01;
@@ -46,27 +75,8 @@ TEST(ImportWalk, AClaimFileBecomesANewClientOnTheClientScreen) {
   QString report, shownClient, importClient;
   ui_test::ScriptedUser user;
   user.answers = {{"Create a new client", QMessageBox::Yes}};
-  user.steps = {
-      {"VX_CAT", [](QWidget *w) { w->findChild<QPushButton *>("cmdOK")->click(); }},
-      {"VX_RSO", [](QWidget *w) {
-         auto *list = w->findChild<QListWidget *>("lstState");
-         list->setCurrentItem(list->findItems("Florida", Qt::MatchExactly).value(0));
-         w->findChild<QPushButton *>("cmdOK")->click();
-       }},
-      {"AP_CLIS", [&](QWidget *) { menu.action(Command::import)->trigger(); }},
-      {"IMPORT", [](QWidget *w) {
-         w->findChild<QRadioButton *>("opgLb_impsrc81")->click();
-         w->findChild<QPushButton *>("cmgLb_source")->click();
-       }},
-      {"file", [&](QWidget *w) {
-         auto *files = static_cast<QFileDialog *>(w);
-         if (auto *edit = files->findChild<QLineEdit *>("fileNameEdit")) edit->setText(QString::fromStdString(file));
-         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-       }},
-      {"IMPORT", [&](QWidget *w) {
-         importClient = w->findChild<QLineEdit *>("txtImpclient")->text();
-         w->findChild<QPushButton *>("cmdImport")->click();
-       }},
+  user.steps = untilImport(menu, file, importClient);
+  user.steps.insert(user.steps.end(), {
       {"VX_CHGS", [](QWidget *w) { w->findChild<QPushButton *>("CmdClose")->click(); }},
       {"REPORT", [&](QWidget *w) {
          report = w->findChild<QLineEdit *>("txtTitle1")->text();
@@ -76,7 +86,7 @@ TEST(ImportWalk, AClaimFileBecomesANewClientOnTheClientScreen) {
          shownClient = w->findChild<QLineEdit *>("txtName")->text();
          w->findChild<QPushButton *>("cmdExit")->click();
        }},
-  };
+  });
 
   ASSERT_EQ(program.start(), core::shell::StartResult::running);
   menu.action(Command::clientMaintenance)->trigger();
@@ -95,6 +105,52 @@ TEST(ImportWalk, AClaimFileBecomesANewClientOnTheClientScreen) {
   EXPECT_EQ(data.ap_listc->count(), 1u);
   EXPECT_EQ(data.ap_listm->count(), 1u);
   EXPECT_EQ(data.ap_listc->view(1).integer("claim_no"), 901);
+}
+
+TEST(ImportWalk, ALargeFileShowsItsProgressOverTheWindowAndItsCancelStoresNothing) {
+  ui::NoticeWindow::timeScale = 0.01;
+  const int minimum = ui::QtUi::minimumProgressMs, paint = ui::QtUi::progressPaintMs;
+  ui::QtUi::minimumProgressMs = ui::QtUi::progressPaintMs = 0;
+  testing_support::TempDir dir;
+  const std::string file = dir.file("LARGE.XC4");
+  {
+    Converting c;
+    Values list{{"client_id", "77"}, {"policy", "CA-77"}, {"c_name", "Green Acres"}, {"loc_state", "FL"},
+                {"loc_county", "Alachua"}, {"zone", "09A"}, {"coninstype", "3"}, {"fginstype", "3"},
+                {"contndsmt", "N"}, {"fieldndsmt", "N"}, {"list_no", "2"}, {"claim_no", "901"}};
+    std::ofstream out(file, std::ios::binary);
+    // Enough lines that reading them outlasts a few paintings of the window.
+    for (int i = 1; i <= 60000; ++i)
+      out << core::transfer::writeLine(stagingRecord(Kind::xc4, list,
+                                                     {{"line_no", std::to_string(i)}, {"serial", "10530"}, {"cust_name", "N"},
+                                                      {"ccode", "BE"}, {"position", "2100"}, {"sizetype", "C"},
+                                                      {"pkg", "Container"}, {"w_a", "N"}, {"mos_recovr", "D"},
+                                                      {"pct_damage", "100"}, {"price", "1.62"}, {"qty", "40"},
+                                                      {"field_id", "A1"}, {"name", c.name(10530)}}));
+  }
+  ui::Program program({dir.folder() + "home/", kCatalog, dir.folder() + "clients/"});
+  QString importClient, shown;
+  ui_test::ScriptedUser user;
+  user.steps = untilImport(program.menu(), file, importClient);
+  user.steps.insert(user.steps.end(), {
+      {"workProgress", [&](QWidget *w) {
+         auto *progress = static_cast<QProgressDialog *>(w);
+         shown = progress->labelText();
+         progress->findChild<QPushButton *>()->click();
+       }},
+      {"AP_CLIS", [](QWidget *w) { w->findChild<QPushButton *>("cmdExit")->click(); }},
+  });
+  ASSERT_EQ(program.start(), core::shell::StartResult::running);
+  program.menu().action(Command::clientMaintenance)->trigger();
+  ui::QtUi::minimumProgressMs = minimum, ui::QtUi::progressPaintMs = paint;
+
+  EXPECT_FALSE(user.stuck) << user.report();
+  EXPECT_EQ(user.next, user.steps.size()) << user.report();
+  EXPECT_TRUE(shown.contains("Lines read: ")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("Records stored: 0")) << shown.toStdString();
+  core::store::ClientData data(dir.folder() + "clients/");
+  EXPECT_EQ(data.client->count(), 0u);
+  EXPECT_EQ(data.ap_listm->physicalCount(), 0u);
 }
 
 } // namespace

@@ -25,6 +25,14 @@ public:
   // workNotice().
   virtual void workNotice(const std::string &text) = 0;
   virtual void workDone() = 0;
+  // A long step's progress, `text` its counts so far: the window is kept painted while it runs. Called
+  // often; the implementation decides when a window is worth showing. Where `cancellable` it offers
+  // Cancel and returns false once the user chose it. It stays until progressDone().
+  virtual bool progress(const std::string &text, bool cancellable) {
+    (void)text, (void)cancellable;
+    return true;
+  }
+  virtual void progressDone() {}
   // The status bar line.
   virtual void status(const std::string &text) = 0;
 
@@ -68,6 +76,19 @@ public:
   void show(const std::string &text) { ui_.workNotice(text); }
   WorkNoticeScope(const WorkNoticeScope &) = delete;
   WorkNoticeScope &operator=(const WorkNoticeScope &) = delete;
+
+private:
+  Ui &ui_;
+};
+
+// A progress window for the life of the scope, so that an exception cannot leave it standing.
+class ProgressScope {
+public:
+  explicit ProgressScope(Ui &ui) : ui_(ui) {}
+  ~ProgressScope() { ui_.progressDone(); }
+  bool show(const std::string &text, bool cancellable) { return ui_.progress(text, cancellable); }
+  ProgressScope(const ProgressScope &) = delete;
+  ProgressScope &operator=(const ProgressScope &) = delete;
 
 private:
   Ui &ui_;

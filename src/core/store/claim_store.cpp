@@ -359,11 +359,13 @@ Added ClaimStore::addClaim(NewClaim claim) {
   for (std::size_t i = 0; i < pending.size(); ++i) places.add(*pending[i].table, recnos[i]);
   tables::UnitOfWork unit(folder_);
   for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (progress_ && i % 4096 == 0) progress_(i, pending.size());
     Record r = pending[i].table->read(recnos[i]);
     pending[i].encode(r);
     unit.update(*pending[i].table, r);
   }
   for (std::size_t i = pending.size(); i-- > 0;) unit.recall(*pending[i].table, recnos[i]);
+  if (progress_) progress_(pending.size(), pending.size());
   stop(StopPoint::beforeCommit, 0);
   if (stop_) unit.onStep([&](std::size_t made) { stop(StopPoint::step, made); });
   try {

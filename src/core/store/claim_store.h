@@ -120,6 +120,9 @@ public:
   // the last of client, header, plants, lines becomes visible first, so a reader sees the claim once
   // it is whole. Engine failures are TableErrors; what was set aside stays hidden.
   Added addClaim(NewClaim claim);
+  // Told, now and then while addClaim fills in its records, how many are filled in of how many; once
+  // more with both equal just before they are written.
+  void onProgress(std::function<void(std::size_t done, std::size_t total)> progress) { progress_ = std::move(progress); }
   // `buil_save`: the changes of one claim's inventory, journalled: a desktop killed in the middle
   // leaves either the old or the new inventory once the folder is next opened, never a mix. After a
   // failed commit the journal is finished if it can be, and the save counts as made when its last
@@ -142,6 +145,7 @@ private:
   ClientTables t_;
   std::string folder_;
   StopHook stop_;
+  std::function<void(std::size_t, std::size_t)> progress_;
 };
 
 } // namespace core::store

@@ -93,6 +93,17 @@ public:
 
   Conversion run() {
     if (staging_.empty()) return std::move(out_);
+    try {
+      convert();
+    } catch (const Canceled &) {
+      out_ = Conversion{};
+      out_.canceled = true;
+    }
+    return std::move(out_);
+  }
+
+private:
+  void convert() {
     listTerms();
     CatalogView view(ctx_.catalog, out_.rso);
     switch (source_) {
@@ -102,13 +113,17 @@ public:
     case Kind::xp3: plantList(view); break;
     }
     common();
-    return std::move(out_);
+    if (ctx_.progress) ctx_.progress(staging_.size());
   }
 
-private:
   bool claim() const { return isClaimFile(source_); }
   std::string &info() { return out_.errorrpt; }
   std::multiset<std::string> lostSizes_;
+  struct Canceled {};
+  // Tells the progress now and then; the user's Cancel ends the conversion here.
+  void converted(std::size_t n) {
+    if (ctx_.progress && n % 1024 == 0 && !ctx_.progress(n)) throw Canceled{};
+  }
   template <class F> void eachKept(F &&f) {
     for (ConvRow &row : out_.rows)
       if (!row.dropped) f(row);
@@ -205,7 +220,9 @@ private:
       if (!s.number("line_no").isZero() && text::trim(s.text("sizetype")).empty())
         s.setText("sizetype", catalog::sizeTypeOfPkg(s.text("pkg")));
 
+    std::size_t done = 0;
     for (const Record &s : staging) {
+      converted(++done);
       if (text::trim(s.text("cust_name")) == "Y" || s.number("line_no").isZero()) continue;
       const std::int64_t serial = s.number("serial").wholePart();
       const CatalogView::Plant &p = view.plant(serial);
@@ -341,7 +358,9 @@ private:
   void plantList(CatalogView &view) {
     const bool xp4 = source_ == Kind::xp4;
     std::map<std::int64_t, std::string> unmatched;
+    std::size_t done = 0;
     for (const Record &s : staging_) {
+      converted(++done);
       const std::int64_t serial = s.number("serial").wholePart();
       const CatalogView::Plant &p = view.plant(serial);
       std::optional<CatalogView::Size> size;

@@ -33,6 +33,8 @@ struct ConvertContext {
   const tables::Table &vx_nstat;
   std::vector<std::string> stateNames; // the client screen's state choice
   std::function<void(clients::ChgsScreen &)> showChgs; // runs the dialog until it closes
+  // Told the lines converted so far, now and then; false stops the conversion.
+  std::function<bool(std::size_t converted)> progress;
 };
 
 struct Conversion {
@@ -40,6 +42,7 @@ struct Conversion {
   std::string errorrpt;           // the exception text `info`
   clients::ChgsValues terms;      // as the dialog left them
   std::string rso;                // the list's regional office
+  bool canceled = false;          // the user stopped it: nothing of it is to be stored
   std::size_t kept() const;
   const ConvRow *first() const;   // the first kept row, or none
 };

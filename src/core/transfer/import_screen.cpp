@@ -217,23 +217,35 @@ public:
     imppolicy_ = style_ == 1 ? std::string() : std::string(text::trimRight(ctx_.host.clientPolicy));
     std::vector<Record> staging;
     const bool claim = isClaimFile(source_);
-    const bool read = claim ? verify_claimstext(ui_, filename_, source_, staging)
-                            : verify_eplppstext(ui_, filename_, source_, staging);
+    bool read;
+    {
+      ProgressScope progress(ui_);
+      const LinesRead lines = [&](std::size_t n) { return counts_.read = n, showProgress(progress, true); };
+      read = claim ? verify_claimstext(ui_, filename_, source_, staging, lines)
+                   : verify_eplppstext(ui_, filename_, source_, staging, lines);
+    }
     if (!read) return true;
+    counts_.read = staging.size();
     if (style_ == 1 && claim) imppolicy_ = std::string(text::trimRight(staging.front().text("policy")));
     Conversion conversion;
     {
       WorkNoticeScope notice(ui_);
+      ProgressScope progress(ui_);
       notice.show("CONVERSION IN PROGRESS");
-      // The notice steps aside while the adjuster confirms the terms, and stays for the work after.
+      // The notice and the progress step aside while the adjuster confirms the terms, and stay for
+      // the work after.
       ConvertContext convert = ctx_.convert;
       convert.showChgs = [&](clients::ChgsScreen &dialog) {
+        ui_.progressDone();
         ui_.workDone();
         ctx_.convert.showChgs(dialog);
         notice.show("CONVERSION IN PROGRESS");
       };
+      convert.progress = [&](std::size_t n) { return counts_.converted = n, showProgress(progress, true); };
       conversion = imp_convert(convert, ui_, source_, detail_, staging);
     }
+    // Stopped before anything was stored: nothing is.
+    if (conversion.canceled) return true;
     if (ctx_.showReport) ctx_.showReport(reports::kExceptionTitle, filename_, conversion.errorrpt);
     if (conversion.kept() == 0) {
       ui_.alert("No plants qualified for import.");
@@ -248,9 +260,25 @@ private:
     imppolicy_ = std::string(text::trimRight(imppolicy_));
   }
 
+  // The counts so far, read, converted and stored, in the progress window.
+  bool showProgress(ProgressScope &progress, bool cancellable) {
+    std::string text = "Importing " + filename_ + ";;Lines read: " + std::to_string(counts_.read) +
+                       ";Lines converted: " + std::to_string(counts_.converted) +
+                       ";Records stored: " + std::to_string(counts_.stored);
+    if (counts_.toStore) text += " of " + std::to_string(counts_.toStore);
+    return progress.show(text, cancellable);
+  }
+
   bool store(const Conversion &k, bool newClient, Stored &stored) {
     StoreRequest q{source_, detail_, newClient, ctx_.host.clientId, imppolicy_};
-    stored = storeImport(ctx_.tables, ctx_.g_data2, k, q);
+    {
+      // One unit of work: once begun it is not offered to be canceled.
+      ProgressScope progress(ui_);
+      stored = storeImport(ctx_.tables, ctx_.g_data2, k, q, {}, [&](std::size_t done, std::size_t total) {
+        counts_.stored = done, counts_.toStore = total;
+        showProgress(progress, false);
+      });
+    }
     if (!stored) ui_.alert(stored.refusal);
     return bool(stored);
   }
@@ -330,6 +358,9 @@ private:
   Kind source_;
   int detail_;
   std::string imppolicy_;
+  struct {
+    std::size_t read = 0, converted = 0, stored = 0, toStore = 0;
+  } counts_;
 };
 
 } // namespace

@@ -168,13 +168,16 @@ private:
 } // namespace
 
 Stored storeImport(store::ClientTables &t, const std::string &folder, const Conversion &conversion,
-                   const StoreRequest &request, const store::StopHook &stop) {
+                   const StoreRequest &request, const store::StopHook &stop,
+                   const std::function<void(std::size_t done, std::size_t total)> &progress) {
   Stored stored;
   if (!conversion.first()) return stored.refusal = "No plants qualified for import.", stored;
   try {
     store::NewClaim claim = Build(conversion, request).claim(request.newClient ? 0 : request.clientId);
     const std::size_t lines = claim.lines.size();
-    const store::Added added = store::ClaimStore(t, folder, stop).addClaim(std::move(claim));
+    store::ClaimStore claims(t, folder, stop);
+    if (progress) claims.onProgress(progress);
+    const store::Added added = claims.addClaim(std::move(claim));
     if (!added) return stored.refusal = added.refusal, stored;
     stored.clientId = added.clientId;
     stored.listNo = added.listNo;

@@ -32,6 +32,7 @@ struct Stored {
 // the records of the new claim, which the claim store numbers and adds whole. Engine failures (a
 // full disk, a refused lock) are told in `refusal` and leave the client data as it was.
 Stored storeImport(store::ClientTables &tables, const std::string &folder, const Conversion &conversion,
-                   const StoreRequest &request, const store::StopHook &stop = {});
+                   const StoreRequest &request, const store::StopHook &stop = {},
+                   const std::function<void(std::size_t done, std::size_t total)> &progress = {});
 
 } // namespace core::transfer

@@ -119,6 +119,7 @@ public:
     }
   }
   void reserve(std::size_t records) { records_.reserve(records); }
+  std::size_t linesRead() const { return lineNo_; }
 
   ReadResult finish() {
     ReadResult result;
@@ -156,7 +157,8 @@ ReadResult formatRefusal(Kind kind, const FormatError &e) {
 
 // Streams the file through a block of its own, whole lines at a time: the file is never held in
 // memory, only the records read from it. False, with why, when it cannot be read.
-bool streamFile(const std::string &path, OnePass &pass, std::string &why) {
+// Stopped by the user through `progress`: false with `why` empty.
+bool streamFile(const std::string &path, OnePass &pass, std::string &why, const LinesRead &progress) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     why = std::strerror(errno);
@@ -220,6 +222,10 @@ bool streamFile(const std::string &path, OnePass &pass, std::string &why) {
     }
     std::memmove(block.get(), block.get() + pos, have - pos);
     have -= pos;
+    if (progress && !progress(pass.linesRead())) {
+      why.clear();
+      return false;
+    }
   }
 }
 
@@ -254,13 +260,14 @@ ReadResult readTransferText(std::string_view bytes, Kind kind) {
   }
 }
 
-ReadResult readTransferFile(const std::string &path, Kind kind) {
+ReadResult readTransferFile(const std::string &path, Kind kind, const LinesRead &progress) {
   ReadResult result;
   try {
     OnePass pass(kind);
     std::string why;
-    if (!streamFile(path, pass, why)) {
-      result.message = "Cannot read " + path + ":;" + why;
+    if (!streamFile(path, pass, why, progress)) {
+      result.canceled = why.empty();
+      if (!result.canceled) result.message = "Cannot read " + path + ":;" + why;
       return result;
     }
     result = pass.finish();
@@ -272,11 +279,11 @@ ReadResult readTransferFile(const std::string &path, Kind kind) {
 }
 
 namespace {
-bool verify(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo) {
+bool verify(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo, const LinesRead &progress) {
   textimpo.clear();
-  ReadResult result = readTransferFile(filename, kind);
+  ReadResult result = readTransferFile(filename, kind, progress);
   if (!result.accepted) {
-    ui.alert(result.message);
+    if (!result.canceled) ui.alert(result.message);
     return false;
   }
   textimpo = std::move(result.records);
@@ -284,12 +291,14 @@ bool verify(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> 
 }
 } // namespace
 
-bool verify_claimstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo) {
-  return verify(ui, filename, isClaimFile(kind) ? kind : Kind::xc4, textimpo);
+bool verify_claimstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo,
+                       const LinesRead &progress) {
+  return verify(ui, filename, isClaimFile(kind) ? kind : Kind::xc4, textimpo, progress);
 }
 
-bool verify_eplppstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo) {
-  return verify(ui, filename, isClaimFile(kind) ? Kind::xp4 : kind, textimpo);
+bool verify_eplppstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo,
+                       const LinesRead &progress) {
+  return verify(ui, filename, isClaimFile(kind) ? Kind::xp4 : kind, textimpo, progress);
 }
 
 } // namespace core::transfer

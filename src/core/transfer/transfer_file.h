@@ -2,6 +2,7 @@
 
 #include "core/transfer/transfer_text.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,18 +21,25 @@ struct ReadResult {
   bool accepted = false;
   std::string message;         // why it was refused; for the alert (";" is a line break)
   bool formatError = false;    // refused for a malformed line rather than for its kind
+  bool canceled = false;       // the user stopped the reading; nothing was read
   std::vector<Record> records; // the staging table: one record a line, in file order
 };
 
 // Reads `bytes` as a file of `kind`: the tags are judged first (a file of another kind is refused
 // as such, whatever its values), then every value is read into its column.
 ReadResult readTransferText(std::string_view bytes, Kind kind);
+// Told the lines read so far, now and then while a file is read; false stops the reading.
+using LinesRead = std::function<bool(std::size_t lines)>;
+
 // The same from a file; a file that cannot be read is refused with a message naming it.
-ReadResult readTransferFile(const std::string &path, Kind kind);
+ReadResult readTransferFile(const std::string &path, Kind kind, const LinesRead &progress = {});
 
 // The import's first step: reads the file into the staging records and says whether it was
 // accepted; a refused file is named to the user in an alert and leaves the staging records empty.
-bool verify_claimstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo);
-bool verify_eplppstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo);
+// `progress` is told the lines read; a reading it stops is refused without an alert.
+bool verify_claimstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo,
+                       const LinesRead &progress = {});
+bool verify_eplppstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo,
+                       const LinesRead &progress = {});
 
 } // namespace core::transfer

@@ -22,6 +22,8 @@ public:
   void notice(const std::string &text, int seconds) override { before(), ui_.notice(text, seconds); }
   void workNotice(const std::string &text) override { before(), ui_.workNotice(text); }
   void workDone() override { ui_.workDone(); }
+  bool progress(const std::string &text, bool cancellable) override { return ui_.progress(text, cancellable); }
+  void progressDone() override { ui_.progressDone(); }
   void status(const std::string &text) override { ui_.status(text); }
   std::string helpTopic() const override { return ui_.helpTopic(); }
   void setHelpTopic(const std::string &topic) override { ui_.setHelpTopic(topic); }

@@ -7,10 +7,12 @@
 #include "ui/shell/pick_list.h"
 #include "ui/shell/qt_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProgressDialog>
 #include <QStatusBar>
 
 namespace ui {
@@ -34,6 +36,41 @@ void QtUi::notice(const std::string &text, int seconds) { notice_->wait(messageT
 void QtUi::workNotice(const std::string &text) { notice_->stand(messageText(text)); }
 
 void QtUi::workDone() { notice_->dismiss(); }
+
+bool QtUi::progress(const std::string &text, bool cancellable) {
+  // A step that ends within moments shows nothing; a longer one its window, painted again about ten
+  // times a second. Between paintings the work goes on undisturbed.
+  if (!progressBegun_.isValid()) progressBegun_.start();
+  if (progressBegun_.elapsed() < minimumProgressMs) return true;
+  if (progress_ && progressPainted_.isValid() && progressPainted_.elapsed() < progressPaintMs) return !(cancellable && progress_->wasCanceled());
+  if (!progress_) {
+    progress_ = std::make_unique<QProgressDialog>(dialogParent() ? dialogParent() : window_);
+    progress_->setObjectName(QStringLiteral("workProgress"));
+    progress_->setWindowTitle(QStringLiteral("Please wait"));
+    // Modal: while the work goes on the only input taken is the Cancel of its own window.
+    progress_->setWindowModality(Qt::ApplicationModal);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setRange(0, 0);
+    progress_->setMinimumDuration(0);
+  }
+  // A step that cannot be canceled (one unit of work) offers no Cancel, and Escape does not take
+  // its window away.
+  if (!cancellable && progress_->wasCanceled()) progress_->reset();
+  progress_->setCancelButtonText(cancellable ? QStringLiteral("Cancel") : QString());
+  progress_->setLabelText(messageText(text));
+  if (!progress_->isVisible()) progress_->show();
+  // Paint and the Cancel click only: the other windows take no input while the modal window stands.
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+  progressPainted_.start();
+  return !(cancellable && progress_->wasCanceled());
+}
+
+void QtUi::progressDone() {
+  progress_.reset();
+  progressBegun_.invalidate();
+  progressPainted_.invalidate();
+}
 
 void QtUi::status(const std::string &text) { status_->setText(toQt(text)); }
 

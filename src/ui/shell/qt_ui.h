@@ -2,6 +2,7 @@
 
 #include "core/shell/ui.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QMainWindow;
+class QProgressDialog;
 
 namespace ui {
 
@@ -27,6 +29,8 @@ public:
   void notice(const std::string &text, int seconds) override;
   void workNotice(const std::string &text) override;
   void workDone() override;
+  bool progress(const std::string &text, bool cancellable) override;
+  void progressDone() override;
   void status(const std::string &text) override;
   std::string helpTopic() const override { return topic_; }
   void setHelpTopic(const std::string &topic) override { topic_ = topic; }
@@ -41,12 +45,17 @@ public:
   void setHelpFolder(const QString &folder);
   HelpViewer *helpViewer() const;
   QString statusText() const;
+  // How long a step runs before its progress window shows, and how often it is painted after; tests
+  // make them 0.
+  static inline int minimumProgressMs = 500, progressPaintMs = 100;
 
 private:
   QMainWindow *window_;
   QLabel *status_;
   std::unique_ptr<NoticeWindow> notice_;
   QPointer<HelpViewer> help_;
+  std::unique_ptr<QProgressDialog> progress_;
+  QElapsedTimer progressBegun_, progressPainted_;
   QString helpFolder_;
   std::string topic_ = "OVERVIEW";
 };

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <fstream>
 
 namespace {
@@ -339,6 +342,79 @@ TEST_F(ImportFixture, AClientOfTheSameNameIsWarnedOfAndAFileWithNothingLeftStore
   EXPECT_EQ(ui.alerts, std::vector<std::string>{"No plants qualified for import."});
   EXPECT_EQ(data->ap_listm->physicalCount(), before);
   EXPECT_EQ(reports.size(), 2u); // the report is shown all the same
+}
+
+// The counts of a progress text: lines read, lines converted, records stored.
+std::array<std::size_t, 3> progressCounts(const std::string &text) {
+  std::array<std::size_t, 3> out{};
+  const char *labels[] = {"Lines read: ", "Lines converted: ", "Records stored: "};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t at = text.find(labels[i]);
+    EXPECT_NE(at, std::string::npos) << text;
+    if (at != std::string::npos) out[i] = std::stoul(text.substr(at + std::strlen(labels[i])));
+  }
+  return out;
+}
+
+TEST_F(ImportFixture, ALargeImportShowsItsCountsStageByStageAndACancelBeforeTheStoreStoresNothing) {
+  Values list{{"client_id", "77"}, {"policy", "CA-77"}, {"c_name", "Green Acres"}, {"loc_state", "FL"},
+              {"loc_county", "Alachua"}, {"zone", "09A"}, {"coninstype", "3"}, {"fginstype", "3"},
+              {"contndsmt", "N"}, {"fieldndsmt", "N"}, {"list_no", "2"}, {"claim_no", "901"}, {"cropyear", "2008"}};
+  constexpr std::size_t kLines = 12000;
+  std::string bytes;
+  for (std::size_t i = 1; i <= kLines; ++i) {
+    Values l{{"line_no", std::to_string(i)}, {"serial", "10020"}, {"cust_name", "N"}, {"ccode", "AN"},
+             {"position", "1010"}, {"sizetype", "C"}, {"pkg", "Container"}, {"w_a", "N"}, {"mos_recovr", "D"},
+             {"pct_damage", "100"}, {"price", "0.12"}, {"qty", "10"}, {"field_id", "B2"}};
+    l["name"] = name(10020);
+    bytes += core::transfer::writeLine(stagingRecord(Kind::xc4, list, l));
+  }
+  const std::string file = dir.file("large.xc4");
+  write(file, bytes);
+  auto ctx = context();
+
+  // Canceled while it is read, then while it is converted: nothing is stored, no report is shown.
+  const std::function<bool(const std::string &)> cancels[] = {
+      [](const std::string &t) { return progressCounts(t)[0] > 0; },
+      [](const std::string &t) { return progressCounts(t)[1] > 0; },
+  };
+  for (const auto &cancel : cancels) {
+    ui.cancelOn = cancel;
+    ui.answers = {true};
+    EXPECT_TRUE(runImport(ctx, 1, file, 1));
+    EXPECT_FALSE(ui.progressShowing);
+    EXPECT_TRUE(ui.alerts.empty());
+    EXPECT_TRUE(reports.empty());
+    for (tables::Table *t : {data->client.get(), data->ap_listc.get(), data->ap_listm.get()}) EXPECT_EQ(t->physicalCount(), 0u);
+  }
+
+  ui.cancelOn = {};
+  ui.progressTexts.clear(), ui.progressCancellable.clear();
+  ui.answers = {true};
+  EXPECT_FALSE(runImport(ctx, 1, file, 1));
+  ASSERT_EQ(lines().size(), kLines);
+  EXPECT_FALSE(ui.progressShowing);
+  // Each count grows through its own stage, one stage after the other; the store, one unit of work,
+  // offers no Cancel.
+  std::array<std::size_t, 3> last{};
+  std::array<std::set<std::size_t>, 3> seen;
+  for (std::size_t i = 0; i < ui.progressTexts.size(); ++i) {
+    const auto counts = progressCounts(ui.progressTexts[i]);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_GE(counts[k], last[k]) << ui.progressTexts[i];
+      if (counts[k] != last[k]) {
+        for (std::size_t later = k + 1; later < 3; ++later) EXPECT_EQ(counts[later], 0u) << ui.progressTexts[i];
+      }
+      seen[k].insert(counts[k]);
+    }
+    EXPECT_EQ(ui.progressCancellable[i], counts[2] == 0 && ui.progressTexts[i].find(" of ") == std::string::npos)
+        << ui.progressTexts[i];
+    last = counts;
+  }
+  EXPECT_EQ(last[0], kLines);
+  EXPECT_EQ(last[1], kLines);
+  EXPECT_GE(last[2], kLines); // the line items, the plant names, the header and the client
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_GE(seen[k].size(), 3u) << "stage " << k << " shows counts along the way";
 }
 
 TEST(ExceptionReport, TitleFileThenTheFindingsLineByLine) {
