@@ -224,6 +224,11 @@ void checkLineValues(const Record &record, const std::vector<std::string_view> &
   }
   if (record.number("price_a") > record.number("price"))
     refuse("price_a", " is above the price before the loss (" + record.number("price").toString(2) + ").");
+  // An uninsured loss is part of the loss per plant. The amount of a line without one is not read as
+  // a loss, so files that carry one there still come in.
+  const Decimal loss = record.number("price") - record.number("price_a");
+  if (record.logical("uninsured") && record.number("amt_unins") > loss)
+    refuse("amt_unins", " is above the loss per plant (price less price after loss: " + loss.toString(2) + ").");
 }
 
 Record readRecord(const Layout &layout, const std::vector<std::string_view> &fields, std::size_t lineNo) {

@@ -219,6 +219,7 @@ TEST(TransferFormat, MalformedFilesAreRefusedNamingLineAndColumn) {
 TEST(TransferFormat, ALineItemWithValuesNoScreenAllowsIsRefusedByLineColumnAndValue) {
   struct Case {
     const char *column, *value, *says;
+    bool uninsured = false;
   };
   const std::vector<Case> cases = {
       {"qty", "-5", "column 56 (qty): \"-5\" is below 0."},
@@ -226,10 +227,12 @@ TEST(TransferFormat, ALineItemWithValuesNoScreenAllowsIsRefusedByLineColumnAndVa
       {"mos_recovr", "ZZ", "column 41 (mos_recovr): \"ZZ\" is neither U, S, D nor a number of months from 0.01 to 999.99."},
       {"mos_market", "-2.00", "column 44 (mos_market): \"-2.00\" is below 0."},
       {"price_a", "99.00", "column 48 (price_a): \"99.00\" is above the price before the loss (10.00)."},
+      {"amt_unins", "2.51", "column 51 (amt_unins): \"2.51\" is above the loss per plant (price less price after loss: 2.50).", true},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.column);
     Record line = claimLine();
+    line.setLogical("uninsured", k.uninsured);
     const Column &c = claimLayout()[claimLayout().indexOf(k.column)];
     if (c.type == ColumnType::numeric) line.setNumber(k.column, *tables::Decimal::parse(k.value));
     else line.setText(k.column, k.value);
@@ -244,6 +247,13 @@ TEST(TransferFormat, ALineItemWithValuesNoScreenAllowsIsRefusedByLineColumnAndVa
     Record line = claimLine();
     line.setText("mos_recovr", months);
     EXPECT_TRUE(readTransferText(writeLine(line), Kind::xc4).accepted) << months;
+  }
+  // The whole loss may be uninsured; the amount of a line without uninsured loss is no loss.
+  for (const auto &[uninsured, amount] : {std::pair{true, "2.50"}, std::pair{false, "9.00"}}) {
+    Record line = claimLine();
+    line.setLogical("uninsured", uninsured);
+    line.setNumber("amt_unins", *tables::Decimal::parse(amount));
+    EXPECT_TRUE(readTransferText(writeLine(line), Kind::xc4).accepted) << amount;
   }
 }
 
