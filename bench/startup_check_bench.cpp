@@ -1,10 +1,12 @@
-// The start-up check of every catalog table (core::shell::catalogDamage), on the catalog given:
+// The start-up check of every catalog table (core::shell::catalogDamage), alone and with the catalog
+// open that follows it, on the catalog given:
 //
 //   startup_check_bench --catalog=FOLDER [benchmark options]
 //
 // Run it on the installed sample catalog and on a generated one (generate_catalog, as
 // bench/run_region_bench.sh makes it) to see what the check adds to a start.
 
+#include "core/catalog/catalog.h"
 #include "core/shell/catalog_check.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +31,33 @@ void BM_CatalogCheck(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_CatalogCheck)->Unit(benchmark::kMillisecond);
+
+// What a start does with the catalog: the check, then the catalog open. Apart, each reads every
+// table; together, the catalog takes over the tables the check opened.
+void BM_CheckThenOpenApart(benchmark::State &state) {
+  for (auto _ : state) {
+    if (!core::shell::catalogDamage(g_folder).empty()) {
+      state.SkipWithError("damaged catalog");
+      break;
+    }
+    core::catalog::Catalog catalog(g_folder);
+    benchmark::DoNotOptimize(&catalog);
+  }
+}
+BENCHMARK(BM_CheckThenOpenApart)->Unit(benchmark::kMillisecond);
+
+void BM_CheckRidingOnOpen(benchmark::State &state) {
+  for (auto _ : state) {
+    core::shell::CheckedTables checked;
+    if (!core::shell::catalogDamage(g_folder, checked).empty()) {
+      state.SkipWithError("damaged catalog");
+      break;
+    }
+    core::catalog::Catalog catalog(g_folder, std::move(checked));
+    benchmark::DoNotOptimize(&catalog);
+  }
+}
+BENCHMARK(BM_CheckRidingOnOpen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -79,7 +79,7 @@ class Checker {
 public:
   Checker(const std::string &path, std::size_t max, CheckReport &report) : path_(path), max_(max), r_(report) {}
 
-  void run(const std::vector<TagDef> &tags) {
+  void run(const std::vector<TagDef> &tags, std::unique_ptr<Table> *keep = nullptr) {
     if (!structure()) return;
     std::unique_ptr<Table> table;
     try {
@@ -94,6 +94,7 @@ public:
     }
     records(*table);
     for (const TagDef &tag : tags) checkTag(*table, tag);
+    if (keep) *keep = std::move(table);
   }
 
 private:
@@ -407,6 +408,13 @@ private:
 CheckReport checkTable(const std::string &path, const std::vector<TagDef> &tags, std::size_t maxProblems) {
   CheckReport report;
   Checker(path, maxProblems, report).run(tags);
+  return report;
+}
+
+CheckReport checkTable(const std::string &path, std::unique_ptr<Table> &opened, std::size_t maxProblems) {
+  CheckReport report;
+  opened.reset();
+  Checker(path, maxProblems, report).run({}, &opened);
   return report;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,9 @@ struct CheckReport {
 // that no two records share a memo). Each tag given is built and walked to see that it holds every
 // visible record once, in key order, and that a seek finds each key.
 CheckReport checkTable(const std::string &path, const std::vector<TagDef> &tags = {}, std::size_t maxProblems = 50);
+
+// The same check, handing over the read-only open it read the records through (null when the table
+// could not be opened), so a caller that goes on to use the table does not read it a second time.
+CheckReport checkTable(const std::string &path, std::unique_ptr<Table> &opened, std::size_t maxProblems = 50);
 
 } // namespace tables

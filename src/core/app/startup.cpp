@@ -137,13 +137,15 @@ StartResult Shell::openfiles() {
     ui_.alert("You already have this program open!;Closing this instance.");
     return StartResult::alreadyRunning;
   }
-  if (std::string damage = catalogDamage(g_.g_data1); !damage.empty()) {
+  // The check reads every table once; the catalog takes its opens over instead of reading them again.
+  CheckedTables checked;
+  if (std::string damage = catalogDamage(g_.g_data1, checked); !damage.empty()) {
     lock_.release();
     ui_.alert(damage);
     return StartResult::catalogDamaged;
   }
   try {
-    g_.catalog = std::make_unique<catalog::Catalog>(g_.g_data1);
+    g_.catalog = std::make_unique<catalog::Catalog>(g_.g_data1, std::move(checked));
   } catch (const tables::TableError &e) {
     lock_.release();
     ui_.alert(std::string("The plant catalog in the folder ") + g_.g_data1 + " cannot be used: " + e.what() +

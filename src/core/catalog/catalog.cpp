@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -15,21 +17,40 @@ namespace core::catalog {
 using tables::KeyPart;
 using tables::TagDef;
 
-Catalog::Catalog(std::string folder) : folder_(std::move(folder)) {
-  botnical_ = open("botnical");
-  botnical_->addTag(TagDef{"serial", {KeyPart::number("serial", 8)}});
-  botnical_->addTag(TagDef{"TYPE", {KeyPart::text("type", 1), KeyPart::number("serial", 8)}});
-  common_ = open("common");
-  common_->addTag(TagDef{"serial", {KeyPart::number("serial", 8)}});
-  keyword_ = open("keyword");
-  keyword_->addTag(TagDef{"serial", {KeyPart::number("serial", 8)}});
-  rsozone_ = open("rsozone");
-  rsozone_->addTag(TagDef{"store_code", {KeyPart::text("rso", 2), KeyPart::number("serial", 8)}});
-  counties_ = open("counties");
-  vx_cropp_ = open("vx_cropp");
-  vx_cropp_->addTag(TagDef{"position", {KeyPart::text("ccode", 2), KeyPart::text("sizetype", 1), KeyPart::text("position", 4)}});
-  vx_pricf_ = open("vx_pricf");
-  vx_pricf_->addTag(TagDef{"serial", {KeyPart::number("serial", 8)}});
+Catalog::Catalog(std::string folder) : Catalog(std::move(folder), {}) {}
+
+Catalog::Catalog(std::string folder, shell::CheckedTables checked) : folder_(std::move(folder)) {
+  botnical_ = take(checked, "botnical");
+  common_ = take(checked, "common");
+  keyword_ = take(checked, "keyword");
+  rsozone_ = take(checked, "rsozone");
+  counties_ = take(checked, "counties");
+  vx_cropp_ = take(checked, "vx_cropp");
+  vx_pricf_ = take(checked, "vx_pricf");
+  // Each table's orders are built on a thread of their own: on a large catalog they are most of
+  // what a start costs. A failure is told as the first table's in the order above.
+  std::vector<std::pair<tables::Table *, std::vector<TagDef>>> orders = {
+      {botnical_.get(), {TagDef{"serial", {KeyPart::number("serial", 8)}}, TagDef{"TYPE", {KeyPart::text("type", 1), KeyPart::number("serial", 8)}}}},
+      {common_.get(), {TagDef{"serial", {KeyPart::number("serial", 8)}}}},
+      {keyword_.get(), {TagDef{"serial", {KeyPart::number("serial", 8)}}}},
+      {rsozone_.get(), {TagDef{"store_code", {KeyPart::text("rso", 2), KeyPart::number("serial", 8)}}}},
+      {vx_cropp_.get(), {TagDef{"position", {KeyPart::text("ccode", 2), KeyPart::text("sizetype", 1), KeyPart::text("position", 4)}}}},
+      {vx_pricf_.get(), {TagDef{"serial", {KeyPart::number("serial", 8)}}}},
+  };
+  std::vector<std::exception_ptr> failed(orders.size());
+  std::vector<std::thread> workers;
+  workers.reserve(orders.size());
+  for (std::size_t i = 0; i < orders.size(); ++i)
+    workers.emplace_back([&orders, &failed, i] {
+      try {
+        for (const TagDef &tag : orders[i].second) orders[i].first->addTag(tag);
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    });
+  for (std::thread &w : workers) w.join();
+  for (const std::exception_ptr &f : failed)
+    if (f) std::rethrow_exception(f);
 }
 
 bool Catalog::hasBotanical(const std::string &folder) { return shell::fileExists(folder, "botnical.dbf"); }
@@ -42,6 +63,12 @@ std::string Catalog::tablePath(std::string_view name) const {
 
 std::unique_ptr<tables::Table> Catalog::open(std::string_view name) const {
   return tables::Table::open(tablePath(name), tables::OpenMode::ReadOnly);
+}
+
+std::unique_ptr<tables::Table> Catalog::take(shell::CheckedTables &checked, std::string_view name) const {
+  auto it = checked.find(std::string(name) + ".dbf");
+  if (it == checked.end() || !it->second) return open(name);
+  return std::move(it->second);
 }
 
 namespace {

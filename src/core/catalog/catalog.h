@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shell/catalog_check.h"
 #include "core/shell/region_table.h"
 #include "tables/table.h"
 
@@ -44,6 +45,9 @@ public:
   // (`serial`). `botnical` is opened first. A missing or damaged table is a TableError naming it.
   explicit Catalog(std::string folder);
 
+  // The same, taking over the tables the start-up check already opened (any it lacks are opened).
+  Catalog(std::string folder, shell::CheckedTables checked);
+
   // Whether the folder holds the botanical name table, without which nothing can run.
   static bool hasBotanical(const std::string &folder);
 
@@ -87,6 +91,7 @@ public:
 
 private:
   std::unique_ptr<tables::Table> open(std::string_view name) const;
+  std::unique_ptr<tables::Table> take(shell::CheckedTables &checked, std::string_view name) const;
 
   std::string folder_;
   mutable std::shared_ptr<const shell::SortedNames> botnicalNames_, commonNames_;
