@@ -153,6 +153,18 @@ TEST_F(ConversionCases, RowsAndFindingsAsTheRulesSay) {
          EXPECT_EQ(k.rows[0].catprice.toString(), "0.10");
          EXPECT_EQ(k.rows[0].reference, "REF-9      ");
        }},
+      {"a Florida county that only begins with Dade becomes Miami-Dade too",
+       Kind::xp4, plantListOf("FL", "Dadeland", "10B"), {grower(10020, "0.10", "")}, {}, 2,
+       // Its zone is still looked up under the county the file names, which the list lacks.
+       [&](Converting &c) {
+         return kTypes33 + "The hardiness zone for this list was changed." + CR + CR + CR +
+                "Field ID is required for all plants." + CR + CR + "These plants have hardiness zone problems." + CR +
+                std::string(5, ' ') + nm(c, 10020) + CR;
+       },
+       {{10020, true, "0.12", ""}},
+       [](Converting &, const Conversion &k) {
+         EXPECT_EQ(tables::text::trimRight(k.rows[0].r.text("loc_county")), "Miami-Dade");
+       }},
       {"a C flag on a grower's price above the maximum clears every flag",
        Kind::xp4, plantListOf("FL", "Alachua", "09A"), {grower(10020, "0.20", "C"), grower(10030, "0.15", "e")}, {}, 2,
        [](Converting &) { return kTypes33 + CR + kFlags + CR + CR + CR + "Field ID is required for all plants." + CR; },
