@@ -686,10 +686,12 @@ void Table::applyChanges(const std::vector<Change> &changes) {
   const std::size_t length = std::size_t(recordLength_);
   const std::size_t fieldBytes = std::size_t(fields_.back().offset + fields_.back().length);
   std::vector<std::uint32_t> touched, recalled;
+  std::vector<std::pair<std::uint32_t, char>> marks; // each record's deletion mark before the first change
   touched.reserve(changes.size());
   for (const Change &c : changes) {
     if (c.recno < 1 || c.recno > count_) continue; // nothing is there to change any more
     char *mem = memory_.data() + headerLength_ + std::size_t(c.recno - 1) * length;
+    marks.emplace_back(c.recno, *mem);
     if (c.op == 'U') {
       if (c.bytes.size() != length)
         throw TableError("the record length of " + path_ + " is not the one the change was made for");
@@ -702,10 +704,13 @@ void Table::applyChanges(const std::vector<Change> &changes) {
         *mem = mark;
       }
     }
-    touched.push_back(c.recno);
   }
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  std::stable_sort(marks.begin(), marks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  marks.erase(std::unique(marks.begin(), marks.end(), [](const auto &a, const auto &b) { return a.first == b.first; }), marks.end());
+  touched.clear();
+  std::string wasMarks;
+  wasMarks.reserve(marks.size());
+  for (const auto &[recno, mark] : marks) touched.push_back(recno), wasMarks += mark;
   std::sort(recalled.begin(), recalled.end());
   recalled.erase(std::unique(recalled.begin(), recalled.end()), recalled.end());
 
@@ -749,7 +754,12 @@ void Table::applyChanges(const std::vector<Change> &changes) {
     }
     throw;
   }
-  tagsAfterChanges(touched);
+  tagsAfterChanges(touched, wasMarks);
+}
+
+void Table::sync() {
+  if (memo_ && ::fdatasync(memo_->fd()) != 0) throw TableError("Cannot write " + memo_->path() + ": " + std::strerror(errno));
+  if (::fdatasync(fd_) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
 }
 
 void Table::update(const Record &record) {
