@@ -42,7 +42,7 @@ constexpr off_t kLargest = off_t(UnitOfWork::largestJournal);
 constexpr std::size_t kSpill = std::size_t(16) << 20;
 // How much of a journal is read at once, and how many bytes of changes are made together.
 constexpr std::size_t kReadBlock = std::size_t(4) << 20;
-constexpr std::size_t kApplyBatch = std::size_t(32) << 20;
+constexpr std::size_t kApplyBatch = std::size_t(8) << 20;
 constexpr std::uint32_t kLongestName = 4096;
 
 // How a step gives its record's former bytes.
@@ -380,11 +380,13 @@ std::string placeOf(const Table &t) {
 // Says how far a long piece of work has come, at most every few milliseconds.
 class Progress {
 public:
-  Progress(std::function<void(std::uint64_t, std::uint64_t)> f, std::uint64_t total) : f_(std::move(f)), total_(total) {}
+  Progress(std::function<void(std::uint64_t, std::uint64_t)> f, std::uint64_t total,
+           std::chrono::milliseconds every = std::chrono::milliseconds(4))
+      : f_(std::move(f)), total_(total), every_(every) {}
   void operator()(std::uint64_t done) {
     if (!f_ || ++calls_ % 64 != 0) return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(4)) return;
+    if (now - last_ < every_) return;
     last_ = now;
     f_(std::min(done, total_), total_);
   }
@@ -395,6 +397,7 @@ public:
 private:
   std::function<void(std::uint64_t, std::uint64_t)> f_;
   std::uint64_t total_, calls_ = 0;
+  std::chrono::milliseconds every_;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
@@ -467,6 +470,8 @@ void applySteps(Steps &steps, JournalIn &in, const std::vector<JournalTable> &ta
         if (p.table == k) changes.push_back({p.op, p.recno, std::string_view(arena).substr(p.at, p.n)});
       if (!changes.empty()) tables[k].table->applyChanges(changes);
     }
+    if (arena.size() >= kApplyBatch / 2) // a large unit: its bytes start on their way to the disk
+      for (const JournalTable &t : tables) t.table->sync(false);
     pending.clear();
     arena.clear();
   };
@@ -890,7 +895,7 @@ void UnitOfWork::commit() {
   for (Table *t : tables) t->refresh();
   Journalled &j = *journal_;
   const std::uint64_t body = j.end() - kMagicLength;
-  Progress progress(progress_, 2 * body);
+  Progress progress(progress_, 2 * body, progressEvery_);
   {
     JournalIn in = j.steps();
     Steps steps(in, 4);

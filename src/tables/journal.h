@@ -2,6 +2,7 @@
 
 #include "tables/table.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,8 +48,13 @@ public:
   // each table's changes are written together (Table::applyChanges).
   void onStep(std::function<void(std::size_t)> hook) { hook_ = std::move(hook); }
   // Told how far commit() has come (`done` of `total`, in bytes of the journal checked and then
-  // applied), at most every few milliseconds; for a window that shows a long commit moving.
-  void onProgress(std::function<void(std::uint64_t done, std::uint64_t total)> progress) { progress_ = std::move(progress); }
+  // applied), at most every `every` of work and once at the end; for a window that shows a long
+  // commit moving. Between two calls the work goes on undisturbed.
+  void onProgress(std::function<void(std::uint64_t done, std::uint64_t total)> progress,
+                  std::chrono::milliseconds every = std::chrono::milliseconds(4)) {
+    progress_ = std::move(progress);
+    progressEvery_ = every;
+  }
 
   // Finishes the units of processes that died in the middle. Returns one line for the user per
   // journal it dealt with: each unit finished, and each journal set aside instead. A journal that
@@ -85,6 +91,7 @@ private:
   std::size_t steps_ = 0;
   std::function<void(std::size_t)> hook_;
   std::function<void(std::uint64_t, std::uint64_t)> progress_;
+  std::chrono::milliseconds progressEvery_{4};
   std::string patch_; // an update's runs, built again for each
 };
 

@@ -757,7 +757,12 @@ void Table::applyChanges(const std::vector<Change> &changes) {
   tagsAfterChanges(touched, wasMarks);
 }
 
-void Table::sync() {
+void Table::sync(bool wait) {
+  if (!wait) {
+    if (memo_) ::sync_file_range(memo_->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return;
+  }
   if (memo_ && ::fdatasync(memo_->fd()) != 0) throw TableError("Cannot write " + memo_->path() + ": " + std::strerror(errno));
   if (::fdatasync(fd_) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
 }

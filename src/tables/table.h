@@ -281,8 +281,9 @@ public:
     std::string_view bytes;
   };
   void applyChanges(const std::vector<Change> &changes);
-  // Makes what was written to the table (and its memo file) durable.
-  void sync();
+  // Makes what was written to the table (and its memo file) durable; or, not waiting, only starts
+  // it on its way to the disk, so that a later sync finds less to do.
+  void sync(bool wait = true);
   // Removes the deleted records and the memo file's dead blocks. Needs an exclusive open.
   void pack(const std::function<void(std::uint32_t done, std::uint32_t total)> &progress = {});
 
