@@ -110,7 +110,7 @@ void BM_ImportXc4(benchmark::State &state) {
 
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
-    std::vector<Record> staging;
+    Staging staging;
     if (!verify_claimstext(ui, file, Kind::xc4, staging)) state.SkipWithError("the file was refused");
     const auto t1 = Clock::now();
     Conversion k = imp_convert(convert, ui, Kind::xc4, 2, staging);
