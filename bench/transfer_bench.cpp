@@ -73,7 +73,7 @@ void ReadAndVerifyClaimFile(benchmark::State &state) {
   for (auto _ : state) {
     ReadResult r = readTransferText(bytes, Kind::xc4);
     if (!r.accepted) state.SkipWithError(r.message.c_str());
-    benchmark::DoNotOptimize(r.records.data());
+    benchmark::DoNotOptimize(r.records.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
@@ -90,7 +90,7 @@ void ReadAndVerifyClaimFileFromDisk(benchmark::State &state) {
   for (auto _ : state) {
     ReadResult r = readTransferFile(path, Kind::xc4);
     if (!r.accepted) state.SkipWithError(r.message.c_str());
-    benchmark::DoNotOptimize(r.records.data());
+    benchmark::DoNotOptimize(r.records.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
   std::filesystem::remove(path);
