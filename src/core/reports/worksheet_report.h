@@ -128,7 +128,9 @@ struct PrintedName {
 
 // The printed names of the rows' plants in Arial of `size`, by the loaded width tables: a catalog
 // plant's commercial name, else its botanical one, as the worksheet names it.
+// `progress` is told the rows named so far, every so many rows; it may stop the work by throwing.
+using Counted = std::function<void(std::size_t done, std::size_t total)>;
 std::vector<PrintedName> printedNames(const std::vector<R1Row> &rows, tables::Table &botnical,
-                                      const catalog::PrinterWidths &widths, int size);
+                                      const catalog::PrinterWidths &widths, int size, const Counted &progress = {});
 
 } // namespace core::reports

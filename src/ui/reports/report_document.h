@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 // A report laid out in bands, ready to be cut into pages: what every output of a report (preview,
@@ -37,6 +39,12 @@ struct Band {
   QString label; // totals
   int group = -1; // the band of the group's heading, so that a group cut by a page is headed again
 };
+
+// Told the rows laid out so far and how many there are, every so many rows; it stops the layout by
+// throwing (ReportCanceled, when the user cancels).
+using LayoutProgress = std::function<void(std::size_t done, std::size_t total)>;
+// The user canceled a report while it was made: nothing of it is shown or written.
+struct ReportCanceled {};
 
 struct ReportDocument {
   QString title;

@@ -49,7 +49,7 @@ QString legend(bool writtenAgreements) {
 
 ReportDocument worksheetDocument(const WorksheetReport &report, const core::worksheet::ClaimHeader &header,
                                  const std::vector<PrintedName> &names, const std::map<std::string, std::string> &cropTypes,
-                                 const QString &stamp) {
+                                 const QString &stamp, const LayoutProgress &progress) {
   std::vector<PrintRow> rows;
   rows.reserve(report.rows.size());
   static const PrintedName none;
@@ -112,7 +112,7 @@ ReportDocument worksheetDocument(const WorksheetReport &report, const core::work
   if (criteria.trimmed().isEmpty())
     criteria = (report.practice == "C" ? QStringLiteral("All container lines") : QStringLiteral("All field grown lines")) +
                (rehab ? QStringLiteral(" with plants to rehabilitate") : QString());
-  ReportDocument doc = makeDocument(layout, rows, criteria, stamp);
+  ReportDocument doc = makeDocument(layout, rows, criteria, stamp, progress);
   doc.pageHeader = claimLines(header);
   doc.legend = legend(wa);
   doc.pageTotalLabel = QStringLiteral("Page total");

@@ -17,6 +17,7 @@ namespace ui::reports {
 // the crop type codes. One function serves the layouts `ap_rep1`, `ap_reprehab` and `ap_repPartial`.
 ReportDocument worksheetDocument(const core::reports::WorksheetReport &report, const core::worksheet::ClaimHeader &header,
                                  const std::vector<core::reports::PrintedName> &names,
-                                 const std::map<std::string, std::string> &cropTypes, const QString &stamp);
+                                 const std::map<std::string, std::string> &cropTypes, const QString &stamp,
+                                 const LayoutProgress &progress = {});
 
 } // namespace ui::reports

@@ -65,10 +65,13 @@ namespace {
 // The report laid out over the claim and shown by the destination screen.
 void runWorksheetReport(AppContext &app, const core::worksheet::ClaimHeader &header, const WorksheetReport &report) {
   core::shell::Globals &g = app.globals();
-  const auto names = core::reports::printedNames(report.rows, g.catalog->botnical(), nameWidths(g.printerWidths, app.ui), 9);
   const QString stamp = QStringLiteral("Printed ") + QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm"));
-  const ReportDocument doc = worksheetDocument(report, header, names, cropTypeNames(g), stamp);
-  runReport(app, doc, report.layout, toQt(core::reports::reportFileAbout(report, header.policy, header.client_id, header.list_no)));
+  const auto doc = madeWithProgress(app.ui, report.title, [&](ReportProgress &progress) {
+    const auto names = core::reports::printedNames(report.rows, g.catalog->botnical(), nameWidths(g.printerWidths, app.ui), 9,
+                                                   progress.stage("Plant names composed"));
+    return worksheetDocument(report, header, names, cropTypeNames(g), stamp, progress.stage("Lines laid out"));
+  });
+  if (doc) runReport(app, *doc, report.layout, toQt(core::reports::reportFileAbout(report, header.policy, header.client_id, header.list_no)));
 }
 
 // The status line is blank while a report runs and says again what it said before.
