@@ -215,7 +215,7 @@ public:
 
   bool run() {
     imppolicy_ = style_ == 1 ? std::string() : std::string(text::trimRight(ctx_.host.clientPolicy));
-    std::vector<Record> staging;
+    Staging staging;
     const bool claim = isClaimFile(source_);
     bool read;
     {
@@ -226,7 +226,7 @@ public:
     }
     if (!read) return true;
     counts_.read = staging.size();
-    if (style_ == 1 && claim) imppolicy_ = std::string(text::trimRight(staging.front().text("policy")));
+    if (style_ == 1 && claim) imppolicy_ = std::string(staging.row(0).text("policy"));
     Conversion conversion;
     {
       WorkNoticeScope notice(ui_);
@@ -244,6 +244,7 @@ public:
       convert.progress = [&](std::size_t n) { return counts_.converted = n, showProgress(progress, true); };
       conversion = imp_convert(convert, ui_, source_, detail_, staging);
     }
+    staging.clear(); // the conversion holds what is stored: the file's records go before the store
     // Stopped before anything was stored: nothing is.
     if (conversion.canceled) return true;
     if (ctx_.showReport) ctx_.showReport(reports::kExceptionTitle, filename_, conversion.errorrpt);

@@ -57,9 +57,10 @@ Layout::Layout(std::vector<Column> columns) : columns_(std::move(columns)) {
     case ColumnType::date:
       c.writeWidth = std::max(c.writeWidth, c.width);
       c.slot = textBytes_, textBytes_ += c.writeWidth;
+      c.ordinal = texts_++;
       break;
-    case ColumnType::numeric: c.slot = numbers_++; break;
-    case ColumnType::logical: c.slot = logicals++; break;
+    case ColumnType::numeric: c.ordinal = c.slot = numbers_++; break;
+    case ColumnType::logical: c.ordinal = c.slot = logicals++; break;
     }
   }
   if (logicals > 64) throw std::length_error("too many logical transfer columns");

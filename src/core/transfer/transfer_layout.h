@@ -22,6 +22,9 @@ struct Column {
   // Where a record keeps the value: the byte offset of a text or date, the slot of a number or
   // logical. Set by the layout.
   std::size_t slot = 0;
+  // The column's place among the columns of its kind (texts and dates counted together): where
+  // the staging form keeps it. Set by the layout.
+  std::size_t ordinal = 0;
 };
 
 // The four kinds of transfer file, numbered as the import numbers its sources.
@@ -41,6 +44,7 @@ public:
   std::size_t indexOf(std::string_view name) const;
   std::size_t textBytes() const { return textBytes_; }
   std::size_t numberSlots() const { return numbers_; }
+  std::size_t textColumns() const { return texts_; }
 
 private:
   std::vector<Column> columns_;
@@ -49,6 +53,7 @@ private:
   std::vector<std::uint16_t> slots_;
   std::size_t textBytes_ = 0;
   std::size_t numbers_ = 0;
+  std::size_t texts_ = 0;
 };
 
 // 58 columns: line item and plant name records of one claim.
