@@ -37,9 +37,10 @@ constexpr char kSuffix[] = ".jnl";
 constexpr char kPartSuffix[] = ".part"; // a journal being written
 constexpr off_t kLargest = off_t(UnitOfWork::largestJournal);
 
-// A usual unit's journal stays in memory until the commit, which writes it in one write; a larger
-// one goes to its file as it grows, so that no unit holds its journal whole.
+// A unit's journal is written to its file as it grows, a megabyte at a time, and kept in memory as
+// well up to kSpill: no unit holds a larger journal whole.
 constexpr std::size_t kSpill = std::size_t(16) << 20;
+constexpr std::size_t kWriteAhead = std::size_t(1) << 20;
 // How much of a journal is read at once, and how many bytes of changes are made together.
 constexpr std::size_t kReadBlock = std::size_t(4) << 20;
 constexpr std::size_t kApplyBatch = std::size_t(8) << 20;
@@ -745,34 +746,52 @@ std::string setAsideLine(const std::string &path, const std::string &why, bool b
 
 } // namespace
 
-// The unit's journal as it is written: in memory up to kSpill, then in its passing file as well.
+// The unit's journal as it is written. Its bytes go to the passing file a megabyte at a time as
+// they come, their way to the disk begun at once, so that the disk works while the unit is still
+// being built and the commit's sync finds little left to do; they stay in memory as well (for the
+// commit to read back) up to kSpill, beyond which only the file holds them.
 struct UnitOfWork::Journalled {
   std::string path;            // its name once whole
-  std::string buffer = kMagic; // what is not yet in the file; its first byte lies at `inFile`
-  std::uint64_t inFile = 0;
+  std::string buffer = kMagic; // the bytes from `bufferAt` on
+  std::uint64_t bufferAt = 0;
+  std::uint64_t written = 0;         // the bytes in the file
   std::size_t summed = kMagicLength; // the bytes of `buffer` in `sum` already
   Sum sum;
   int fd = -1;
   bool named = false;
 
-  explicit Journalled(std::string p) : path(std::move(p)) {}
+  explicit Journalled(std::string p) : path(std::move(p)) { buffer.reserve(kWriteAhead + kWriteAhead / 4); }
   ~Journalled() {
     if (fd < 0) return;
     ::close(fd);
     if (!named) ::unlink((path + kPartSuffix).c_str()); // never begun: nothing to finish
   }
-  void spill() {
-    if (buffer.size() < kSpill) return;
-    sum.add(buffer.data() + summed, buffer.size() - summed);
+  std::uint64_t end() const { return bufferAt + buffer.size(); }
+  void writeOut(const std::string &tail = {}) {
     if (fd < 0) fd = detail::openJournalPart(path);
-    writeAll(fd, buffer.data(), buffer.size(), inFile, path + kPartSuffix);
-    // Its way to the disk begins now, so that the commit's sync finds little left to do.
-    ::sync_file_range(fd, off_t(inFile), off_t(buffer.size()), SYNC_FILE_RANGE_WRITE);
-    inFile += buffer.size();
+    const std::size_t from = std::size_t(written - bufferAt);
+    if (tail.empty()) {
+      writeAll(fd, buffer.data() + from, buffer.size() - from, written, path + kPartSuffix);
+    } else {
+      buffer += tail; // one write for the last bytes and the frame's end
+      writeAll(fd, buffer.data() + from, buffer.size() - from, written, path + kPartSuffix);
+      buffer.resize(buffer.size() - tail.size());
+    }
+    ::sync_file_range(fd, off_t(written), off_t(end() - written), SYNC_FILE_RANGE_WRITE);
+    written = end();
+  }
+  void grown() {
+    if (end() - written < kWriteAhead) return;
+    writeOut();
+    if (buffer.size() < kSpill) {
+      if (buffer.capacity() - buffer.size() < kWriteAhead) buffer.reserve(2 * buffer.size());
+      return;
+    }
+    sum.add(buffer.data() + summed, buffer.size() - summed);
+    bufferAt = end();
     buffer.clear();
     summed = 0;
   }
-  std::uint64_t end() const { return inFile + buffer.size(); }
   // The length and sum after the steps; then the journal made durable and named.
   void finish(const std::string &folder) {
     const std::uint64_t bodyEnd = end();
@@ -781,19 +800,11 @@ struct UnitOfWork::Journalled {
     std::string tail;
     putU64(tail, bodyEnd - kMagicLength);
     putU64(tail, sum.value());
-    if (fd < 0) fd = detail::openJournalPart(path);
-    if (buffer.size() + tail.size() <= buffer.capacity() || buffer.size() < kSpill) {
-      buffer += tail; // one write
-      writeAll(fd, buffer.data(), buffer.size(), inFile, path + kPartSuffix);
-      buffer.resize(buffer.size() - tail.size());
-    } else {
-      writeAll(fd, buffer.data(), buffer.size(), inFile, path + kPartSuffix);
-      writeAll(fd, tail.data(), tail.size(), bodyEnd, path + kPartSuffix);
-    }
+    writeOut(tail);
     detail::nameJournal(folder, path, fd);
     named = true;
   }
-  JournalIn steps() const { return JournalIn(fd, inFile, buffer, kMagicLength, end()); }
+  JournalIn steps() const { return JournalIn(fd, bufferAt, buffer, kMagicLength, end()); }
 };
 
 UnitOfWork::UnitOfWork(std::string folder) : folder_(withSlash(std::move(folder))) {}
@@ -857,7 +868,7 @@ void UnitOfWork::queue(char op, Table &table, std::uint32_t recno, const std::st
     else le(bytes->size(), 4), put(*bytes);
   }
   ++steps_;
-  journal_->spill();
+  journal_->grown();
 }
 
 void UnitOfWork::remove(Table &table, std::uint32_t recno) { queue('D', table, recno, nullptr); }
