@@ -75,32 +75,50 @@ const std::array<bool, 256> kUndefined = [] {
 } // namespace
 
 Record::Record(const Layout &layout)
-    : layout_(&layout), texts_(layout.textBytes(), ' '), numbers_(layout.numberSlots()) {
-  for (const Column &c : layout.columns())
-    if (c.type == ColumnType::numeric) numbers_[c.slot] = Decimal::fromParts(0, c.decimals);
+    : layout_(&layout), head_(std::make_shared<std::string>(layout.headBytes(), ' ')),
+      own_(layout.ownBytes() + 8 * layout.numberSlots(), ' ') {
+  // Every number starts as 0 with its column's decimals.
+  std::memset(own_.data() + layout.ownBytes(), 0, 8 * layout.numberSlots());
 }
 
 std::string_view Record::textAt(std::size_t i) const {
   const Column &c = (*layout_)[i];
-  return std::string_view(texts_).substr(c.slot, c.writeWidth);
+  return std::string_view(c.head ? *head_ : own_).substr(c.slot, c.writeWidth);
 }
 
 void Record::setTextAt(std::size_t i, std::string_view value) {
   const Column &c = (*layout_)[i];
   value = value.substr(0, c.writeWidth);
-  char *at = texts_.data() + c.slot;
+  if (c.head && head_.use_count() > 1) {
+    const std::string_view now = textAt(i);
+    if (now.substr(0, value.size()) == value && now.find_first_not_of(' ', value.size()) == now.npos) return;
+    head_ = std::make_shared<std::string>(*head_);
+  }
+  char *at = (c.head ? head_->data() : own_.data()) + c.slot;
   std::memcpy(at, value.data(), value.size());
   std::memset(at + value.size(), ' ', c.writeWidth - value.size());
 }
 
+Decimal Record::numberAt(std::size_t i) const {
+  const Column &c = (*layout_)[i];
+  std::int64_t m;
+  std::memcpy(&m, own_.data() + layout_->ownBytes() + 8 * c.slot, 8);
+  return Decimal::fromParts(m, c.decimals);
+}
+
 void Record::setNumberAt(std::size_t i, const Decimal &value) {
   const Column &c = (*layout_)[i];
-  numbers_[c.slot] = value.rescale(c.decimals);
+  const std::int64_t m = value.rescale(c.decimals).mantissa();
+  std::memcpy(own_.data() + layout_->ownBytes() + 8 * c.slot, &m, 8);
 }
 
 void Record::setLogicalAt(std::size_t i, bool value) {
   const std::uint64_t bit = std::uint64_t{1} << (*layout_)[i].slot;
   logicals_ = value ? (logicals_ | bit) : (logicals_ & ~bit);
+}
+
+void Record::shareHead(const Record &other) {
+  if (layout_ == other.layout_ && head_ != other.head_ && *head_ == *other.head_) head_ = other.head_;
 }
 
 std::string writeLine(const Record &record) {
