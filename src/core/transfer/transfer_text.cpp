@@ -474,8 +474,8 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
   std::size_t textEnd = 0;
   // Each text goes straight to its place, its end noted; one with a byte above 0x7F is looked at
   // for the UTF-8 verdict as it stands there.
-  auto endText = [&](const Column &c, std::size_t length, unsigned char any) {
-    if (any & 0x80) look(std::string_view(row + shape.texts + textEnd, length), c);
+  auto endText = [&](const Column &c, std::size_t length, bool high) {
+    if (high) look(std::string_view(row + shape.texts + textEnd, length), c);
     textEnd += length;
     const auto end = static_cast<std::uint16_t>(textEnd);
     std::memcpy(row + shape.ends + 2 * c.ordinal, &end, 2);
@@ -493,7 +493,7 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
   for (std::size_t i = 0; i < layout.size(); ++i) {
     const Column &c = layout[i];
     if (i >= n) { // a missing field: blank, zero or false
-      if (c.type == ColumnType::character || c.type == ColumnType::date) endText(c, 0, 0);
+      if (c.type == ColumnType::character || c.type == ColumnType::date) endText(c, 0, false);
       continue;
     }
     const std::string_view raw = fields[i];
@@ -504,7 +504,7 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
       char *const at = row + shape.texts + textEnd;
       std::memcpy(at, raw.data(), keep);
       if (whole && unmarked(raw)) {
-        endText(c, text::trimRight(std::string_view(at, keep)).size(), 0);
+        endText(c, text::trimRight(std::string_view(at, keep)).size(), false);
         break;
       }
       const ByteLook kept = lookAtBytes(raw.data(), keep);
@@ -516,8 +516,7 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
             fail(lineNo, i + 1, &c, std::string("byte ") + hex + " is not a character.");
           }
       if (c.substituted && kept.high) std::replace(at, at + keep, kPound, '"');
-      const unsigned char any = kept.high ? 0x80 : 0;
-      endText(c, text::trimRight(std::string_view(at, keep)).size(), any);
+      endText(c, text::trimRight(std::string_view(at, keep)).size(), kept.high);
       break;
     }
     case ColumnType::numeric: {
@@ -542,7 +541,7 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
       std::string_view t = text::trim(raw);
       if (!t.empty() && !validDate(t)) fail(lineNo, i + 1, &c, describe(raw) + " is not a date (YYYYMMDD).");
       std::memcpy(row + shape.texts + textEnd, t.data(), t.size());
-      endText(c, t.size(), 0);
+      endText(c, t.size(), false);
       break;
     }
     case ColumnType::logical: {
