@@ -122,12 +122,21 @@ std::unique_ptr<Table> Table::open(const std::string &path, OpenMode mode) {
   std::unique_ptr<Table> t(new Table);
   t->path_ = path;
   t->mode_ = mode;
-  t->fd_ = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (t->fd_ < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
   bool exclusive = mode == OpenMode::Exclusive;
-  if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, exclusive ? file_lock::Kind::Write : file_lock::Kind::Read) ||
-      (mode == OpenMode::ReadOnly && !file_lock::tryShareFile(t->fd_)))
-    throw LockRefused(fileName(path) + (exclusive ? " is in use by another user" : " is in exclusive use by another user"));
+  for (int tries = 0;; ++tries) {
+    t->fd_ = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (t->fd_ < 0) throw TableError("Cannot open " + path + ": " + std::strerror(errno));
+    if (!file_lock::tryLock(t->fd_, file_lock::kOpenMode, exclusive ? file_lock::Kind::Write : file_lock::Kind::Read) ||
+        (mode == OpenMode::ReadOnly && !file_lock::tryShareFile(t->fd_)))
+      throw LockRefused(fileName(path) + (exclusive ? " is in use by another user" : " is in exclusive use by another user"));
+    // A pack or a restore puts a new file in the table's place while it holds the old one: a lock
+    // granted on a file that no longer bears the name would guard nothing, so the name is opened again.
+    struct stat held {}, named {};
+    if (tries == 10 || ::fstat(t->fd_, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
+        (held.st_ino == named.st_ino && held.st_dev == named.st_dev))
+      break;
+    ::close(t->fd_);
+  }
   // Judged once: the costs of a share are paid on a share only.
   t->onServer_ = mode != OpenMode::ReadOnly && share::onServer(t->fd_);
   if (t->onServer_) share::dropCache(t->fd_);

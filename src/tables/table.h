@@ -281,6 +281,14 @@ public:
   void applyChanges(const std::vector<Change> &changes);
   // Removes the deleted records and the memo file's dead blocks. Needs an exclusive open.
   void pack(const std::function<void(std::uint32_t done, std::uint32_t total)> &progress = {});
+  // The same in two halves, so that several tables can be packed as one step. stagePack writes the
+  // kept records and their memos to new files beside the table and changes nothing of it: an
+  // exception from `progress` (a cancel), dropPack() or a kill leaves the table as it was.
+  // commitPacks puts the staged files of every table given in place, each table whole, and reads
+  // them in; from its first change on it is finished by the next open if it is killed.
+  void stagePack(const std::function<void(std::uint32_t done, std::uint32_t total)> &progress = {});
+  void dropPack();
+  static void commitPacks(const std::vector<Table *> &tables);
 
   // Tags live in memory and follow every change; reindex() rebuilds them all from the table.
   void addTag(const TagDef &tag);
@@ -393,6 +401,9 @@ private:
   bool onServer_ = false;   // a shared or exclusive open on a network or FUSE file system
   std::string refusal_;     // why writes are refused; empty when they are not
   std::vector<std::uint32_t> lockedRecords_;
+  struct StagedPack;
+  std::unique_ptr<StagedPack> staged_; // a pack written beside the table, not yet in place
+  void commitStaged();
 };
 
 // Traverses a table in stored order or in a tag's order, ascending or descending, over the records

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace core {
@@ -34,7 +35,7 @@ inline constexpr std::array<const char *, 5> kRndxTables = {"client", "ap_listc"
 // going on, refreshed through `onChange` each time they change.
 class RndxScreen {
 public:
-  enum class Outcome { notRun, busy, failed, done };
+  enum class Outcome { notRun, busy, failed, canceled, done };
 
   RndxScreen(Ui &ui, RndxEnv env, char packrndx, std::string backupFolder = {});
 
@@ -51,8 +52,12 @@ public:
 
 private:
   void treatTables();
+  void packTables(std::array<std::unique_ptr<tables::Table>, 5> &held);
   void set(std::size_t table, const char *status);
   void setProgress(std::string text);
+  // The line on the work going on, also in the program's progress window; false once the adjuster
+  // chose Cancel where `cancellable`.
+  bool showProgress(std::string text, bool cancellable);
 
   Ui &ui_;
   RndxEnv env_;

@@ -102,6 +102,8 @@ public:
   const Shaped &shaped(FontKind f, const QString &s, QPaintDevice *device) {
     auto it = texts_[f].find(s);
     if (it != texts_[f].end()) return *it;
+    // A long report's distinct texts (names, figures) would fill memory: shaped again after a while.
+    if (texts_[f].size() >= kMaxShaped) texts_[f].clear();
     QTextLayout layout(s, fontOf(f), device);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -126,6 +128,7 @@ public:
   }
 
 private:
+  static constexpr qsizetype kMaxShaped = 2048;
   int dpiX_, dpiY_;
   QHash<QString, Shaped> texts_[kFontKinds];
   std::optional<QFontMetricsF> metrics_[kFontKinds];
@@ -343,9 +346,10 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     for (std::size_t i = page.first; i < page.end; ++i) {
       const Band &b = doc_.bands[i];
       if (b.kind != Band::Kind::detail) continue;
-      for (std::size_t c = first; c < doc_.columns.size() && c < std::size_t(b.texts.size()); ++c)
+      const QStringList texts = doc_.textsOf(b);
+      for (std::size_t c = first; c < doc_.columns.size() && c < std::size_t(texts.size()); ++c)
         if (doc_.columns[c].pageTotal) {
-          QString figure = b.texts[qsizetype(c)];
+          QString figure = texts[qsizetype(c)];
           if (doc_.columns[c].grouped) figure.remove(',');
           sums[c] += tables::Decimal::parse(figure.toStdString()).value_or(0);
         }
@@ -426,10 +430,12 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     const double h = bandHeight(i);
     switch (b.kind) {
     case Band::Kind::groupHeading: heading(b, h, false); break;
-    case Band::Kind::detail:
+    case Band::Kind::detail: {
       pen.font(fBody);
-      for (std::size_t c = 0; c < doc_.columns.size() && c < std::size_t(b.texts.size()); ++c) cell(c, y, h, b.texts[qsizetype(c)]);
+      const QStringList texts = doc_.textsOf(b);
+      for (std::size_t c = 0; c < doc_.columns.size() && c < std::size_t(texts.size()); ++c) cell(c, y, h, texts[qsizetype(c)]);
       break;
+    }
     case Band::Kind::note: {
       pen.font(fNote);
       const double from = doc_.columns.size() > 1 ? x[1] : left;
