@@ -463,6 +463,7 @@ void applySteps(Steps &steps, JournalIn &in, const std::vector<JournalTable> &ta
   };
   std::vector<Pending> pending;
   std::string arena;
+  arena.reserve(kApplyBatch + (std::size_t(1) << 16));
   std::vector<Table::Change> changes;
   auto flush = [&] {
     for (std::uint32_t k = 0; k < tables.size(); ++k) {
@@ -760,7 +761,8 @@ struct UnitOfWork::Journalled {
   int fd = -1;
   bool named = false;
 
-  explicit Journalled(std::string p) : path(std::move(p)) { buffer.reserve(kWriteAhead + kWriteAhead / 4); }
+  // Reserved once: memory is taken only as the journal fills it.
+  explicit Journalled(std::string p) : path(std::move(p)) { buffer.reserve(kSpill + kWriteAhead); }
   ~Journalled() {
     if (fd < 0) return;
     ::close(fd);
@@ -783,10 +785,7 @@ struct UnitOfWork::Journalled {
   void grown() {
     if (end() - written < kWriteAhead) return;
     writeOut();
-    if (buffer.size() < kSpill) {
-      if (buffer.capacity() - buffer.size() < kWriteAhead) buffer.reserve(2 * buffer.size());
-      return;
-    }
+    if (buffer.size() < kSpill) return;
     sum.add(buffer.data() + summed, buffer.size() - summed);
     bufferAt = end();
     buffer.clear();
@@ -845,8 +844,9 @@ void UnitOfWork::queue(char op, Table &table, std::uint32_t recno, const std::st
   // The record as the caller read it: the unit is refused when it is no longer so at commit.
   std::string_view before;
   if (!n.touched[recno]) before = table.view(recno).stored(), n.touched[recno] = true;
-  const bool patched = op == 'U' && !before.empty() && patchOf(before, *bytes, patch_);
   const char kind = before.empty() ? kTouched : before == n.blank ? kPlaceholder : kBytes; // a place needs no blanks kept
+  // A place is filled whole: little of a new record is blank.
+  const bool patched = op == 'U' && kind == kBytes && patchOf(before, *bytes, patch_);
   std::size_t size = 8 + (kind == kBytes ? 4 + before.size() : 0);
   if (op == 'U') size += 1 + (patched ? patch_.size() : 4 + bytes->size());
   std::string &out = journal_->buffer;
