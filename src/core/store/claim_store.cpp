@@ -366,6 +366,9 @@ Added ClaimStore::addClaim(NewClaim claim) {
     unit.update(*pending[i].table, r);
   }
   for (std::size_t i = total; i-- > 0;) unit.recall(*pending[i].table, recnos[i]);
+  // Journalled now: the claim's records need not stay in memory through the commit as well.
+  std::vector<Pending>().swap(pending);
+  claim = NewClaim{};
   if (progress_)
     unit.onProgress([&](std::uint64_t done, std::uint64_t of) {
       progress_(total / 2 + std::size_t(double(total - total / 2) * double(done) / double(std::max<std::uint64_t>(of, 1))), total);
