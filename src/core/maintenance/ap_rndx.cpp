@@ -73,27 +73,33 @@ bool RndxScreen::showProgress(std::string text, bool cancellable) {
 
 void RndxScreen::run() {
   if (env_.closeCatalog) env_.closeCatalog();
-  try {
-    // While this desktop holds the catalog's county table alone, no other desktop can start the
-    // program on this installation, and none has it running now. The hold needs no write permission:
-    // an installed catalog is read-only.
-    std::unique_ptr<tables::FileHold> counties;
-    std::string path = shell::findFile(env_.g_data1, "counties.dbf");
+  {
+    ProgressScope progress(ui_); // whatever ends the step, its progress window goes with it
     try {
-      counties = tables::holdAlone(path);
-    } catch (const tables::LockRefused &) {
-      outcome_ = Outcome::busy;
-      ui_.alert(kBusy);
+      // While this desktop holds the catalog's county table alone, no other desktop can start the
+      // program on this installation, and none has it running now. The hold needs no write
+      // permission: an installed catalog is read-only.
+      std::unique_ptr<tables::FileHold> counties;
+      std::string path = shell::findFile(env_.g_data1, "counties.dbf");
+      try {
+        counties = tables::holdAlone(path);
+      } catch (const tables::LockRefused &) {
+        outcome_ = Outcome::busy;
+        say(kBusy);
+      }
+      if (counties) treatTables();
+    } catch (const TableError &e) {
+      outcome_ = Outcome::failed;
+      say(e.what());
     }
-    if (counties) treatTables();
-  } catch (const TableError &e) {
-    ui_.progressDone();
-    outcome_ = Outcome::failed;
-    ui_.alert(e.what());
   }
-  ui_.progressDone();
   setProgress({});
   if (env_.reopenCatalog) env_.reopenCatalog();
+}
+
+void RndxScreen::say(const std::string &text) {
+  ui_.progressDone();
+  ui_.alert(text);
 }
 
 void RndxScreen::treatTables() {
@@ -110,7 +116,7 @@ void RndxScreen::treatTables() {
       held[i] = Table::open(path, OpenMode::Exclusive);
     } catch (const tables::LockRefused &) {
       outcome_ = Outcome::busy;
-      ui_.alert(kBusy);
+      say(kBusy);
       return;
     }
     store::guardShare(*held[i], env_.g_data2);
@@ -129,7 +135,7 @@ void RndxScreen::treatTables() {
       });
     } catch (const TableError &e) {
       outcome_ = Outcome::failed;
-      ui_.alert(std::string("The backup copy could not be made:;") + e.what() + ";Nothing was packed.");
+      say(std::string("The backup copy could not be made:;") + e.what() + ";Nothing was packed.");
       return;
     }
   }

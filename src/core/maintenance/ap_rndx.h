@@ -58,6 +58,8 @@ private:
   // The line on the work going on, also in the program's progress window; false once the adjuster
   // chose Cancel where `cancellable`.
   bool showProgress(std::string text, bool cancellable);
+  // A message, with the progress window out of its way.
+  void say(const std::string &text);
 
   Ui &ui_;
   RndxEnv env_;
