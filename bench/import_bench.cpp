@@ -142,8 +142,18 @@ BENCHMARK(BM_ImportXc4)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5
 // The growth of the cost with the claim's size.
 BENCHMARK(BM_ImportXc4)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One whole import of a given file, for a run under /usr/bin/time: each stage's time and what was
-// stored, on one line.
+// The process's resident memory now and at its highest so far, in MB (from /proc/self/status).
+std::string memoryMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line, out;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0 || line.rfind("VmRSS:", 0) == 0)
+      out += (out.empty() ? "" : " ") + line.substr(2, 3) + " " + std::to_string(std::stol(line.substr(6)) / 1024) + " MB";
+  return out;
+}
+
+// One whole import of a given file, for a run under /usr/bin/time: each stage's time and the
+// memory after it, then what was stored.
 int importFile(const std::string &file) {
   core::catalog::Catalog catalog(catalogFolder());
   auto vx_nstat = catalog.openReference("vx_nstat");
@@ -161,15 +171,19 @@ int importFile(const std::string &file) {
   if (!verify_claimstext(ui, file, Kind::xc4, staging)) return std::fprintf(stderr, "the file was refused\n"), 1;
   const std::size_t read = staging.size();
   const auto t1 = Clock::now();
+  std::printf("after read: %s\n", memoryMb().c_str());
   Conversion k = imp_convert(convert, ui, Kind::xc4, 2, staging);
-  staging.clear(); // as the import does
   const auto t2 = Clock::now();
+  std::printf("after convert: %s\n", memoryMb().c_str());
+  staging.clear(); // as the import does
   core::store::ClientData data(folder);
   auto t = data.tables();
-  Stored s = storeImport(t, folder, k, {Kind::xc4, 2, true, 0, "CA-77"});
+  const std::size_t kept = k.kept();
+  Stored s = storeImport(t, folder, std::move(k), {Kind::xc4, 2, true, 0, "CA-77"});
   const auto t3 = Clock::now();
+  std::printf("after store: %s\n", memoryMb().c_str());
   std::printf("read %zu lines %.0f ms, convert %zu kept %.0f ms, store %zu lines %.0f ms, whole %.0f ms%s\n", read,
-              ms(t1 - t0), k.kept(), ms(t2 - t1), s.lines, ms(t3 - t2), ms(t3 - t0), s ? "" : " (refused)");
+              ms(t1 - t0), kept, ms(t2 - t1), s.lines, ms(t3 - t2), ms(t3 - t0), s ? "" : " (refused)");
   fs::remove_all(work);
   return s ? 0 : 1;
 }

@@ -21,13 +21,22 @@ inline double residentMb() {
   return statusMb("VmRSS");
 }
 
+// How far the resident size has risen at its height above where it stood when the meter was made.
+class PeakMeter {
+public:
+  PeakMeter() : before_(residentMb()) { std::ofstream("/proc/self/clear_refs") << "5"; } // the peak starts again here
+  double aboveMb() const { return statusMb("VmHWM") - before_; }
+
+private:
+  double before_;
+};
+
 // Runs `op` and returns how far the resident size rose above where it stood before.
 template <class Op>
 double peakAboveMb(Op &&op) {
-  const double before = residentMb();
-  std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+  const PeakMeter meter;
   op();
-  return statusMb("VmHWM") - before;
+  return meter.aboveMb();
 }
 
 } // namespace bench_memory

@@ -106,24 +106,28 @@ void BM_ClientReportToPdf(benchmark::State &state) {
   Data &data = ::data(int(state.range(0)));
   const QString path = QDir(data.dir.path()).filePath(QStringLiteral("report.pdf"));
   int pages = 0;
-  double build = 0, pdf = 0, peak = 0;
+  double build = 0, pdf = 0, peak = 0, buildPeak = 0;
   for (auto _ : state) {
-    peak = std::max(peak, bench_memory::peakAboveMb([&] {
+    const bench_memory::PeakMeter meter;
+    {
       const auto t0 = std::chrono::steady_clock::now();
       const ui::reports::ReportDocument doc = document(data);
       ui::reports::QtReportDevice device(nullptr, ui, doc, {});
       pages = device.countPages();
       build += msSince(t0);
+      buildPeak = std::max(buildPeak, meter.aboveMb());
       const auto t1 = std::chrono::steady_clock::now();
       device.writePdf(path);
       pdf += msSince(t1);
-    }));
+    }
+    peak = std::max(peak, meter.aboveMb());
   }
   state.counters["pages"] = pages;
   state.counters["lines"] = double(state.range(0));
   state.counters["build_ms"] = build / double(state.iterations());
   state.counters["pdf_ms"] = pdf / double(state.iterations());
   state.counters["peak_mb"] = peak;
+  state.counters["build_peak_mb"] = buildPeak;
   state.counters["tables_mb"] = data.tablesMb;
 }
 BENCHMARK(BM_ClientReportToPdf)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -103,29 +103,34 @@ void BM_ContainerWorksheetToPdf(benchmark::State &state) {
   const std::map<std::string, std::string> cropTypes = {{"BS", "Broadleaf Evergreen Shrubs"}, {"DT", "Deciduous Trees"}};
   int pages = 0;
   std::size_t lines = 0;
-  double build = 0, pdf = 0, peak = 0;
+  double build = 0, pdf = 0, peak = 0, buildPeak = 0;
   for (auto _ : state) {
-    peak = std::max(peak, bench_memory::peakAboveMb([&] {
+    const bench_memory::PeakMeter meter;
+    {
       const auto t0 = std::chrono::steady_clock::now();
-      core::reports::ap_rep1(data.w, ui, [&](const core::reports::WorksheetReport &report) {
-        const auto names = core::reports::printedNames(report.rows, *data.botnical,
-                                                       ui::reports::nameWidths(core::catalog::PrinterWidths::neutral(), ui), 9);
-        const auto doc = ui::reports::worksheetDocument(report, data.header, names, cropTypes, QStringLiteral("Printed 12/22/2026 08:00"));
+      core::reports::ap_rep1(data.w, ui, [&](core::reports::WorksheetReport report) {
+        lines = report.rows.size();
+        auto names = core::reports::printedNames(report.rows, *data.botnical,
+                                                 ui::reports::nameWidths(core::catalog::PrinterWidths::neutral(), ui), 9);
+        const auto doc = ui::reports::worksheetDocument(std::move(report), data.header, std::move(names), cropTypes,
+                                                        QStringLiteral("Printed 12/22/2026 08:00"));
         ui::reports::QtReportDevice device(nullptr, ui, doc, {});
         pages = device.countPages();
         build += msSince(t0);
+        buildPeak = std::max(buildPeak, meter.aboveMb());
         const auto t1 = std::chrono::steady_clock::now();
         device.writePdf(path);
         pdf += msSince(t1);
-        lines = report.rows.size();
       }, 1, "C");
-    }));
+    }
+    peak = std::max(peak, meter.aboveMb());
   }
   state.counters["pages"] = pages;
   state.counters["lines"] = double(lines);
   state.counters["build_ms"] = build / double(state.iterations());
   state.counters["pdf_ms"] = pdf / double(state.iterations());
   state.counters["peak_mb"] = peak;
+  state.counters["build_peak_mb"] = buildPeak;
   state.counters["held_mb"] = data.heldMb;
   state.counters["pdf_mb"] = double(QFileInfo(path).size()) / (1 << 20);
 }

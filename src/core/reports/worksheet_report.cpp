@@ -31,6 +31,8 @@ template <class Keep>
 std::vector<R1Row> joined(const WorkingTables &w, std::int64_t client, Keep keep) {
   std::vector<R1Row> rows;
   if (client != w.client_id()) return rows;
+  // Room for every line at once: growing by doubling would hold the rows twice on the way.
+  rows.reserve(w.lineCount());
   // The plants by identity, looked up once each rather than searched for every line; the first in
   // name order wins, as the worksheet's own look-up finds it.
   std::map<std::pair<std::int64_t, std::string_view>, worksheet::PlantId> plants;
@@ -43,6 +45,7 @@ std::vector<R1Row> joined(const WorkingTables &w, std::int64_t client, Keep keep
     if (keep(line, row)) rows.push_back(std::move(row));
   });
   orderR1(rows);
+  if (rows.capacity() > rows.size() + rows.size() / 4) rows.shrink_to_fit();
   return rows;
 }
 
@@ -164,7 +167,7 @@ void run(std::vector<R1Row> rows, Ui &ui, const WorksheetReporti &reporti, std::
     return;
   }
   WorksheetReport report{std::move(layout), std::move(title), std::string(practice), {}, any_w_a(rows), 0, std::move(rows)};
-  reporti(report);
+  reporti(std::move(report));
 }
 
 } // namespace

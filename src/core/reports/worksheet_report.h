@@ -109,8 +109,9 @@ struct WorksheetReport {
 std::string reportFileAbout(const WorksheetReport &report, std::string_view policy, std::int64_t client_id,
                             std::int64_t list_no);
 
-// The report runner for a worksheet report: lays it out and shows the destination screen.
-using WorksheetReporti = std::function<void(const WorksheetReport &)>;
+// The report runner for a worksheet report: lays it out and shows the destination screen. It is
+// handed the report to keep, so that a large one is never held twice.
+using WorksheetReporti = std::function<void(WorksheetReport)>;
 
 // `ap_rep1` / `ap_reprehab`: builds `r1_list` and runs it, or says there is nothing to print.
 void ap_rep1(const worksheet::WorkingTables &w, Ui &ui, const WorksheetReporti &reporti, std::int64_t client,

@@ -347,6 +347,8 @@ private:
   }
 
   void pushRow(Record r, std::string reference) {
+    // The rows of one file mostly carry one client's and claim's texts: kept once.
+    if (!out_.rows.empty()) r.shareHead(out_.rows.back().r);
     ConvRow row(std::move(r));
     row.reference = std::move(reference);
     out_.rows.push_back(std::move(row));
@@ -471,7 +473,10 @@ private:
 
     const ConvRow *first = out_.first();
     if (first && text::trim(first->r.text("loc_state")) == "FL" && first->r.text("loc_county").substr(0, 4) == "Dade")
-      for (ConvRow &row : out_.rows) row.r.setText("loc_county", "Miami-Dade");
+      for (std::size_t i = 0; i < out_.rows.size(); ++i) {
+        out_.rows[i].r.setText("loc_county", "Miami-Dade");
+        if (i) out_.rows[i].r.shareHead(out_.rows[i - 1].r);
+      }
 
     std::set<std::string> zoneProblems;
     eachKept([&](ConvRow &row) {

@@ -270,12 +270,13 @@ private:
     return progress.show(text, cancellable);
   }
 
-  bool store(const Conversion &k, bool newClient, Stored &stored) {
+  // Spends the conversion: nothing reads its rows after the store.
+  bool store(Conversion &k, bool newClient, Stored &stored) {
     StoreRequest q{source_, detail_, newClient, ctx_.host.clientId, imppolicy_};
     {
       // One unit of work: once begun it is not offered to be canceled.
       ProgressScope progress(ui_);
-      stored = storeImport(ctx_.tables, ctx_.g_data2, k, q, {}, [&](std::size_t done, std::size_t total) {
+      stored = storeImport(ctx_.tables, ctx_.g_data2, std::move(k), q, {}, [&](std::size_t done, std::size_t total) {
         counts_.stored = done, counts_.toStore = total;
         showProgress(progress, false);
       });
@@ -289,7 +290,7 @@ private:
     if (ctx_.host.editClaim) ctx_.host.editClaim();
   }
 
-  bool newClient(const Conversion &k) {
+  bool newClient(Conversion &k) {
     const std::string name = trimmed(k.first()->r.text("c_name"));
     {
       tables::Cursor c(ctx_.tables.client, "name");
@@ -315,7 +316,7 @@ private:
     return false;
   }
 
-  bool listOnly(const Conversion &k) {
+  bool listOnly(Conversion &k) {
     if (text::trim(imppolicy_).empty()) {
       ui_.alert("Please supply missing information");
       askPolicy();

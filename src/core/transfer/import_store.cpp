@@ -103,6 +103,7 @@ private:
   }
 
   void lines(store::NewClaim &out, bool claim) const {
+    out.lines.reserve(k_.kept());
     std::int64_t number = 0;
     for (std::size_t i = 0; i < k_.rows.size(); ++i) {
       const ConvRow &row = k_.rows[i];
@@ -167,13 +168,18 @@ private:
 
 } // namespace
 
-Stored storeImport(store::ClientTables &t, const std::string &folder, const Conversion &conversion,
-                   const StoreRequest &request, const store::StopHook &stop,
-                   const std::function<void(std::size_t done, std::size_t total)> &progress) {
+namespace {
+
+// `spent`, when given, is the conversion itself, whose rows go once the claim is built from them:
+// the store then holds the claim's records, not the file's rows as well.
+Stored store(store::ClientTables &t, const std::string &folder, const Conversion &conversion, Conversion *spent,
+             const StoreRequest &request, const store::StopHook &stop,
+             const std::function<void(std::size_t done, std::size_t total)> &progress) {
   Stored stored;
   if (!conversion.first()) return stored.refusal = "No plants qualified for import.", stored;
   try {
     store::NewClaim claim = Build(conversion, request).claim(request.newClient ? 0 : request.clientId);
+    if (spent) std::vector<ConvRow>().swap(spent->rows);
     const std::size_t lines = claim.lines.size();
     store::ClaimStore claims(t, folder, stop);
     if (progress) claims.onProgress(progress);
@@ -188,6 +194,20 @@ Stored storeImport(store::ClientTables &t, const std::string &folder, const Conv
     return failed;
   }
   return stored;
+}
+
+} // namespace
+
+Stored storeImport(store::ClientTables &t, const std::string &folder, const Conversion &conversion,
+                   const StoreRequest &request, const store::StopHook &stop,
+                   const std::function<void(std::size_t done, std::size_t total)> &progress) {
+  return store(t, folder, conversion, nullptr, request, stop, progress);
+}
+
+Stored storeImport(store::ClientTables &t, const std::string &folder, Conversion &&conversion,
+                   const StoreRequest &request, const store::StopHook &stop,
+                   const std::function<void(std::size_t done, std::size_t total)> &progress) {
+  return store(t, folder, conversion, &conversion, request, stop, progress);
 }
 
 } // namespace core::transfer

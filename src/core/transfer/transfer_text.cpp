@@ -75,32 +75,50 @@ const std::array<bool, 256> kUndefined = [] {
 } // namespace
 
 Record::Record(const Layout &layout)
-    : layout_(&layout), texts_(layout.textBytes(), ' '), numbers_(layout.numberSlots()) {
-  for (const Column &c : layout.columns())
-    if (c.type == ColumnType::numeric) numbers_[c.slot] = Decimal::fromParts(0, c.decimals);
+    : layout_(&layout), head_(std::make_shared<std::string>(layout.headBytes(), ' ')),
+      own_(layout.ownBytes() + 8 * layout.numberSlots(), ' ') {
+  // Every number starts as 0 with its column's decimals.
+  std::memset(own_.data() + layout.ownBytes(), 0, 8 * layout.numberSlots());
 }
 
 std::string_view Record::textAt(std::size_t i) const {
   const Column &c = (*layout_)[i];
-  return std::string_view(texts_).substr(c.slot, c.writeWidth);
+  return std::string_view(c.head ? *head_ : own_).substr(c.slot, c.writeWidth);
 }
 
 void Record::setTextAt(std::size_t i, std::string_view value) {
   const Column &c = (*layout_)[i];
   value = value.substr(0, c.writeWidth);
-  char *at = texts_.data() + c.slot;
+  if (c.head && head_.use_count() > 1) {
+    const std::string_view now = textAt(i);
+    if (now.substr(0, value.size()) == value && now.find_first_not_of(' ', value.size()) == now.npos) return;
+    head_ = std::make_shared<std::string>(*head_);
+  }
+  char *at = (c.head ? head_->data() : own_.data()) + c.slot;
   std::memcpy(at, value.data(), value.size());
   std::memset(at + value.size(), ' ', c.writeWidth - value.size());
 }
 
+Decimal Record::numberAt(std::size_t i) const {
+  const Column &c = (*layout_)[i];
+  std::int64_t m;
+  std::memcpy(&m, own_.data() + layout_->ownBytes() + 8 * c.slot, 8);
+  return Decimal::fromParts(m, c.decimals);
+}
+
 void Record::setNumberAt(std::size_t i, const Decimal &value) {
   const Column &c = (*layout_)[i];
-  numbers_[c.slot] = value.rescale(c.decimals);
+  const std::int64_t m = value.rescale(c.decimals).mantissa();
+  std::memcpy(own_.data() + layout_->ownBytes() + 8 * c.slot, &m, 8);
 }
 
 void Record::setLogicalAt(std::size_t i, bool value) {
   const std::uint64_t bit = std::uint64_t{1} << (*layout_)[i].slot;
   logicals_ = value ? (logicals_ | bit) : (logicals_ & ~bit);
+}
+
+void Record::shareHead(const Record &other) {
+  if (layout_ == other.layout_ && head_ != other.head_ && *head_ == *other.head_) head_ = other.head_;
 }
 
 std::string writeLine(const Record &record) {
@@ -456,8 +474,8 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
   std::size_t textEnd = 0;
   // Each text goes straight to its place, its end noted; one with a byte above 0x7F is looked at
   // for the UTF-8 verdict as it stands there.
-  auto endText = [&](const Column &c, std::size_t length, unsigned char any) {
-    if (any & 0x80) look(std::string_view(row + shape.texts + textEnd, length), c);
+  auto endText = [&](const Column &c, std::size_t length, bool high) {
+    if (high) look(std::string_view(row + shape.texts + textEnd, length), c);
     textEnd += length;
     const auto end = static_cast<std::uint16_t>(textEnd);
     std::memcpy(row + shape.ends + 2 * c.ordinal, &end, 2);
@@ -475,7 +493,7 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
   for (std::size_t i = 0; i < layout.size(); ++i) {
     const Column &c = layout[i];
     if (i >= n) { // a missing field: blank, zero or false
-      if (c.type == ColumnType::character || c.type == ColumnType::date) endText(c, 0, 0);
+      if (c.type == ColumnType::character || c.type == ColumnType::date) endText(c, 0, false);
       continue;
     }
     const std::string_view raw = fields[i];
@@ -486,7 +504,7 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
       char *const at = row + shape.texts + textEnd;
       std::memcpy(at, raw.data(), keep);
       if (whole && unmarked(raw)) {
-        endText(c, text::trimRight(std::string_view(at, keep)).size(), 0);
+        endText(c, text::trimRight(std::string_view(at, keep)).size(), false);
         break;
       }
       const ByteLook kept = lookAtBytes(raw.data(), keep);
@@ -498,8 +516,7 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
             fail(lineNo, i + 1, &c, std::string("byte ") + hex + " is not a character.");
           }
       if (c.substituted && kept.high) std::replace(at, at + keep, kPound, '"');
-      const unsigned char any = kept.high ? 0x80 : 0;
-      endText(c, text::trimRight(std::string_view(at, keep)).size(), any);
+      endText(c, text::trimRight(std::string_view(at, keep)).size(), kept.high);
       break;
     }
     case ColumnType::numeric: {
@@ -524,7 +541,7 @@ void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t 
       std::string_view t = text::trim(raw);
       if (!t.empty() && !validDate(t)) fail(lineNo, i + 1, &c, describe(raw) + " is not a date (YYYYMMDD).");
       std::memcpy(row + shape.texts + textEnd, t.data(), t.size());
-      endText(c, t.size(), 0);
+      endText(c, t.size(), false);
       break;
     }
     case ColumnType::logical: {

@@ -20,14 +20,16 @@ namespace core::transfer {
 using tables::Decimal;
 
 // One value per column of its layout. Texts are held as a table record holds them: cut and
-// blank-filled to the column's width, side by side in one buffer; dates as "YYYYMMDD" or blank.
+// blank-filled to the column's width, side by side; dates as "YYYYMMDD" or blank. The texts of the
+// client and the claim (the layout's head) sit in a buffer that records holding the same share: a
+// claim of many lines keeps them once.
 class Record {
 public:
   explicit Record(const Layout &layout);
   const Layout &layout() const { return *layout_; }
 
   std::string_view text(std::string_view column) const { return textAt(layout_->indexOf(column)); }
-  const Decimal &number(std::string_view column) const { return numberAt(layout_->indexOf(column)); }
+  Decimal number(std::string_view column) const { return numberAt(layout_->indexOf(column)); }
   bool logical(std::string_view column) const { return logicalAt(layout_->indexOf(column)); }
   void setText(std::string_view column, std::string_view value) { setTextAt(layout_->indexOf(column), value); }
   void setNumber(std::string_view column, const Decimal &value) { setNumberAt(layout_->indexOf(column), value); }
@@ -35,22 +37,24 @@ public:
 
   // The same by column position.
   std::string_view textAt(std::size_t i) const;
-  const Decimal &numberAt(std::size_t i) const { return numbers_[(*layout_)[i].slot]; }
+  Decimal numberAt(std::size_t i) const;
   bool logicalAt(std::size_t i) const { return (logicals_ >> (*layout_)[i].slot) & 1u; }
   void setTextAt(std::size_t i, std::string_view value); // cut and blank-filled to the width written
   void setNumberAt(std::size_t i, const Decimal &value); // written with the column's decimals
   void setLogicalAt(std::size_t i, bool value);
-  // The raw text buffer of a column, for readers that fill it in place.
-  char *textBuffer(std::size_t i) { return texts_.data() + (*layout_)[i].slot; }
+
+  // Shares the head's texts of `other` when they are the same as this record's.
+  void shareHead(const Record &other);
 
   friend bool operator==(const Record &a, const Record &b) {
-    return a.layout_ == b.layout_ && a.texts_ == b.texts_ && a.numbers_ == b.numbers_ && a.logicals_ == b.logicals_;
+    return a.layout_ == b.layout_ && (a.head_ == b.head_ || *a.head_ == *b.head_) && a.own_ == b.own_ &&
+           a.logicals_ == b.logicals_;
   }
 
 private:
   const Layout *layout_;
-  std::string texts_;
-  std::vector<Decimal> numbers_;
+  std::shared_ptr<std::string> head_; // written only while no other record shares it
+  std::string own_;                   // the other texts, then each number's mantissa (8 bytes)
   std::uint64_t logicals_ = 0;
 };
 

@@ -47,6 +47,9 @@ struct ReportLayout {
   std::function<QStringList(const Row &)> notes = {};
   std::function<bool(const Row &)> hasDetail = {};
   ReportTotals<Row> groupTotal, grandTotal;
+  // The detail bands keep their row's index and leave their texts to ReportDocument::detail, which
+  // the caller sets: a report of many rows then holds one copy of them.
+  bool detailWhenDrawn = false;
 };
 
 namespace detail {
@@ -104,7 +107,8 @@ ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<R
   };
   std::size_t done = 0;
   for (const Row &row : rows) {
-    if (progress && done++ % 1024 == 0) progress(done - 1, rows.size());
+    if (progress && done % 1024 == 0) progress(done, rows.size());
+    ++done;
     if (layout.groupKey) {
       QString k = layout.groupKey(row);
       if (heading < 0 || k != key) {
@@ -117,7 +121,9 @@ ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<R
     }
     if (!layout.hasDetail || layout.hasDetail(row)) {
       Band d{Band::Kind::detail, {}, {}, heading};
-      for (const auto &c : layout.columns) d.texts << c.value(row);
+      if (layout.detailWhenDrawn) d.row = qsizetype(done - 1);
+      else
+        for (const auto &c : layout.columns) d.texts << c.value(row);
       doc.bands.push_back(std::move(d));
     }
     if (layout.notes)
