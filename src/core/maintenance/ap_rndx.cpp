@@ -44,12 +44,13 @@ std::string withCount(std::uint32_t n) {
 } // namespace
 
 std::string backupClientData(const std::string &g_data2, const std::string &parent,
-                             const std::function<std::uint32_t(const char *table)> &recordsOf) {
+                             const std::function<std::uint32_t(const char *table)> &recordsOf,
+                             const std::function<void(const std::string &step)> &step) {
   std::string folder = shell::asFolder(parent) + "client data " + stamp() + "/";
   std::error_code ec;
   if (fs::exists(folder, ec)) throw TableError("The backup folder " + folder + " exists already");
   if (!shell::makeFolder(folder, shell::FolderAccess::group)) throw TableError("Cannot create " + folder + ": " + std::strerror(errno));
-  verifyCopies(copyFiles(clientDataFiles(g_data2), folder), [&](const std::string &t) { return recordsOf(t.c_str()); });
+  verifyCopies(copyFiles(clientDataFiles(g_data2), folder), [&](const std::string &t) { return recordsOf(t.c_str()); }, step);
   return folder;
 }
 
@@ -132,7 +133,7 @@ void RndxScreen::treatTables() {
         for (std::size_t i = 0; i < kRndxTables.size(); ++i)
           if (std::string_view(kRndxTables[i]) == name) return held[i]->physicalCount();
         return std::uint32_t{0};
-      });
+      }, [&](const std::string &step) { showProgress(step, false); });
     } catch (const TableError &e) {
       outcome_ = Outcome::failed;
       say(std::string("The backup copy could not be made:;") + e.what() + ";Nothing was packed.");
