@@ -778,6 +778,9 @@ void Table::applyChanges(const std::vector<Change> &changes) {
       writeAll(fd_, recordBytes(a), std::size_t(b - a + 1) * length, offsetOf(a), path_);
     });
     writeHeaderCount(count_);
+    // On their way to the disk while the tags are brought up to date: the unit's sync that follows
+    // finds less to wait for.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   } catch (const TableError &) {
     // The unit's journal finishes what was cut short. A new stamp (where it can still be written)
     // tells other processes that records changed; this open reads the file again.

@@ -111,7 +111,7 @@ private:
       const ConvRow &row = k_.rows[i];
       if (row.dropped || text::trim(text(row.r, "pkg")).empty()) continue;
       const Record &c = row.r;
-      LineRecord l;
+      LineRecord &l = out.lines.emplace_back(); // filled where it stays
       l.serial = whole(num(c, "serial"));
       l.qty = whole(num(c, "qty"));
       l.ccode = text(c, "ccode");
@@ -160,7 +160,6 @@ private:
         l.subtotal_a = l.subtotal;
         l.subtotal_u = 0;
       }
-      out.lines.push_back(std::move(l));
     }
   }
 
