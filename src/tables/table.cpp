@@ -273,7 +273,7 @@ void Table::readHeader(bool initial) {
     // copied. Catalog tables are replaced by renaming a new file over them, which leaves this map
     // on the old one.
     const std::size_t span = std::size_t(headerLength) + recordsBytes;
-    void *m = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    void *m = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE, fd_, 0);
     if (m != MAP_FAILED) mapped_ = static_cast<const char *>(m), mappedSize_ = span;
   }
   if (!headerOnly_ && !mapped_) {
@@ -296,10 +296,11 @@ void Table::readHeader(bool initial) {
                      static_cast<std::uint8_t>(hh[3])};
   memory_ = std::move(image);
   deletedCount_ = 0;
+  deletedKnown_ = true;
   if (headerOnly_) return;
   ++loads_;
-  for (std::uint32_t r = 1; r <= count_; ++r)
-    if (recordBytes(r)[0] == '*') ++deletedCount_;
+  if (mapped_) deletedKnown_ = false;
+  else countDeleted();
   rebuildTags();
 }
 
@@ -399,11 +400,17 @@ std::unique_ptr<Table> Table::create(const std::string &path, const std::vector<
 // ---------------------------------------------------------------------------------------------
 // Reading records
 
-const char *Table::recordBytes(std::uint32_t recno) const {
-  return (mapped_ ? mapped_ : memory_.data()) + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
+std::uint32_t Table::count() const {
+  if (!deletedKnown_) countDeleted();
+  return count_ - deletedCount_;
 }
 
-std::uint32_t Table::count() const { return count_ - deletedCount_; }
+void Table::countDeleted() const {
+  std::uint32_t deleted = 0;
+  for (std::uint32_t r = 1; r <= count_; ++r) deleted += recordBytes(r)[0] == '*';
+  deletedCount_ = deleted;
+  deletedKnown_ = true;
+}
 
 RecordView Table::view(std::uint32_t recno) const {
   if (recno < 1 || recno > count_)
@@ -456,14 +463,6 @@ void Table::readRecordBlock(std::uint32_t first, std::size_t n, char *out) const
 
 void Table::scanFile(const std::string &path, const std::function<bool(const RecordView &)> &f) {
   scanFileWith(path, f);
-}
-
-void Table::scan(const std::function<bool(const RecordView &)> &f) const {
-  for (std::uint32_t r = 1; r <= count_; ++r) {
-    const char *b = recordBytes(r);
-    if (b[0] == '*') continue;
-    if (!f(RecordView(this, b, r))) return;
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

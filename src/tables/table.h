@@ -246,7 +246,8 @@ public:
   Record blank() const;
 
   // Calls `f` for each record that is not deleted, in stored order; `f` returns false to stop.
-  void scan(const std::function<bool(const RecordView &)> &f) const;
+  // Inline, so that the callback is too: a full scan calls it for every record.
+  template <class F> void scan(F &&f) const;
   // One pass over a table straight from its file, in blocks, without holding it in memory: for
   // tools and exports over tables of any size. The view given to `f` lasts for that call only.
   static void scanFile(const std::string &path, const std::function<bool(const RecordView &)> &f);
@@ -341,7 +342,10 @@ private:
   void tagInsert(std::uint32_t recno, const RecordView &r);
   void tagErase(std::uint32_t recno);
   void tagsAfterChanges(const std::vector<std::uint32_t> &touched);
-  const char *recordBytes(std::uint32_t recno) const;
+  const char *recordBytes(std::uint32_t recno) const {
+    return (mapped_ ? mapped_ : memory_.data()) + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
+  }
+  void countDeleted() const;
   void writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof);
   void writeHeaderCount(std::uint32_t count);
   void cutStrayTail(std::uint64_t end);
@@ -387,6 +391,9 @@ private:
   std::unique_ptr<class MemoFile> memo_;
   std::vector<std::unique_ptr<Tag>> tags_;
   mutable std::uint32_t deletedCount_ = 0;
+  // A mapped table's deleted records are counted by the first pass over all of them (a full scan,
+  // a tag's build), not by the open, which then touches no record.
+  mutable bool deletedKnown_ = true;
   bool headerLocked_ = false;
   std::uint64_t dev_ = 0, ino_ = 0; // the file's identity, for openFor()
   bool headerOnly_ = false; // scanFile: the records are read in blocks, not held
@@ -456,6 +463,19 @@ template <class F> void Table::scanFileWith(const std::string &path, F &&f) {
     }
     first += std::uint32_t(n);
   }
+}
+
+template <class F> void Table::scan(F &&f) const {
+  std::uint32_t deleted = 0;
+  for (std::uint32_t r = 1; r <= count_; ++r) {
+    const char *b = recordBytes(r);
+    if (b[0] == '*') {
+      ++deleted;
+      continue;
+    }
+    if (!f(RecordView(this, b, r))) return;
+  }
+  if (!deletedKnown_) deletedCount_ = deleted, deletedKnown_ = true;
 }
 
 // The readers every scan calls for every field, kept inline.

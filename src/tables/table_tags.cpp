@@ -187,12 +187,13 @@ void Table::buildTag(Tag &t, const Table &table) {
   const std::uint32_t count = table.count_;
   t.keys.assign(std::size_t(count) * std::size_t(t.width), ' ');
   t.order.clear();
-  t.order.reserve(count - table.deletedCount_);
+  t.order.reserve(table.deletedKnown_ ? count - table.deletedCount_ : count);
   for (std::uint32_t r = 1; r <= count; ++r) {
     const char *b = table.recordBytes(r);
     writeKey(t, RecordView(&table, b, r), t.keys.data() + std::size_t(r - 1) * t.width);
     if (b[0] != '*') t.order.push_back(r);
   }
+  if (!table.deletedKnown_) table.deletedCount_ = count - std::uint32_t(t.order.size()), table.deletedKnown_ = true;
   sortOrder(t);
   ++t.version;
 }

@@ -24,7 +24,8 @@ std::string_view referenceTrimRight(std::string_view s) {
 
 TEST(FastPaths, TrimRightAgreesWithTheByteByByteRule) {
   // Every string of up to nine bytes over blank, NUL, a letter and a no-break space, and longer
-  // random ones, so that the trailing blanks cross word boundaries everywhere.
+  // random ones, so that the trailing blanks cross word boundaries (and the sixteen-byte loads and
+  // stretches of 64 of the wide path) everywhere.
   const char alphabet[] = {' ', '\0', 'a', '\xA0', '@'};
   std::vector<std::string> samples;
   for (int len = 0; len <= 9; ++len) {
@@ -40,14 +41,17 @@ TEST(FastPaths, TrimRightAgreesWithTheByteByByteRule) {
   }
   std::mt19937 rng(3);
   for (int n = 0; n < 20000; ++n) {
-    std::string s(rng() % 70, ' ');
-    std::size_t text = s.empty() ? 0 : rng() % s.size();
-    for (std::size_t i = 0; i < text; ++i) s[i] = alphabet[rng() % sizeof alphabet];
+    std::string s(rng() % 200, ' ');
+    // Text somewhere inside blanks: right-aligned numbers lead with them.
+    std::size_t end = s.empty() ? 0 : rng() % s.size(), begin = end ? rng() % (end + 1) : 0;
+    for (std::size_t i = begin; i < end; ++i) s[i] = alphabet[rng() % sizeof alphabet];
     samples.push_back(s);
   }
   for (const std::string &s : samples) {
-    ASSERT_EQ(text::trimRight(s), referenceTrimRight(s)) << "length " << s.size();
-    ASSERT_EQ(text::trim(s), text::trimLeft(referenceTrimRight(s)));
+    const std::string_view right = referenceTrimRight(s), both = text::trimLeft(right);
+    ASSERT_EQ(text::trimRight(s), right) << "length " << s.size();
+    ASSERT_EQ(text::trim(s), both) << "length " << s.size();
+    if (!both.empty()) ASSERT_EQ(text::trim(s).data(), both.data()) << "length " << s.size();
   }
 }
 
