@@ -407,9 +407,21 @@ std::uint32_t Table::count() const {
 
 void Table::countDeleted() const {
   std::uint32_t deleted = 0;
-  for (std::uint32_t r = 1; r <= count_; ++r) deleted += recordBytes(r)[0] == '*';
+  scanAll([&](const RecordView &v) { return deleted += v.deleted(), true; });
   deletedCount_ = deleted;
   deletedKnown_ = true;
+}
+
+void Table::releaseRecords(std::uint32_t first, std::uint32_t end) const {
+  if (!mapped_ || end <= first) return;
+  static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+  const auto offsetOf = [&](std::uint32_t r) { return std::size_t(headerLength_) + std::size_t(r - 1) * std::size_t(recordLength_); };
+  // The page the next record begins in stays; the last page goes with the last record.
+  const std::size_t from = offsetOf(first) / page * page;
+  const std::size_t to = end > count_ ? mappedSize_ : offsetOf(end) / page * page;
+  // A private map of a file never written: the pages leave this process only, and come back from
+  // the file (still in the system's cache) when looked at again.
+  if (to > from) ::madvise(const_cast<char *>(mapped_) + from, to - from, MADV_DONTNEED);
 }
 
 RecordView Table::view(std::uint32_t recno) const {
