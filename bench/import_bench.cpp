@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,7 +111,7 @@ void BM_ImportXc4(benchmark::State &state) {
 
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
-    std::vector<Record> staging;
+    decltype(ReadResult{}.records) staging;
     if (!verify_claimstext(ui, file, Kind::xc4, staging)) state.SkipWithError("the file was refused");
     const auto t1 = Clock::now();
     Conversion k = imp_convert(convert, ui, Kind::xc4, 2, staging);
@@ -141,6 +142,65 @@ BENCHMARK(BM_ImportXc4)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5
 // The growth of the cost with the claim's size.
 BENCHMARK(BM_ImportXc4)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The process's resident memory now and at its highest so far, in MB (from /proc/self/status).
+std::string memoryMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line, out;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0 || line.rfind("VmRSS:", 0) == 0)
+      out += (out.empty() ? "" : " ") + line.substr(2, 3) + " " + std::to_string(std::stol(line.substr(6)) / 1024) + " MB";
+  return out;
+}
+
+// One whole import of a given file, for a run under /usr/bin/time: each stage's time and the
+// memory after it, then what was stored.
+int importFile(const std::string &file) {
+  core::catalog::Catalog catalog(catalogFolder());
+  auto vx_nstat = catalog.openReference("vx_nstat");
+  const fs::path work = fs::temp_directory_path() / ("import_file_" + std::to_string(::getpid()));
+  const std::string folder = (work / "data").string() + "/";
+  fs::create_directories(folder);
+  core::store::createClientTables(folder);
+  SilentUi ui;
+  ConvertContext convert{catalog, *vx_nstat, core::shell::stateNames(*vx_nstat),
+                         [](core::clients::ChgsScreen &d) { d.press(core::clients::ChgsControl::CmdClose); }};
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const auto t0 = Clock::now();
+  decltype(ReadResult{}.records) staging;
+  if (!verify_claimstext(ui, file, Kind::xc4, staging)) return std::fprintf(stderr, "the file was refused\n"), 1;
+  const std::size_t read = staging.size();
+  const auto t1 = Clock::now();
+  std::printf("after read: %s\n", memoryMb().c_str());
+  Conversion k = imp_convert(convert, ui, Kind::xc4, 2, staging);
+  const auto t2 = Clock::now();
+  std::printf("after convert: %s\n", memoryMb().c_str());
+  staging.clear(); // as the import does
+  core::store::ClientData data(folder);
+  auto t = data.tables();
+  const std::size_t kept = k.kept();
+  Stored s = storeImport(t, folder, std::move(k), {Kind::xc4, 2, true, 0, "CA-77"});
+  const auto t3 = Clock::now();
+  std::printf("after store: %s\n", memoryMb().c_str());
+  std::printf("read %zu lines %.0f ms, convert %zu kept %.0f ms, store %zu lines %.0f ms, whole %.0f ms%s\n", read,
+              ms(t1 - t0), kept, ms(t2 - t1), s.lines, ms(t3 - t2), ms(t3 - t0), s ? "" : " (refused)");
+  fs::remove_all(work);
+  return s ? 0 : 1;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+// `import_bench write-file PATH LINES` writes the benchmark's claim file (lines the catalog takes);
+// `import_bench import-file PATH` imports one file whole into a new client folder.
+int main(int argc, char **argv) {
+  if (argc == 4 && std::string(argv[1]) == "write-file") {
+    core::catalog::Catalog catalog(catalogFolder());
+    std::ofstream(argv[2], std::ios::binary) << claimFile(catalog, std::atoi(argv[3]));
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "import-file") return importFile(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

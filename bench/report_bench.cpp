@@ -1,5 +1,7 @@
-// Benchmarks of the client information report over 10,000 claims of 2,500 clients: the whole report
-// to a PDF file (selection, layout, counting pass, writing), and the preview up to its first page.
+// Benchmarks of the client information report over 2,000, 20,000 and 200,000 claims (four to a
+// client): the whole report to a PDF file (selection, layout and counting pass: build_ms; writing:
+// pdf_ms; the memory held at the height beyond the open tables: peak_mb, against the tables' size
+// on disk: tables_mb), and the preview up to its first page.
 //
 //   report_bench [benchmark options]        (Release build; runs offscreen)
 
@@ -9,6 +11,7 @@
 #include "ui/reports/page_frame.h"
 #include "ui/reports/preview_dialog.h"
 #include "ui/reports/report_output.h"
+#include "peak_memory.h"
 #include "silent_ui.h"
 
 #include <QApplication>
@@ -17,18 +20,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 namespace {
 
-constexpr int kClients = 2500, kClaimsPerClient = 4;
+constexpr int kClaimsPerClient = 4;
 
 struct Data {
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString() + "/";
   std::unique_ptr<tables::Table> client, ap_listc, causes;
 
-  Data() {
+  double tablesMb = 0;
+
+  explicit Data(int claims) {
+    const int kClients = claims / kClaimsPerClient;
     core::store::createClientTables(folder);
     client = core::store::openClientTable(folder, "client");
     ap_listc = core::store::openClientTable(folder, "ap_listc");
@@ -70,37 +79,63 @@ struct Data {
         ap_listc->append(h);
       }
     }
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+      if (e.path().filename().string().rfind("client.", 0) == 0 || e.path().filename().string().rfind("ap_listc.", 0) == 0)
+        tablesMb += double(e.file_size()) / (1 << 20);
   }
 };
 
-Data &data() {
-  static Data d;
-  return d;
+Data &data(int claims) {
+  static std::map<int, std::unique_ptr<Data>> made;
+  auto &d = made[claims];
+  if (!d) d = std::make_unique<Data>(claims);
+  return *d;
 }
 
-ui::reports::ReportDocument document() {
-  const std::vector<core::reports::RepcRow> rows = core::reports::repc_rows(*data().client, *data().ap_listc, {});
-  return ui::reports::ap_repc(rows, core::reports::criteria({}), *data().causes, QStringLiteral("Printed 12/22/2026 08:00"));
+ui::reports::ReportDocument document(Data &data) {
+  const std::vector<core::reports::RepcRow> rows = core::reports::repc_rows(*data.client, *data.ap_listc, {});
+  return ui::reports::ap_repc(rows, core::reports::criteria({}), *data.causes, QStringLiteral("Printed 12/22/2026 08:00"));
+}
+
+double msSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_ClientReportToPdf(benchmark::State &state) {
   SilentUi ui;
-  const QString path = QDir(data().dir.path()).filePath(QStringLiteral("report.pdf"));
+  Data &data = ::data(int(state.range(0)));
+  const QString path = QDir(data.dir.path()).filePath(QStringLiteral("report.pdf"));
   int pages = 0;
+  double build = 0, pdf = 0, peak = 0, buildPeak = 0;
   for (auto _ : state) {
-    const ui::reports::ReportDocument doc = document();
-    ui::reports::QtReportDevice device(nullptr, ui, doc, {});
-    pages = device.countPages();
-    device.writePdf(path);
+    const bench_memory::PeakMeter meter;
+    {
+      const auto t0 = std::chrono::steady_clock::now();
+      const ui::reports::ReportDocument doc = document(data);
+      ui::reports::QtReportDevice device(nullptr, ui, doc, {});
+      pages = device.countPages();
+      build += msSince(t0);
+      buildPeak = std::max(buildPeak, meter.aboveMb());
+      const auto t1 = std::chrono::steady_clock::now();
+      device.writePdf(path);
+      pdf += msSince(t1);
+    }
+    peak = std::max(peak, meter.aboveMb());
   }
   state.counters["pages"] = pages;
-  state.counters["claims"] = kClients * kClaimsPerClient;
+  state.counters["lines"] = double(state.range(0));
+  state.counters["build_ms"] = build / double(state.iterations());
+  state.counters["pdf_ms"] = pdf / double(state.iterations());
+  state.counters["peak_mb"] = peak;
+  state.counters["build_peak_mb"] = buildPeak;
+  state.counters["tables_mb"] = data.tablesMb;
 }
-BENCHMARK(BM_ClientReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClientReportToPdf)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ClientReportToPdf)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_PreviewFirstPage(benchmark::State &state) {
   for (auto _ : state) {
-    const ui::reports::ReportDocument doc = document();
+    const ui::reports::ReportDocument doc = document(data(20000));
     ui::reports::PageFrame frame(doc);
     ui::reports::PreviewDialog dialog(frame, doc.title);
     dialog.show();
@@ -115,7 +150,6 @@ BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  data();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

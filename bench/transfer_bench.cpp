@@ -1,5 +1,4 @@
 // Reading and verifying a large claim transfer file, and writing one.
-#include "core/transfer/ap_xprt.h"
 #include "core/transfer/transfer_file.h"
 #include "tables/text.h"
 
@@ -74,7 +73,7 @@ void ReadAndVerifyClaimFile(benchmark::State &state) {
   for (auto _ : state) {
     ReadResult r = readTransferText(bytes, Kind::xc4);
     if (!r.accepted) state.SkipWithError(r.message.c_str());
-    benchmark::DoNotOptimize(r.records.data());
+    benchmark::DoNotOptimize(r.records.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
@@ -91,7 +90,7 @@ void ReadAndVerifyClaimFileFromDisk(benchmark::State &state) {
   for (auto _ : state) {
     ReadResult r = readTransferFile(path, Kind::xc4);
     if (!r.accepted) state.SkipWithError(r.message.c_str());
-    benchmark::DoNotOptimize(r.records.data());
+    benchmark::DoNotOptimize(r.records.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
   std::filesystem::remove(path);
@@ -108,43 +107,6 @@ void WriteClaimLines(benchmark::State &state) {
   }
 }
 BENCHMARK(WriteClaimLines)->Arg(20000)->Unit(benchmark::kMillisecond);
-
-// The export of the open worksheet: records built from the working tables, then the file written
-// (and flushed to the disk) as the Export command writes it.
-void ExportClaim(benchmark::State &state) {
-  namespace text = tables::text;
-  core::worksheet::WorkingTables w(1234, 1);
-  const int lines = static_cast<int>(state.range(0));
-  for (int p = 0; p < lines / 4; ++p) {
-    core::worksheet::Plant plant;
-    plant.serial = 10000 + p;
-    plant.name = text::pad("Acer palmatum 'Crimson Queen' " + std::to_string(p), 55);
-    plant.ccode = "BE";
-    auto id = w.addPlant(plant);
-    for (int l = 0; l < 4; ++l) {
-      core::worksheet::Line line;
-      line.line_no = p * 4 + l + 1;
-      line.sizetype = l < 2 ? "C" : "D";
-      line.pkg = l < 2 ? "Container" : "Field-Cal";
-      line.position = "5A1" + std::to_string(l);
-      line.size = text::pad("#5", 11);
-      line.qty = 100;
-      line.price = *Decimal::parse("39.33");
-      line.price_a = *Decimal::parse("29.50");
-      line.subtotal = 3933;
-      w.addLine(id, line);
-    }
-  }
-  core::worksheet::ClaimHeader header;
-  header.client_id = 1234;
-  header.list_no = 1;
-  header.descript = "Hail damage to container yard";
-  core::transfer::ExportClient client{"NP-2026-0001", "Willow Creek Nurseries", "1200 Orchard Road", "", "Salem", "OR", "97301"};
-  const std::string path = tempPath("export_bench_");
-  for (auto _ : state) core::transfer::writeClaimFile(path, core::transfer::xprtfile(client, header, w));
-  std::filesystem::remove(path);
-}
-BENCHMARK(ExportClaim)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

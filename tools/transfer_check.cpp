@@ -48,7 +48,7 @@ int check(const std::string &path, Kind kind) {
     std::cout << "  REFUSED: " << lines(utf8(read.message)) << "\n";
     return 1;
   }
-  const Record &first = read.records.front();
+  const StagingRow first = read.records.row(0);
   std::cout << "  client " << first.number("client_id").toString() << " \"" << utf8(first.text("c_name"))
             << "\", policy \"" << utf8(first.text("policy")) << "\"\n";
   std::cout << "  claim list_no " << first.number("list_no").toString();
@@ -57,7 +57,8 @@ int check(const std::string &path, Kind kind) {
               << " " << utf8(first.text("loc_state")) << ", zone " << utf8(first.text("zone")) << "\n";
     std::size_t items = 0, names = 0, misplaced = 0;
     bool inNames = false;
-    for (const Record &r : read.records) {
+    for (std::size_t n = 0; n < read.records.size(); ++n) {
+      const StagingRow r = read.records.row(n);
       bool name = r.number("line_no").isZero() && text::trim(r.text("pkg")).empty();
       if (name) ++names, inNames = true;
       else ++items, misplaced += inNames;
@@ -88,7 +89,8 @@ int dump(const std::string &path, Kind kind) {
     tools_csv::appendCsv(row, layout[i].name);
   }
   std::cout << row << "\n";
-  for (const Record &r : read.records) {
+  for (std::size_t n = 0; n < read.records.size(); ++n) {
+    const StagingRow r = read.records.row(n);
     row.clear();
     for (std::size_t i = 0; i < layout.size(); ++i) {
       if (i) row += ',';

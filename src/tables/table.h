@@ -107,6 +107,7 @@ public:
   std::uint32_t recno() const { return recno_; }
   bool deleted() const { return bytes_[0] == '*'; }
   char deletionFlag() const { return bytes_[0]; } // as stored: blank, "*", or what another writer left
+  std::string_view stored() const;                // the whole record as stored, its deletion flag first
   const Table &table() const { return *table_; }
 
   std::string_view raw(int field) const;         // the field's bytes as stored
@@ -169,6 +170,7 @@ public:
   void setMemo(std::string_view name, std::string text);
 
   const std::string &bytes() const { return buffer_; }
+  bool memosPending() const { return !memos_.empty(); } // memo values set, not yet written
 
 private:
   std::string buffer_;
@@ -284,8 +286,19 @@ public:
     std::string_view bytes;
   };
   void applyChanges(const std::vector<Change> &changes);
+  // Makes what was written to the table (and its memo file) durable; or, not waiting, only starts
+  // it on its way to the disk, so that a later sync finds less to do.
+  void sync(bool wait = true);
   // Removes the deleted records and the memo file's dead blocks. Needs an exclusive open.
   void pack(const std::function<void(std::uint32_t done, std::uint32_t total)> &progress = {});
+  // The same in two halves, so that several tables can be packed as one step. stagePack writes the
+  // kept records and their memos to new files beside the table and changes nothing of it: an
+  // exception from `progress` (a cancel), dropPack() or a kill leaves the table as it was.
+  // commitPacks puts the staged files of every table given in place, each table whole, and reads
+  // them in; from its first change on it is finished by the next open if it is killed.
+  void stagePack(const std::function<void(std::uint32_t done, std::uint32_t total)> &progress = {});
+  void dropPack();
+  static void commitPacks(const std::vector<Table *> &tables);
 
   // Tags live in memory and follow every change; reindex() rebuilds them all from the table.
   void addTag(const TagDef &tag);
@@ -367,7 +380,7 @@ private:
   static void buildTag(Tag &tag, const Table &table);
   void tagInsert(std::uint32_t recno, const RecordView &r);
   void tagErase(std::uint32_t recno);
-  void tagsAfterChanges(const std::vector<std::uint32_t> &touched);
+  void tagsAfterChanges(const std::vector<std::uint32_t> &touched, const std::string &wasMarks);
   const char *recordBytes(std::uint32_t recno) const {
     return (mapped_ ? mapped_ : memory_.data()) + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
   }
@@ -427,6 +440,9 @@ private:
   bool onServer_ = false;   // a shared or exclusive open on a network or FUSE file system
   std::string refusal_;     // why writes are refused; empty when they are not
   std::vector<std::uint32_t> lockedRecords_;
+  struct StagedPack;
+  std::unique_ptr<StagedPack> staged_; // a pack written beside the table, not yet in place
+  void commitStaged();
 };
 
 // Traverses a table in stored order or in a tag's order, ascending or descending, over the records

@@ -104,6 +104,20 @@ struct Table::Tag {
   }
 };
 
+// The new files of a pack, written beside the table (`X.dbf.new`, `X.dbf.memo.new`) but not yet
+// made durable nor put in place.
+struct Table::StagedPack {
+  int tableFd = -1, memoFd = -1;
+  std::uint64_t tableSize = 0, tableSum = 0; // the checksum only where a marker will need it
+  std::string memoImage;
+  std::string header; // the new file's header
+  std::uint32_t kept = 0;
+  ~StagedPack() {
+    if (tableFd >= 0) ::close(tableFd);
+    if (memoFd >= 0) ::close(memoFd);
+  }
+};
+
 namespace detail {
 
 // Finishes or undoes the units dead desktops left in the table's folder, when its header says one
@@ -262,22 +276,27 @@ inline void overwriteInPlace(const std::string &data, int fd, const std::string 
 }
 
 // FNV-1a over 64 bits: the pack marker's check that the images it commits are the ones written.
-inline std::uint64_t checksum(std::string_view data) {
-  std::uint64_t h = 14695981039346656037ull;
+// `h` carries the sum of what came before, for data checked piece by piece.
+constexpr std::uint64_t kChecksumStart = 14695981039346656037ull;
+inline std::uint64_t checksum(std::string_view data, std::uint64_t h = kChecksumStart) {
   for (unsigned char c : data) h = (h ^ c) * 1099511628211ull;
   return h;
 }
 
-// The pack marker: the sizes and checksums of the images it commits.
-inline std::string packMarker(const std::string &image, const std::string *memoImage) {
+// The pack marker: the sizes and checksums of the images it commits (no memo: memoSize < 0).
+inline std::string packMarker(std::uint64_t size, std::uint64_t sum, std::int64_t memoSize, std::uint64_t memoSum) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, "pack table %zu %016llx", image.size(), (unsigned long long)checksum(image));
+  std::snprintf(buf, sizeof buf, "pack table %llu %016llx", (unsigned long long)size, (unsigned long long)sum);
   std::string m = buf;
-  if (memoImage) {
-    std::snprintf(buf, sizeof buf, " memo %zu %016llx", memoImage->size(), (unsigned long long)checksum(*memoImage));
+  if (memoSize >= 0) {
+    std::snprintf(buf, sizeof buf, " memo %lld %016llx", (long long)memoSize, (unsigned long long)memoSum);
     m += buf;
   }
   return m + "\n";
+}
+inline std::string packMarker(const std::string &image, const std::string *memoImage) {
+  return packMarker(image.size(), checksum(image), memoImage ? std::int64_t(memoImage->size()) : -1,
+                    memoImage ? checksum(*memoImage) : 0);
 }
 
 // Stores a memo's block number in a record's pointer field: four bytes, or digits right-aligned in

@@ -393,6 +393,83 @@ TEST(Table, AnInterruptedPackIsFinishedAtTheNextOpen) {
   EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
 
+// A table with memos changes two files when it is packed; a kill may fall between any two steps of
+// putting them in place, once the marker that names both is written. Each state is finished at the
+// next open, and a read-only open reads one where nothing is left to copy.
+TEST(Table, APackCutAnywhereInItsCommitIsFinishedAtTheNextOpen) {
+  enum class Cut { noneRenamed, memoRenamed, bothRenamed };
+  for (Cut cut : {Cut::noneRenamed, Cut::memoRenamed, Cut::bothRenamed}) {
+    SCOPED_TRACE(int(cut));
+    TempDir dir;
+    const std::string path = dir.file("t.dbf"), memo = dir.file("t.fpt");
+    {
+      auto t = Table::create(path, plantFields(), OpenMode::Exclusive);
+      for (int i = 1; i <= 6; ++i) {
+        Record r = plant(*t, i, "B", "x");
+        r.setMemo("notes", "memo of " + std::to_string(i));
+        t->append(r);
+      }
+      t->remove(2);
+      t->remove(5);
+      t->stagePack();
+    }
+    const std::string image = bytesAt(path + ".new", 0, fileSize(path + ".new"));
+    const std::string memoImage = bytesAt(path + ".memo.new", 0, fileSize(path + ".memo.new"));
+    std::ofstream(path + ".pak") << detail::packMarker(image, &memoImage);
+    if (cut != Cut::noneRenamed) std::filesystem::rename(path + ".memo.new", memo);
+    if (cut == Cut::bothRenamed) std::filesystem::rename(path + ".new", path);
+    if (cut == Cut::bothRenamed) {
+      auto ro = Table::open(path, OpenMode::ReadOnly);
+      EXPECT_EQ(ro->physicalCount(), 4u);
+    }
+    auto t = Table::open(path);
+    EXPECT_EQ(t->physicalCount(), 4u);
+    std::vector<std::string> memos;
+    for (std::uint32_t r = 1; r <= 4; ++r) memos.push_back(t->view(r).memo("notes"));
+    EXPECT_EQ(memos, (std::vector<std::string>{"memo of 1", "memo of 3", "memo of 4", "memo of 6"}));
+    EXPECT_EQ(bytesAt(path, 0, fileSize(path)), image);
+    EXPECT_EQ(bytesAt(memo, 0, fileSize(memo)), memoImage);
+    for (const char *left : {".pak", ".new", ".memo.new"}) EXPECT_FALSE(std::filesystem::exists(path + left)) << left;
+    EXPECT_EQ(t->warnings(), std::vector<std::string>{"t.dbf: an interrupted pack was completed"});
+  }
+}
+
+// Until it is put in place a pack changes nothing: a cancel from its progress, or the pack dropped
+// once written, leaves the table and its memo file byte for byte, and nothing beside them. Once in
+// place the table is still held alone, although it is a new file.
+TEST(Table, APackNotPutInPlaceChangesNothingAndOnePutInPlaceIsStillHeld) {
+  TempDir dir;
+  const std::string path = dir.file("t.dbf"), memo = dir.file("t.fpt");
+  auto t = Table::create(path, plantFields(), OpenMode::Exclusive);
+  for (int i = 1; i <= 3000; ++i) {
+    Record r = plant(*t, i, "B", "x");
+    if (i % 3 == 0) r.setMemo("notes", "memo of " + std::to_string(i));
+    t->append(r);
+    if (i % 4 == 0) t->remove(std::uint32_t(i));
+  }
+  const std::string before = bytesAt(path, 0, fileSize(path)), memoBefore = bytesAt(memo, 0, fileSize(memo));
+  struct Canceled {};
+  EXPECT_THROW(t->stagePack([](std::uint32_t done, std::uint32_t) {
+    if (done >= 2048) throw Canceled{};
+  }),
+               Canceled);
+  t->stagePack();
+  t->dropPack();
+  EXPECT_EQ(bytesAt(path, 0, fileSize(path)), before);
+  EXPECT_EQ(bytesAt(memo, 0, fileSize(memo)), memoBefore);
+  for (const char *left : {".pak", ".new", ".memo.new"}) EXPECT_FALSE(std::filesystem::exists(path + left)) << left;
+  EXPECT_EQ(t->count(), 2250u);
+
+  t->pack();
+  EXPECT_EQ(t->physicalCount(), 2250u);
+  EXPECT_EQ(t->view(2250).integer("serial"), 2999);
+  EXPECT_EQ(t->view(2248).memo("notes"), "memo of 2997");
+  EXPECT_THROW(Table::open(path, OpenMode::Shared), LockRefused);
+  EXPECT_THROW(Table::open(path, OpenMode::ReadOnly), LockRefused);
+  t.reset();
+  EXPECT_EQ(Table::open(path, OpenMode::ReadOnly)->count(), 2250u);
+}
+
 TEST(Table, BinaryFieldTypesUseTheVisualFoxProLayout) {
   TempDir dir;
   std::string path = dir.file("v.dbf");

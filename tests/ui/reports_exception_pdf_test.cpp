@@ -3,9 +3,12 @@
 #include "support/pdf_text.h"
 #include "support/temp_dir.h"
 #include "ui/reports/exception_report_layout.h"
+#include "ui/reports/report_dialog.h"
 #include "ui/reports/report_output.h"
 
 #include <QFile>
+
+#include "ui/shell/qt_text.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -46,6 +49,56 @@ TEST(ExceptionReportPdf, APdfIsTheUsersAloneWhateverTheUmask) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, mode);
   }
+}
+
+// A long report is made and saved under a window with its counts; its Cancel shows nothing, and
+// while saving leaves the file as it was with nothing half written beside it.
+TEST(ExceptionReportPdf, ALongReportShowsItsCountsAndItsCancelLeavesNothingBehind) {
+  std::string info = "These plants are not insurable in this state.\r\r";
+  for (int i = 1; i <= 3000; ++i) info += "     Plant number " + std::to_string(1000 + i) + "\r";
+  const QString title = QStringLiteral("Import Exception Report");
+  auto make = [&](testing_support::FakeUi &ui) {
+    return ui::reports::madeWithProgress(ui, ui::fromQt(title), [&](ui::reports::ReportProgress &progress) {
+      return ui::reports::imp_xcpt(title, QStringLiteral("File: "), QStringLiteral("A.XC4"), info, QStringLiteral("Printed"),
+                                   progress.stage("Findings laid out"));
+    });
+  };
+  testing_support::FakeUi stop;
+  stop.cancelOn = [](const std::string &text) { return text.find("Findings laid out: 2048 of") != std::string::npos; };
+  EXPECT_FALSE(make(stop));
+  EXPECT_EQ(stop.notices, std::vector<std::string>{ui::reports::kReportCanceled});
+  EXPECT_FALSE(stop.progressShowing);
+
+  testing_support::FakeUi ui;
+  const auto doc = make(ui);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(ui.progressTexts.front(), "Preparing Import Exception Report;;Findings laid out: 0 of 3002");
+  EXPECT_EQ(ui.progressTexts.back(), "Preparing Import Exception Report;;Findings laid out: 3002 of 3002");
+  EXPECT_FALSE(ui.progressShowing);
+
+  testing_support::TempDir dir;
+  const std::string path = dir.file("report.pdf");
+  std::ofstream(path) << "the old report";
+  auto files = [&] { return std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()); };
+  testing_support::FakeUi saving;
+  saving.cancelOn = [](const std::string &text) { return text.find(";;Page 3 of") != std::string::npos; };
+  ui::reports::QtReportDevice device(nullptr, saving, *doc, {});
+  const int pages = device.countPages();
+  ASSERT_GT(pages, 3);
+  EXPECT_FALSE(device.writePdf(QString::fromStdString(path)));
+  EXPECT_EQ(saving.notices, std::vector<std::string>{"Saving canceled by user;" + path + " was not written."});
+  EXPECT_TRUE(saving.alerts.empty());
+  std::ifstream old(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the old report");
+  EXPECT_EQ(files(), 1);
+
+  saving.cancelOn = {};
+  saving.progressTexts.clear();
+  ASSERT_TRUE(device.writePdf(QString::fromStdString(path)));
+  EXPECT_EQ(saving.progressTexts.front(), "Saving Import Exception Report as PDF;;Page 1 of " + std::to_string(pages));
+  EXPECT_EQ(saving.progressTexts.back(), "Saving Import Exception Report as PDF;;Page " + std::to_string(pages) + " of " + std::to_string(pages));
+  EXPECT_EQ(int(testing_support::printedPages(testing_support::pdfText(path)).size()), pages);
+  EXPECT_EQ(files(), 1);
 }
 
 TEST(ExceptionReportPdf, TextAsPrintedMatchesTheCheckedInPage) {

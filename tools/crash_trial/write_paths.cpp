@@ -323,7 +323,7 @@ void importLarge(const Folders &f, const Report &report) {
   report("import shape " + std::to_string(read.records.size()) + " 0 1"); // every line one size of one plant
   core::transfer::Conversion conversion;
   conversion.rows.reserve(read.records.size());
-  for (auto &r : read.records) conversion.rows.emplace_back(std::move(r));
+  for (core::transfer::Record r : read.records) conversion.rows.emplace_back(std::move(r));
   read.records.clear();
   core::store::ClientData data(f.clients);
   core::store::ClientTables t = data.tables();

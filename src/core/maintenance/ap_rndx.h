@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace core {
@@ -34,7 +35,7 @@ inline constexpr std::array<const char *, 5> kRndxTables = {"client", "ap_listc"
 // going on, refreshed through `onChange` each time they change.
 class RndxScreen {
 public:
-  enum class Outcome { notRun, busy, failed, done };
+  enum class Outcome { notRun, busy, failed, canceled, done };
 
   RndxScreen(Ui &ui, RndxEnv env, char packrndx, std::string backupFolder = {});
 
@@ -51,8 +52,14 @@ public:
 
 private:
   void treatTables();
+  void packTables(std::array<std::unique_ptr<tables::Table>, 5> &held);
   void set(std::size_t table, const char *status);
   void setProgress(std::string text);
+  // The line on the work going on, also in the program's progress window; false once the adjuster
+  // chose Cancel where `cancellable`.
+  bool showProgress(std::string text, bool cancellable);
+  // A message, with the progress window out of its way.
+  void say(const std::string &text);
 
   Ui &ui_;
   RndxEnv env_;
@@ -77,6 +84,7 @@ void ap_rndxi(Ui &ui, RndxEnv env, char packrndx, const std::function<void(RndxS
 // `parent` and checks that every copy reads whole, with the records `recordsOf` the table says it
 // holds, deleted ones included. Returns the new folder; throws TableError.
 std::string backupClientData(const std::string &g_data2, const std::string &parent,
-                             const std::function<std::uint32_t(const char *table)> &recordsOf);
+                             const std::function<std::uint32_t(const char *table)> &recordsOf,
+                             const std::function<void(const std::string &step)> &step = {});
 
 } // namespace core::maintenance

@@ -41,7 +41,7 @@ void Rep2Screen::rep2_sele() {
   }
   WorksheetReport report{"ap_repPartial", kPartialTitle, s_.lb_cropopt == 1 ? "C" : "F", criteria(s_), any_w_a(rows), 0,
                          std::move(rows)};
-  reporti_(report);
+  reporti_(std::move(report));
 }
 
 void ap_rep2(const worksheet::WorkingTables &w, std::int64_t client, const tables::Table &usdaclass, Ui &ui,

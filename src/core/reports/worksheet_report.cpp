@@ -31,14 +31,21 @@ template <class Keep>
 std::vector<R1Row> joined(const WorkingTables &w, std::int64_t client, Keep keep) {
   std::vector<R1Row> rows;
   if (client != w.client_id()) return rows;
+  // Room for every line at once: growing by doubling would hold the rows twice on the way.
+  rows.reserve(w.lineCount());
+  // The plants by identity, looked up once each rather than searched for every line; the first in
+  // name order wins, as the worksheet's own look-up finds it.
+  std::map<std::pair<std::int64_t, std::string_view>, worksheet::PlantId> plants;
+  for (worksheet::PlantId id : w.byName()) plants.emplace(std::make_pair(w.plant(id).serial, text::trimRight(w.plant(id).cust_name)), id);
   w.forEachLine([&](worksheet::LineId, const Line &line) {
     if (line.client_id != client) return;
-    const auto plant = w.find(line.serial, line.cust_name);
-    if (!plant) return;
-    R1Row row = r1Row(line, w.plant(*plant));
+    const auto plant = plants.find({line.serial, text::trimRight(line.cust_name)});
+    if (plant == plants.end()) return;
+    R1Row row = r1Row(line, w.plant(plant->second));
     if (keep(line, row)) rows.push_back(std::move(row));
   });
   orderR1(rows);
+  if (rows.capacity() > rows.size() + rows.size() / 4) rows.shrink_to_fit();
   return rows;
 }
 
@@ -160,7 +167,7 @@ void run(std::vector<R1Row> rows, Ui &ui, const WorksheetReporti &reporti, std::
     return;
   }
   WorksheetReport report{std::move(layout), std::move(title), std::string(practice), {}, any_w_a(rows), 0, std::move(rows)};
-  reporti(report);
+  reporti(std::move(report));
 }
 
 } // namespace
@@ -177,11 +184,12 @@ void ap_reprehab(const WorkingTables &w, Ui &ui, const WorksheetReporti &reporti
 // --- printed names -----------------------------------------------------------------------------------
 
 std::vector<PrintedName> printedNames(const std::vector<R1Row> &rows, tables::Table &botnical,
-                                      const catalog::PrinterWidths &widths, int size) {
+                                      const catalog::PrinterWidths &widths, int size, const Counted &progress) {
   std::map<std::int64_t, PrintedName> catalogNames;
   std::vector<PrintedName> names;
   names.reserve(rows.size());
   for (const R1Row &r : rows) {
+    if (progress && names.size() % 1024 == 0) progress(names.size(), rows.size());
     if (r.cust_name == "Y") {
       names.push_back({{}, std::string(text::trim(r.name))});
       continue;
@@ -197,6 +205,7 @@ std::vector<PrintedName> printedNames(const std::vector<R1Row> &rows, tables::Ta
     }
     names.push_back(it->second);
   }
+  if (progress) progress(rows.size(), rows.size());
   return names;
 }
 

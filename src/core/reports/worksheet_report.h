@@ -109,8 +109,9 @@ struct WorksheetReport {
 std::string reportFileAbout(const WorksheetReport &report, std::string_view policy, std::int64_t client_id,
                             std::int64_t list_no);
 
-// The report runner for a worksheet report: lays it out and shows the destination screen.
-using WorksheetReporti = std::function<void(const WorksheetReport &)>;
+// The report runner for a worksheet report: lays it out and shows the destination screen. It is
+// handed the report to keep, so that a large one is never held twice.
+using WorksheetReporti = std::function<void(WorksheetReport)>;
 
 // `ap_rep1` / `ap_reprehab`: builds `r1_list` and runs it, or says there is nothing to print.
 void ap_rep1(const worksheet::WorkingTables &w, Ui &ui, const WorksheetReporti &reporti, std::int64_t client,
@@ -128,7 +129,9 @@ struct PrintedName {
 
 // The printed names of the rows' plants in Arial of `size`, by the loaded width tables: a catalog
 // plant's commercial name, else its botanical one, as the worksheet names it.
+// `progress` is told the rows named so far, every so many rows; it may stop the work by throwing.
+using Counted = std::function<void(std::size_t done, std::size_t total)>;
 std::vector<PrintedName> printedNames(const std::vector<R1Row> &rows, tables::Table &botnical,
-                                      const catalog::PrinterWidths &widths, int size);
+                                      const catalog::PrinterWidths &widths, int size, const Counted &progress = {});
 
 } // namespace core::reports

@@ -127,46 +127,60 @@ ExportClient exportClient(tables::Table &client, std::int64_t client_id) {
   return c;
 }
 
-std::vector<Record> xprtfile(const ExportClient &client, const worksheet::ClaimHeader &header,
-                             const worksheet::WorkingTables &w) {
-  struct Item {
-    worksheet::PlantId plant;
-    worksheet::LineId line;
-  };
-  std::vector<Item> items;
-  items.reserve(w.lineCount());
+XprtFile::XprtFile(const ExportClient &client, const worksheet::ClaimHeader &header, const worksheet::WorkingTables &w)
+    : w_(w), blank_(claimLayout()) {
+  setClaim(blank_, client, header);
+  lines_.reserve(w.lineCount());
+  plants_.reserve(w.plantCount());
   // One pass over the lines: each belongs to the plant of its serial and cust_name.
-  std::map<std::pair<std::int64_t, std::string>, worksheet::PlantId> plants;
+  std::map<std::pair<std::int64_t, std::string_view>, worksheet::PlantId> plants;
   for (worksheet::PlantId p = 0; p < w.plantSlots(); ++p)
-    if (w.live(p)) plants.emplace(std::make_pair(w.plant(p).serial, w.plant(p).cust_name), p);
+    if (w.live(p)) {
+      plants.emplace(std::make_pair(w.plant(p).serial, std::string_view(w.plant(p).cust_name)), p);
+      plants_.push_back(p);
+    }
   w.forEachLine([&](worksheet::LineId id, const WorkLine &l) {
     auto it = plants.find({l.serial, l.cust_name});
-    if (it != plants.end()) items.push_back({it->second, id});
+    if (it != plants.end()) lines_.push_back({it->second, id});
   });
-  std::stable_sort(items.begin(), items.end(), [&w](const Item &a, const Item &b) {
+  std::stable_sort(lines_.begin(), lines_.end(), [&w](const Item &a, const Item &b) {
     const Plant &pa = w.plant(a.plant), &pb = w.plant(b.plant);
     if (pa.name != pb.name) return pa.name < pb.name;
     const WorkLine &la = w.line(a.line), &lb = w.line(b.line);
     if (la.sizetype != lb.sizetype) return la.sizetype < lb.sizetype;
     return la.position < lb.position;
   });
+}
 
-  // Every record carries the same client and claim values.
-  Record blank(claimLayout());
-  setClaim(blank, client, header);
-  std::vector<Record> records;
-  records.reserve(items.size() + w.plantCount());
-  for (const Item &i : items) {
-    Record &r = records.emplace_back(blank);
-    setPlant(r, w.plant(i.plant));
-    setLine(r, w.line(i.line));
+bool XprtFile::forEach(const std::function<bool(const Record &)> &each) const {
+  // Each line record sets every plant and line column, so one record serves them all; the plant
+  // records after them start from the blank again.
+  Record r = blank_;
+  for (const Item &i : lines_) {
+    setPlant(r, w_.plant(i.plant));
+    setLine(r, w_.line(i.line));
+    if (!each(r)) return false;
   }
-  for (worksheet::PlantId p = 0; p < w.plantSlots(); ++p) {
-    if (!w.live(p)) continue;
-    Record &r = records.emplace_back(blank);
-    setPlant(r, w.plant(p));
+  for (worksheet::PlantId p : plants_) {
+    r = blank_;
+    setPlant(r, w_.plant(p));
+    if (!each(r)) return false;
   }
-  return records;
+  return true;
+}
+
+std::vector<Record> XprtFile::records() const {
+  std::vector<Record> out;
+  out.reserve(size());
+  forEach([&](const Record &r) {
+    out.push_back(r);
+    return true;
+  });
+  return out;
+}
+
+XprtFile xprtfile(const ExportClient &client, const worksheet::ClaimHeader &header, const worksheet::WorkingTables &w) {
+  return XprtFile(client, header, w);
 }
 
 namespace {
@@ -190,51 +204,103 @@ void clearLeftTemporaries(const std::string &path) {
 
 } // namespace
 
-void writeClaimFile(const std::string &path, const std::vector<Record> &records) {
-  std::string bytes;
-  for (const Record &r : records) bytes += writeLine(r);
+namespace {
 
-  clearLeftTemporaries(path);
-  const std::string temp = folderOf(path) + "." + nameOf(path) + "." + std::to_string(::getpid()) + ".part";
-  ::unlink(temp.c_str()); // this process's own, if an earlier try of it failed
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) cannotWrite(path, errno);
-  // Held while the file is written, so that no other export takes it for a leftover.
-  tables::file_lock::tryLock(fd, 0, tables::file_lock::Kind::Write);
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    cannotWrite(path, err);
-  };
-  // The client's name, policy and address are no one else's; a file replaced keeps its permissions
-  // otherwise.
-  struct stat st {};
-  ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? core::shell::replacedFileMode(st.st_mode) : core::shell::privateFileMode());
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
+// The file under way: written in blocks, each block's write-back started at once, so that neither the
+// program nor the page cache holds the whole file and the flush at the end has little left to do.
+class PartFile {
+public:
+  PartFile(const std::string &path, const std::string &temp) : path_(path), temp_(temp) {
+    ::unlink(temp_.c_str()); // this process's own, if an earlier try of it failed
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) cannotWrite(path_, errno);
+    // Held while the file is written, so that no other export takes it for a leftover.
+    tables::file_lock::tryLock(fd_, 0, tables::file_lock::Kind::Write);
+    // The client's name, policy and address are no one else's; a file replaced keeps its
+    // permissions otherwise.
+    struct stat st {};
+    ::fchmod(fd_, ::stat(path_.c_str(), &st) == 0 ? core::shell::replacedFileMode(st.st_mode) : core::shell::privateFileMode());
+    buffer_.reserve(kBlock + kMaxLineBytes);
+  }
+  // Whatever happened, a temporary not renamed goes.
+  ~PartFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!renamed_) ::unlink(temp_.c_str());
+  }
+  PartFile(const PartFile &) = delete;
+  PartFile &operator=(const PartFile &) = delete;
+
+  void add(const std::string &line) {
+    buffer_ += line;
+    if (buffer_.size() >= kBlock) flush();
+  }
+  // Flushed to the disk, closed and renamed over the target, the rename made durable with the folder.
+  void finish() {
+    flush();
+    if (::fsync(fd_) != 0) cannotWrite(path_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) cannotWrite(path_, errno);
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) cannotWrite(path_, errno);
+    renamed_ = true;
+    int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
     }
-    done += std::size_t(n);
   }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    cannotWrite(path, err);
+
+private:
+  static constexpr std::size_t kBlock = 4u << 20;
+
+  void flush() {
+    for (std::size_t done = 0; done < buffer_.size();) {
+      ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        cannotWrite(path_, errno);
+      }
+      done += std::size_t(n);
+    }
+#ifdef __linux__
+    // The block just written starts on its way to the disk; the one before it is waited for, so
+    // that dirty pages stay a few blocks however large the claim.
+    if (!buffer_.empty()) {
+      ::sync_file_range(fd_, off_t(written_), off_t(buffer_.size()), SYNC_FILE_RANGE_WRITE);
+      if (written_ > 0)
+        ::sync_file_range(fd_, off_t(previous_), off_t(written_ - previous_),
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+#endif
+    previous_ = written_;
+    written_ += buffer_.size();
+    buffer_.clear();
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    cannotWrite(path, err);
-  }
-  // The rename itself is made durable with the folder.
-  int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+
+  const std::string &path_;
+  std::string temp_;
+  int fd_ = -1;
+  bool renamed_ = false;
+  std::string buffer_;
+  std::size_t written_ = 0, previous_ = 0;
+};
+
+} // namespace
+
+bool writeClaimFile(const std::string &path, const XprtFile &records, const ExportProgress &progress) {
+  clearLeftTemporaries(path);
+  PartFile file(path, folderOf(path) + "." + nameOf(path) + "." + std::to_string(::getpid()) + ".part");
+  const std::size_t total = records.size();
+  std::size_t written = 0;
+  if (progress && !progress(0, total)) return false;
+  const bool whole = records.forEach([&](const Record &r) {
+    file.add(writeLine(r));
+    return ++written % 4096 != 0 || !progress || progress(written, total);
+  });
+  if (!whole) return false;
+  file.finish();
+  if (progress) progress(total, total);
+  return true;
 }
 
 bool validXc4Name(std::string_view name) {
@@ -244,28 +310,33 @@ bool validXc4Name(std::string_view name) {
   return file.size() > 4 && file.compare(file.size() - 4, 4, ".XC4") == 0;
 }
 
-XprtScreen::XprtScreen(Ui &ui, std::string filename, std::function<std::vector<Record>()> records)
+XprtScreen::XprtScreen(Ui &ui, std::string filename, std::function<XprtFile()> records)
     : ui_(ui), filename_(std::move(filename)), folder_(nameOf(filename_)), path_(folderOf(filename_)),
       records_(std::move(records)) {}
 
 bool XprtScreen::xprt_go() {
   exportEnabled_ = false;
   working_ = "Writing " + folder_;
+  bool written = false;
   try {
-    writeClaimFile(filename_, records_());
+    ProgressScope progress(ui_);
+    const std::string text = "Exporting " + folder_ + ";;Records written: ";
+    written = writeClaimFile(filename_, records_(), [&](std::size_t done, std::size_t total) {
+      return progress.show(text + std::to_string(done) + " of " + std::to_string(total), true);
+    });
   } catch (const TableError &e) {
     working_.clear();
     exportEnabled_ = true;
     ui_.alert(e.what());
     return false;
   }
-  working_ = "Done";
+  working_ = written ? "Done" : kExportCanceled;
   exportEnabled_ = true;
-  return true;
+  return written;
 }
 
 bool ap_xprti(Ui &ui, const std::string &proposedFolder, std::size_t unlistedPlants,
-              std::function<std::vector<Record>()> records, const std::function<void(XprtScreen &)> &showDialog) {
+              std::function<XprtFile()> records, const std::function<void(XprtScreen &)> &showDialog) {
   if (unlistedPlants > 0 &&
       !ui.yesno(std::to_string(unlistedPlants) +
                     (unlistedPlants == 1 ? " plant of this claim is" : " plants of this claim are") +

@@ -29,7 +29,8 @@ const char *const kReduced = "These plant size prices were reduced due to insura
 const char *const kFlagsReset = "Catalog-Endorsement flags were invalid and reset to defaults.";
 
 std::string str(const Record &r, std::string_view column) { return std::string(r.text(column)); }
-std::string trimmed(const Record &r, std::string_view column) { return std::string(text::trim(r.text(column))); }
+std::string str(const StagingRow &r, std::string_view column) { return r.padded(column); }
+std::string trimmed(const StagingRow &r, std::string_view column) { return std::string(text::trim(r.text(column))); }
 
 // The catalog's answers for one office, asked once per plant and per size.
 class CatalogView {
@@ -88,7 +89,7 @@ std::string nameList(std::set<std::string> names, const std::string &indent = kF
 
 class Converter {
 public:
-  Converter(const ConvertContext &ctx, Ui &ui, Kind source, int detail, const std::vector<Record> &staging)
+  Converter(const ConvertContext &ctx, Ui &ui, Kind source, int detail, const Staging &staging)
       : ctx_(ctx), ui_(ui), source_(source), detail_(detail), staging_(staging) {}
 
   Conversion run() {
@@ -131,7 +132,7 @@ private:
 
   // --- step 1: the list's terms --------------------------------------------------------------------
   void listTerms() {
-    const Record &f = staging_.front();
+    const StagingRow f = staging_.row(0);
     const tables::Table &counties = ctx_.catalog.counties();
     const std::string fileState = str(f, "loc_state"), fileCounty = str(f, "loc_county"), fileZone = str(f, "zone");
     std::string countyZone = text::trim(fileState) == "FL" && text::trim(fileCounty) == "Dade"
@@ -204,9 +205,17 @@ private:
   }
 
   // --- claim files ---------------------------------------------------------------------------------
+  // Older files leave the size type of a line item to be read from the practice.
+  static std::string sizetypeOf(const StagingRow &s) {
+    if (!s.number("line_no").isZero() && text::trim(s.text("sizetype")).empty())
+      return catalog::sizeTypeOfPkg(text::pad(s.text("pkg"), s.layout()[s.layout().indexOf("pkg")].writeWidth));
+    return std::string(s.text("sizetype"));
+  }
+
   // A staging record as a claim row: the file's values, the list's terms, no rehabilitation.
-  Record claimRow(const Record &s) const {
-    Record r = s;
+  Record claimRow(const StagingRow &s) const {
+    Record r = s.record();
+    r.setText("sizetype", sizetypeOf(s));
     applyTerms(r);
     r.setNumber("pct_value", kHundred - s.number("pct_damage"));
     r.setNumber("subtotal_u", 0);
@@ -215,19 +224,15 @@ private:
   }
 
   void claimFile(CatalogView &view, bool xc4) {
-    std::vector<Record> staging = staging_;
-    for (Record &s : staging) // older files leave the size type to be read from the practice
-      if (!s.number("line_no").isZero() && text::trim(s.text("sizetype")).empty())
-        s.setText("sizetype", catalog::sizeTypeOfPkg(s.text("pkg")));
-
     std::size_t done = 0;
-    for (const Record &s : staging) {
+    for (std::size_t i = 0; i < staging_.size(); ++i) {
+      const StagingRow s = staging_.row(i);
       converted(++done);
       if (text::trim(s.text("cust_name")) == "Y" || s.number("line_no").isZero()) continue;
       const std::int64_t serial = s.number("serial").wholePart();
       const CatalogView::Plant &p = view.plant(serial);
       if (!p.eligible) continue;
-      auto size = view.size(serial, p, s.text("sizetype"), s.text("position"));
+      auto size = view.size(serial, p, sizetypeOf(s), s.text("position"));
       if (!size) {
         lostSize(s, s.number("price"));
         continue;
@@ -239,8 +244,8 @@ private:
     }
     const std::size_t catalogRows = out_.rows.size();
     if (xc4) {
-      for (const Record &s : staging)
-        if (text::trim(s.text("cust_name")) == "Y") pushRow(claimRow(s), "CLAIM");
+      for (std::size_t i = 0; i < staging_.size(); ++i)
+        if (text::trim(staging_.row(i).text("cust_name")) == "Y") pushRow(claimRow(staging_.row(i)), "CLAIM");
     }
     numberRows();
 
@@ -285,8 +290,8 @@ private:
 
     if (!xc4) {
       std::set<std::string> custom;
-      for (const Record &s : staging)
-        if (text::trim(s.text("cust_name")) == "Y") custom.insert(str(s, "name"));
+      for (std::size_t i = 0; i < staging_.size(); ++i)
+        if (text::trim(staging_.row(i).text("cust_name")) == "Y") custom.insert(str(staging_.row(i), "name"));
       if (!custom.empty()) info() += CR + "These custom plant names could not be imported." + CR + nameList(custom);
     }
 
@@ -294,7 +299,8 @@ private:
     for (const ConvRow &row : out_.rows)
       if (text::trim(row.r.text("cust_name")) != "Y") withRow.insert(row.r.number("serial").wholePart());
     std::map<std::int64_t, std::string> missing;
-    for (const Record &s : staging) {
+    for (std::size_t i = 0; i < staging_.size(); ++i) {
+      const StagingRow s = staging_.row(i);
       if (text::trim(s.text("cust_name")) == "Y") continue;
       const std::int64_t serial = s.number("serial").wholePart();
       if (!withRow.count(serial)) missing.try_emplace(serial, str(s, "name"));
@@ -310,7 +316,7 @@ private:
 
   // A line of a plant the catalog lists, whose crop type in this state has no such size: it cannot
   // be stored, and is named with what it held, so that no appraisal is lost unseen.
-  void lostSize(const Record &s, const Decimal &price) {
+  void lostSize(const StagingRow &s, const Decimal &price) {
     const Decimal value = (price * s.number("qty")).round(0);
     lostSizes_.insert(std::string(text::trim(s.text("name"))) + ", " + std::string(text::trim(s.text("size"))) + ", " +
                       s.number("qty").toString(0) + " plants, value before loss $" + value.toString(0));
@@ -341,6 +347,8 @@ private:
   }
 
   void pushRow(Record r, std::string reference) {
+    // The rows of one file mostly carry one client's and claim's texts: kept once.
+    if (!out_.rows.empty()) r.shareHead(out_.rows.back().r);
     ConvRow row(std::move(r));
     row.reference = std::move(reference);
     out_.rows.push_back(std::move(row));
@@ -359,7 +367,8 @@ private:
     const bool xp4 = source_ == Kind::xp4;
     std::map<std::int64_t, std::string> unmatched;
     std::size_t done = 0;
-    for (const Record &s : staging_) {
+    for (std::size_t i = 0; i < staging_.size(); ++i) {
+      const StagingRow s = staging_.row(i);
       converted(++done);
       const std::int64_t serial = s.number("serial").wholePart();
       const CatalogView::Plant &p = view.plant(serial);
@@ -440,13 +449,15 @@ private:
 
   // The staging record a row is compared with: the first of the same serial (and, in claim files,
   // of a catalog plant).
-  const Record *stagingOf(const Record &row) {
+  std::optional<StagingRow> stagingOf(const Record &row) {
     if (stagingBySerial_.empty())
-      for (const Record &s : staging_)
-        if (!claim() || text::trim(s.text("cust_name")) != "Y")
-          stagingBySerial_.try_emplace(s.number("serial").wholePart(), &s);
+      for (std::size_t i = 0; i < staging_.size(); ++i) {
+        const StagingRow s = staging_.row(i);
+        if (!claim() || text::trim(s.text("cust_name")) != "Y") stagingBySerial_.try_emplace(s.number("serial").wholePart(), i);
+      }
     auto it = stagingBySerial_.find(row.number("serial").wholePart());
-    return it == stagingBySerial_.end() ? nullptr : it->second;
+    if (it == stagingBySerial_.end()) return std::nullopt;
+    return staging_.row(it->second);
   }
 
   void common() {
@@ -462,7 +473,10 @@ private:
 
     const ConvRow *first = out_.first();
     if (first && text::trim(first->r.text("loc_state")) == "FL" && first->r.text("loc_county").substr(0, 4) == "Dade")
-      for (ConvRow &row : out_.rows) row.r.setText("loc_county", "Miami-Dade");
+      for (std::size_t i = 0; i < out_.rows.size(); ++i) {
+        out_.rows[i].r.setText("loc_county", "Miami-Dade");
+        if (i) out_.rows[i].r.shareHead(out_.rows[i - 1].r);
+      }
 
     std::set<std::string> zoneProblems;
     eachKept([&](ConvRow &row) {
@@ -502,12 +516,13 @@ private:
     eachKept([&](ConvRow &row) {
       const Record &r = row.r;
       if (claim() && text::trim(r.text("cust_name")) == "Y") return;
-      const Record *s = stagingOf(r);
+      const std::optional<StagingRow> s = stagingOf(r);
       if (!s) return;
       const std::int64_t serial = r.number("serial").wholePart();
-      if (s->text("ccode") != r.text("ccode"))
+      // The staging keeps a text without its trailing blanks; the row holds it blank-filled.
+      if (s->text("ccode") != text::trimRight(r.text("ccode")))
         types.try_emplace(serial, Change{str(*s, "ccode"), str(r, "ccode"), str(r, "name")});
-      if (s->text("name") != r.text("name")) names.try_emplace(serial, Change{str(*s, "name"), str(r, "name"), str(r, "name")});
+      if (s->text("name") != text::trimRight(r.text("name"))) names.try_emplace(serial, Change{str(*s, "name"), str(r, "name"), str(r, "name")});
     });
     auto byName = [](const std::map<std::int64_t, Change> &m) {
       std::vector<Change> v;
@@ -532,10 +547,10 @@ private:
   Ui &ui_;
   Kind source_;
   int detail_;
-  const std::vector<Record> &staging_;
+  const Staging &staging_;
   Conversion out_;
   std::string zone_;
-  std::unordered_map<std::int64_t, const Record *> stagingBySerial_;
+  std::unordered_map<std::int64_t, std::size_t> stagingBySerial_;
 };
 
 } // namespace
@@ -551,7 +566,7 @@ const ConvRow *Conversion::first() const {
 }
 
 Conversion imp_convert(const ConvertContext &context, Ui &ui, Kind source, int lb_detail,
-                       const std::vector<Record> &textimpo) {
+                       const Staging &textimpo) {
   return Converter(context, ui, source, lb_detail, textimpo).run();
 }
 

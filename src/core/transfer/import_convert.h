@@ -49,6 +49,6 @@ struct Conversion {
 
 // `imp_convert`: `lb_detail` 1 plant names only, 2 names and line items.
 Conversion imp_convert(const ConvertContext &context, Ui &ui, Kind source, int lb_detail,
-                       const std::vector<Record> &textimpo);
+                       const Staging &textimpo);
 
 } // namespace core::transfer

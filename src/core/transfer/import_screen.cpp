@@ -215,7 +215,7 @@ public:
 
   bool run() {
     imppolicy_ = style_ == 1 ? std::string() : std::string(text::trimRight(ctx_.host.clientPolicy));
-    std::vector<Record> staging;
+    Staging staging;
     const bool claim = isClaimFile(source_);
     bool read;
     {
@@ -226,7 +226,7 @@ public:
     }
     if (!read) return true;
     counts_.read = staging.size();
-    if (style_ == 1 && claim) imppolicy_ = std::string(text::trimRight(staging.front().text("policy")));
+    if (style_ == 1 && claim) imppolicy_ = std::string(staging.row(0).text("policy"));
     Conversion conversion;
     {
       WorkNoticeScope notice(ui_);
@@ -244,6 +244,7 @@ public:
       convert.progress = [&](std::size_t n) { return counts_.converted = n, showProgress(progress, true); };
       conversion = imp_convert(convert, ui_, source_, detail_, staging);
     }
+    staging.clear(); // the conversion holds what is stored: the file's records go before the store
     // Stopped before anything was stored: nothing is.
     if (conversion.canceled) return true;
     if (ctx_.showReport) ctx_.showReport(reports::kExceptionTitle, filename_, conversion.errorrpt);
@@ -269,12 +270,13 @@ private:
     return progress.show(text, cancellable);
   }
 
-  bool store(const Conversion &k, bool newClient, Stored &stored) {
+  // Spends the conversion: nothing reads its rows after the store.
+  bool store(Conversion &k, bool newClient, Stored &stored) {
     StoreRequest q{source_, detail_, newClient, ctx_.host.clientId, imppolicy_};
     {
       // One unit of work: once begun it is not offered to be canceled.
       ProgressScope progress(ui_);
-      stored = storeImport(ctx_.tables, ctx_.g_data2, k, q, {}, [&](std::size_t done, std::size_t total) {
+      stored = storeImport(ctx_.tables, ctx_.g_data2, std::move(k), q, {}, [&](std::size_t done, std::size_t total) {
         counts_.stored = done, counts_.toStore = total;
         showProgress(progress, false);
       });
@@ -288,7 +290,7 @@ private:
     if (ctx_.host.editClaim) ctx_.host.editClaim();
   }
 
-  bool newClient(const Conversion &k) {
+  bool newClient(Conversion &k) {
     const std::string name = trimmed(k.first()->r.text("c_name"));
     {
       tables::Cursor c(ctx_.tables.client, "name");
@@ -314,7 +316,7 @@ private:
     return false;
   }
 
-  bool listOnly(const Conversion &k) {
+  bool listOnly(Conversion &k) {
     if (text::trim(imppolicy_).empty()) {
       ui_.alert("Please supply missing information");
       askPolicy();

@@ -34,5 +34,10 @@ struct Stored {
 Stored storeImport(store::ClientTables &tables, const std::string &folder, const Conversion &conversion,
                    const StoreRequest &request, const store::StopHook &stop = {},
                    const std::function<void(std::size_t done, std::size_t total)> &progress = {});
+// The same, spending the conversion: its rows are let go once the claim's records are made from
+// them, before they are stored, so that a large import holds its rows and its records in turn.
+Stored storeImport(store::ClientTables &tables, const std::string &folder, Conversion &&conversion,
+                   const StoreRequest &request, const store::StopHook &stop = {},
+                   const std::function<void(std::size_t done, std::size_t total)> &progress = {});
 
 } // namespace core::transfer

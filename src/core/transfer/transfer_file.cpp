@@ -31,62 +31,25 @@ std::string tagOfFields(const std::vector<std::string_view> &fields, std::size_t
   return tag;
 }
 
-// A character Windows-1252 holds above 0x7F: what an editor's conversion of such a file yields.
-bool windows1252Character(std::uint32_t c) {
-  if (c >= 0xA0 && c <= 0xFF) return true;
-  static constexpr std::uint32_t upper[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
-                                            0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
-                                            0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-  return std::find(std::begin(upper), std::end(upper), c) != std::end(upper);
-}
-
-// Whether every byte above 0x7F of the text stands in a well-formed UTF-8 sequence; `pound` is set
-// when one of them is the pound sign's ("\xC2\xA3", or "\xC2" before the double quote a substituted
-// column gave back for the pound sign), or any other character Windows-1252 holds: most claims carry
-// no pound sign, and their accented letters tell the file as well.
-bool wellFormedUtf8(std::string_view text, bool substituted, bool &pound) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    if (b == 0xC2 && (text[i + 1] == '\xA3' || (substituted && text[i + 1] == '"'))) {
-      pound = true;
-      i += 2;
-      continue;
-    }
-    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0) return false;
-    if (i + n > text.size()) return true; // a value cut to its column may end inside a sequence
-    std::uint32_t c = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (windows1252Character(c)) pound = true;
-    i += n;
+// The tags of a file's records as the verdict needs them: the first, and whether every one is the
+// first kind's exact tag or (for older plant lists) begins with "xp3".
+class Tags {
+public:
+  void add(const std::string &tag) {
+    if (count_++ == 0) first_ = tag;
+    if (tag != exact_) allExact_ = false;
+    if (tag.compare(0, 3, "xp3") != 0) allXp3_ = false;
   }
-  return true;
-}
+  void expect(Kind kind) { exact_ = tagOf(kind) + " "; }
+  std::string verdict(Kind kind) const { return judge(kind, count_ ? &first_ : nullptr, allExact_, allXp3_); }
 
-// What an editor leaves when it saves a Windows-1252 file as UTF-8: the pound sign every file carries
-// for its double quotes arrives as two bytes that read as "\xC2\xA3", and every other character above
-// 0x7F as a UTF-8 sequence, which Windows-1252 text almost never is by chance. Judged on the values
-// as read, so that what is accepted and written back is judged alike.
-bool convertedToUtf8(const std::vector<Record> &records) {
-  bool pound = false;
-  for (const Record &r : records) {
-    const Layout &layout = r.layout();
-    for (std::size_t i = 0; i < layout.size(); ++i)
-      if (layout[i].type == ColumnType::character && !wellFormedUtf8(r.textAt(i), layout[i].substituted, pound))
-        return false;
-  }
-  return pound;
-}
+  static std::string judge(Kind kind, const std::string *first, bool allExact, bool allXp3);
 
+private:
+  std::size_t count_ = 0;
+  std::string first_, exact_;
+  bool allExact_ = true, allXp3_ = true;
+};
 
 // Reads a file in one pass, line by line: each line's fields are split and read into its record at
 // once, and its tag kept for the verdict on the whole file, which is given after the last line. What
@@ -95,18 +58,21 @@ bool convertedToUtf8(const std::vector<Record> &records) {
 // then a file saved as UTF-8, judged on the values as read.
 class OnePass {
 public:
-  explicit OnePass(Kind kind) : kind_(kind), layout_(layoutOf(kind)) { fields_.reserve(layout_.size() + 8); }
+  explicit OnePass(Kind kind) : kind_(kind), layout_(layoutOf(kind)), records_(layout_) {
+    fields_.reserve(layout_.size() + 8);
+    tags_.expect(kind);
+  }
 
   void line(std::string_view line) {
     ++lineNo_;
     if (!splitLine(line, lineNo_, fields_)) return;
-    tags_.push_back(tagOfFields(fields_, layout_.size() - 1));
+    tags_.add(tagOfFields(fields_, layout_.size() - 1));
     if (valueError_) return;
     try {
-      records_.push_back(readRecord(layout_, fields_, lineNo_));
+      records_.readLine(fields_, lineNo_, line);
     } catch (const FormatError &e) {
       valueError_ = e;
-      std::vector<Record>().swap(records_);
+      records_.clear();
     }
   }
   // Every line of `bytes`; a last line without its line end is a line.
@@ -123,10 +89,14 @@ public:
 
   ReadResult finish() {
     ReadResult result;
-    result.message = judgeTags(kind_, tags_);
+    result.message = tags_.verdict(kind_);
     if (!result.message.empty()) return result;
     if (valueError_) throw *valueError_;
-    if (convertedToUtf8(records_)) {
+    // What an editor leaves when it saves a Windows-1252 file as UTF-8: the pound sign every file
+    // carries for its double quotes arrives as two bytes that read as "\xC2\xA3", and every other
+    // character above 0x7F as a UTF-8 sequence, which Windows-1252 text almost never is by chance.
+    // Judged on the values as read, so that what is accepted and written back is judged alike.
+    if (records_.readsAsUtf8()) {
       result.message = "This is not a valid " + tagOf(kind_) +
                        " file;It is not Windows-1252 text: it reads as UTF-8, as an editor leaves a file it saved as "
                        "UTF-8 (a \xA3 shows as \xC2\xA3).;Export the claim again, or save the file as Windows-1252.";
@@ -143,8 +113,8 @@ private:
   const Layout &layout_;
   std::size_t lineNo_ = 0;
   std::vector<std::string_view> fields_;
-  std::vector<std::string> tags_;
-  std::vector<Record> records_;
+  Tags tags_;
+  Staging records_;
   std::optional<FormatError> valueError_;
 };
 
@@ -231,23 +201,21 @@ bool streamFile(const std::string &path, OnePass &pass, std::string &why, const 
 
 } // namespace
 
-std::string judgeTags(Kind kind, const std::vector<std::string> &tags) {
+std::string Tags::judge(Kind kind, const std::string *firstTag, bool allExact, bool allXp3) {
   const std::string t = tagOf(kind);
-  const std::string exact = t + " ";
-  if (tags.empty()) return notValidMessage(t);
-  const std::string &first = tags.front();
-  if (first == exact) {
-    for (const std::string &tag : tags)
-      if (tag != exact) return mixedMessage(t);
-    return {};
-  }
-  if (kind == Kind::xp3 && first.compare(0, 3, "xp3") == 0) {
-    for (const std::string &tag : tags)
-      if (tag.compare(0, 3, "xp3") != 0) return "This file is corrupt";
-    return {};
-  }
+  if (!firstTag) return notValidMessage(t);
+  const std::string &first = *firstTag;
+  if (first == t + " ") return allExact ? std::string() : mixedMessage(t);
+  if (kind == Kind::xp3 && first.compare(0, 3, "xp3") == 0) return allXp3 ? std::string() : "This file is corrupt";
   if (first.compare(0, 2, t, 0, 2) == 0 && first[3] == t[2]) return laterMessage(t);
   return notValidMessage(t);
+}
+
+std::string judgeTags(Kind kind, const std::vector<std::string> &tags) {
+  Tags judged;
+  judged.expect(kind);
+  for (const std::string &tag : tags) judged.add(tag);
+  return judged.verdict(kind);
 }
 
 ReadResult readTransferText(std::string_view bytes, Kind kind) {
@@ -279,8 +247,8 @@ ReadResult readTransferFile(const std::string &path, Kind kind, const LinesRead 
 }
 
 namespace {
-bool verify(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo, const LinesRead &progress) {
-  textimpo.clear();
+bool verify(Ui &ui, const std::string &filename, Kind kind, Staging &textimpo, const LinesRead &progress) {
+  textimpo = Staging(layoutOf(kind));
   ReadResult result = readTransferFile(filename, kind, progress);
   if (!result.accepted) {
     if (!result.canceled) ui.alert(result.message);
@@ -291,12 +259,12 @@ bool verify(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> 
 }
 } // namespace
 
-bool verify_claimstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo,
+bool verify_claimstext(Ui &ui, const std::string &filename, Kind kind, Staging &textimpo,
                        const LinesRead &progress) {
   return verify(ui, filename, isClaimFile(kind) ? kind : Kind::xc4, textimpo, progress);
 }
 
-bool verify_eplppstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo,
+bool verify_eplppstext(Ui &ui, const std::string &filename, Kind kind, Staging &textimpo,
                        const LinesRead &progress) {
   return verify(ui, filename, isClaimFile(kind) ? Kind::xp4 : kind, textimpo, progress);
 }

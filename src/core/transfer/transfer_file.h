@@ -22,7 +22,7 @@ struct ReadResult {
   std::string message;         // why it was refused; for the alert (";" is a line break)
   bool formatError = false;    // refused for a malformed line rather than for its kind
   bool canceled = false;       // the user stopped the reading; nothing was read
-  std::vector<Record> records; // the staging table: one record a line, in file order
+  Staging records; // the staging table: one record a line, in file order
 };
 
 // Reads `bytes` as a file of `kind`: the tags are judged first (a file of another kind is refused
@@ -37,9 +37,9 @@ ReadResult readTransferFile(const std::string &path, Kind kind, const LinesRead 
 // The import's first step: reads the file into the staging records and says whether it was
 // accepted; a refused file is named to the user in an alert and leaves the staging records empty.
 // `progress` is told the lines read; a reading it stops is refused without an alert.
-bool verify_claimstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo,
+bool verify_claimstext(Ui &ui, const std::string &filename, Kind kind, Staging &textimpo,
                        const LinesRead &progress = {});
-bool verify_eplppstext(Ui &ui, const std::string &filename, Kind kind, std::vector<Record> &textimpo,
+bool verify_eplppstext(Ui &ui, const std::string &filename, Kind kind, Staging &textimpo,
                        const LinesRead &progress = {});
 
 } // namespace core::transfer

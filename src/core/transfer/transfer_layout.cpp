@@ -22,6 +22,12 @@ Column L(const char *name) { return {name, ColumnType::logical, 1}; }
 
 constexpr bool kSub = true;
 
+// A text of the client or the claim, which every record of a file carries alike.
+Column H(Column c) {
+  c.head = true;
+  return c;
+}
+
 // The claim's description is read into 55 characters but written with up to 254.
 Column Wide(Column c, std::size_t writeWidth) {
   c.writeWidth = writeWidth;
@@ -56,10 +62,12 @@ Layout::Layout(std::vector<Column> columns) : columns_(std::move(columns)) {
     case ColumnType::character:
     case ColumnType::date:
       c.writeWidth = std::max(c.writeWidth, c.width);
-      c.slot = textBytes_, textBytes_ += c.writeWidth;
+      c.slot = c.head ? headBytes_ : ownBytes_;
+      (c.head ? headBytes_ : ownBytes_) += c.writeWidth;
+      c.ordinal = texts_++;
       break;
-    case ColumnType::numeric: c.slot = numbers_++; break;
-    case ColumnType::logical: c.slot = logicals++; break;
+    case ColumnType::numeric: c.ordinal = c.slot = numbers_++; break;
+    case ColumnType::logical: c.ordinal = c.slot = logicals++; break;
     }
   }
   if (logicals > 64) throw std::length_error("too many logical transfer columns");
@@ -82,35 +90,35 @@ std::size_t Layout::indexOf(std::string_view name) const {
 
 const Layout &claimLayout() {
   static const Layout layout({
-      N("client_id", 8),      C("policy", 14, kSub),   C("c_name", 55, kSub),   C("address1", 55, kSub),
-      C("address2", 55, kSub), C("city", 25, kSub),    C("state", 2, kSub),     C("zip", 10, kSub),
-      N("list_no", 4),        N("line_no", 8),         C("zone", 3),            Wide(C("descript", 55, kSub), 254),
-      C("loc_state", 2),      C("loc_county", 19),     N("fginstype", 1),       N("coninstype", 1),
-      C("loss_code", 2),      D("date_loss"),          D("date_work"),          C("cropyear", 4),
-      L("inspection"),        N("claim_no", 10),       C("contndsmt", 1),       C("fieldndsmt", 1),
-      L("loc_ndsmt"),         C("fieldrehab", 1),      N("serial", 8),          C("ccode", 2),
-      C("name", 55, kSub),    C("cust_name", 1),       C("common", 55, kSub),   C("store_code", 3),
-      C("cont_req", 7),       C("cont_nreq", 7),       C("grnd_req", 7),        C("grnd_nreq", 7),
-      C("position", 4),       C("size", 11, kSub),     C("pkg", 9),             C("w_a", 1),
-      C("mos_recovr", 6),     N("pct_damage", 3),      N("pct_value", 3),       N("mos_market", 6, 2),
-      C("sizetype", 1),       N("price", 8, 2),        C("ndsmt", 1),           N("price_a", 8, 2),
-      N("price_cap", 8, 2),   L("uninsured"),          N("amt_unins", 8, 2),    Stored(N("subtotal", 17), 10),
+      N("client_id", 8),         H(C("policy", 14, kSub)),  H(C("c_name", 55, kSub)),  H(C("address1", 55, kSub)),
+      H(C("address2", 55, kSub)), H(C("city", 25, kSub)),    H(C("state", 2, kSub)),    H(C("zip", 10, kSub)),
+      N("list_no", 4),           N("line_no", 8),           H(C("zone", 3)),           H(Wide(C("descript", 55, kSub), 254)),
+      H(C("loc_state", 2)),      H(C("loc_county", 19)),    N("fginstype", 1),         N("coninstype", 1),
+      H(C("loss_code", 2)),      H(D("date_loss")),         H(D("date_work")),         H(C("cropyear", 4)),
+      L("inspection"),           N("claim_no", 10),         H(C("contndsmt", 1)),      H(C("fieldndsmt", 1)),
+      L("loc_ndsmt"),            H(C("fieldrehab", 1)),     N("serial", 8),            C("ccode", 2),
+      C("name", 55, kSub),       C("cust_name", 1),         C("common", 55, kSub),     C("store_code", 3),
+      C("cont_req", 7),          C("cont_nreq", 7),         C("grnd_req", 7),          C("grnd_nreq", 7),
+      C("position", 4),          C("size", 11, kSub),       C("pkg", 9),               C("w_a", 1),
+      C("mos_recovr", 6),        N("pct_damage", 3),        N("pct_value", 3),         N("mos_market", 6, 2),
+      C("sizetype", 1),          N("price", 8, 2),          C("ndsmt", 1),             N("price_a", 8, 2),
+      N("price_cap", 8, 2),      L("uninsured"),            N("amt_unins", 8, 2),      Stored(N("subtotal", 17), 10),
       Stored(N("subtotal_a", 17), 10), Stored(N("subtotal_u", 20), 10), C("field_id", 2, kSub), Stored(N("qty", 9), 8),
-      N("rehab", 9),          C("version", 4),
+      N("rehab", 9),             C("version", 4),
   });
   return layout;
 }
 
 const Layout &plantListLayout() {
   static const Layout layout({
-      N("client_id", 8),       C("policy", 14, kSub),  C("c_name", 55, kSub),    C("address1", 55, kSub),
-      C("address2", 55, kSub), C("city", 25, kSub),    C("state", 2, kSub),      C("zip", 10, kSub),
-      N("list_no", 4),         N("line_no", 8),        C("zone", 3),             C("reference", 11, kSub),
-      C("descript", 55, kSub), C("loc_state", 2),      C("loc_county", 19),      N("serial", 8),
-      C("ccode", 2),           C("name", 55, kSub),    C("position", 4),         C("size", 11, kSub),
-      C("pkg", 9),             C("sizetype", 1),       N("price", 8, 2),         N("catprice", 8, 2),
-      Stored(N("qty", 9), 8),  N("subtotal", 17, 2),   C("ndsmt", 1),            C("fieldndsmt", 1),
-      C("contndsmt", 1),       C("version", 4),
+      N("client_id", 8),          H(C("policy", 14, kSub)), H(C("c_name", 55, kSub)),   H(C("address1", 55, kSub)),
+      H(C("address2", 55, kSub)), H(C("city", 25, kSub)),   H(C("state", 2, kSub)),     H(C("zip", 10, kSub)),
+      N("list_no", 4),            N("line_no", 8),          H(C("zone", 3)),            C("reference", 11, kSub),
+      H(C("descript", 55, kSub)), H(C("loc_state", 2)),     H(C("loc_county", 19)),     N("serial", 8),
+      C("ccode", 2),              C("name", 55, kSub),      C("position", 4),           C("size", 11, kSub),
+      C("pkg", 9),                C("sizetype", 1),         N("price", 8, 2),           N("catprice", 8, 2),
+      Stored(N("qty", 9), 8),     N("subtotal", 17, 2),     C("ndsmt", 1),              H(C("fieldndsmt", 1)),
+      H(C("contndsmt", 1)),       C("version", 4),
   });
   return layout;
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace core::transfer {
 
@@ -46,17 +48,6 @@ bool validDate(std::string_view s) {
   return d <= days[m - 1] + (m == 2 && leapYear(y) ? 1 : 0);
 }
 
-// A number column's width counts its sign and its point, as a table's number field does.
-bool fits(const Decimal &d, const Column &c) {
-  // `d` carries exactly the column's decimals: its mantissa's digits are the number's digits.
-  std::uint64_t m = d.isNegative() ? 0 - static_cast<std::uint64_t>(d.mantissa()) : static_cast<std::uint64_t>(d.mantissa());
-  std::size_t digits = 1;
-  while (m >= 10) m /= 10, ++digits;
-  const std::size_t dec = static_cast<std::size_t>(c.decimals);
-  std::size_t chars = std::max(digits, dec + 1) + (dec > 0 ? 1 : 0) + (d.isNegative() ? 1 : 0);
-  return chars <= c.width;
-}
-
 std::string describe(std::string_view value) {
   std::string shown(value.substr(0, 40));
   return "\"" + shown + (value.size() > 40 ? "..." : "") + "\"";
@@ -74,13 +65,6 @@ std::string describe(std::string_view value) {
 // program writes it must read back.
 bool undefinedByte(unsigned char b) { return b == 0 || b == '\r'; }
 
-// A number wider than the client tables hold it, for a column that says how wide that is.
-bool storable(const Decimal &d, const Column &c) {
-  if (c.storeWidth == 0) return true;
-  Column stored = c;
-  stored.width = c.storeWidth;
-  return fits(d, stored);
-}
 // The same as a table, for the loop over every byte of every text read.
 const std::array<bool, 256> kUndefined = [] {
   std::array<bool, 256> t{};
@@ -91,32 +75,50 @@ const std::array<bool, 256> kUndefined = [] {
 } // namespace
 
 Record::Record(const Layout &layout)
-    : layout_(&layout), texts_(layout.textBytes(), ' '), numbers_(layout.numberSlots()) {
-  for (const Column &c : layout.columns())
-    if (c.type == ColumnType::numeric) numbers_[c.slot] = Decimal::fromParts(0, c.decimals);
+    : layout_(&layout), head_(std::make_shared<std::string>(layout.headBytes(), ' ')),
+      own_(layout.ownBytes() + 8 * layout.numberSlots(), ' ') {
+  // Every number starts as 0 with its column's decimals.
+  std::memset(own_.data() + layout.ownBytes(), 0, 8 * layout.numberSlots());
 }
 
 std::string_view Record::textAt(std::size_t i) const {
   const Column &c = (*layout_)[i];
-  return std::string_view(texts_).substr(c.slot, c.writeWidth);
+  return std::string_view(c.head ? *head_ : own_).substr(c.slot, c.writeWidth);
 }
 
 void Record::setTextAt(std::size_t i, std::string_view value) {
   const Column &c = (*layout_)[i];
   value = value.substr(0, c.writeWidth);
-  char *at = texts_.data() + c.slot;
+  if (c.head && head_.use_count() > 1) {
+    const std::string_view now = textAt(i);
+    if (now.substr(0, value.size()) == value && now.find_first_not_of(' ', value.size()) == now.npos) return;
+    head_ = std::make_shared<std::string>(*head_);
+  }
+  char *at = (c.head ? head_->data() : own_.data()) + c.slot;
   std::memcpy(at, value.data(), value.size());
   std::memset(at + value.size(), ' ', c.writeWidth - value.size());
 }
 
+Decimal Record::numberAt(std::size_t i) const {
+  const Column &c = (*layout_)[i];
+  std::int64_t m;
+  std::memcpy(&m, own_.data() + layout_->ownBytes() + 8 * c.slot, 8);
+  return Decimal::fromParts(m, c.decimals);
+}
+
 void Record::setNumberAt(std::size_t i, const Decimal &value) {
   const Column &c = (*layout_)[i];
-  numbers_[c.slot] = value.rescale(c.decimals);
+  const std::int64_t m = value.rescale(c.decimals).mantissa();
+  std::memcpy(own_.data() + layout_->ownBytes() + 8 * c.slot, &m, 8);
 }
 
 void Record::setLogicalAt(std::size_t i, bool value) {
   const std::uint64_t bit = std::uint64_t{1} << (*layout_)[i].slot;
   logicals_ = value ? (logicals_ | bit) : (logicals_ & ~bit);
+}
+
+void Record::shareHead(const Record &other) {
+  if (layout_ == other.layout_ && head_ != other.head_ && *head_ == *other.head_) head_ = other.head_;
 }
 
 std::string writeLine(const Record &record) {
@@ -159,9 +161,8 @@ bool splitLine(std::string_view line, std::size_t lineNo, std::vector<std::strin
   for (;;) {
     const std::size_t column = fields.size() + 1;
     if (p < end && *p == '"') {
-      const char *q = p + 1;
-      while (q < end && *q != '"') ++q;
-      if (q == end) fail(lineNo, column, nullptr, "a quote is left open.");
+      const char *q = static_cast<const char *>(std::memchr(p + 1, '"', std::size_t(end - p - 1)));
+      if (!q) fail(lineNo, column, nullptr, "a quote is left open.");
       fields.emplace_back(p + 1, std::size_t(q - p - 1));
       p = q + 1;
       if (p < end && *p != ',') fail(lineNo, column, nullptr, "text follows a closing quote.");
@@ -196,96 +197,404 @@ std::vector<Line> splitLines(std::string_view bytes) {
   return lines;
 }
 
+namespace {
+
 // The values of a line item that no line screen would let through and no rule of the conversion
 // puts right: refused with the file, naming line, column and value, before anything is stored.
-void checkLineValues(const Record &record, const std::vector<std::string_view> &fields, std::size_t lineNo) {
+// The columns the check reads, found once for each of the two layouts.
+struct CheckedColumns {
+  std::size_t pkg, qty, price, catprice = 0, price_a = 0, amt_unins = 0, mos_market = 0, pct_damage = 0,
+                                mos_recovr = 0, uninsured = 0;
+  bool claim;
+  explicit CheckedColumns(const Layout &l)
+      : pkg(l.indexOf("pkg")), qty(l.indexOf("qty")), price(l.indexOf("price")), claim(l.size() == claimLayout().size()) {
+    if (!claim) {
+      catprice = l.indexOf("catprice");
+      return;
+    }
+    price_a = l.indexOf("price_a"), amt_unins = l.indexOf("amt_unins"), mos_market = l.indexOf("mos_market");
+    pct_damage = l.indexOf("pct_damage"), mos_recovr = l.indexOf("mos_recovr"), uninsured = l.indexOf("uninsured");
+  }
+};
+
+const CheckedColumns &checkedColumns(const Layout &layout) {
+  static const CheckedColumns claim(claimLayout()), list(plantListLayout());
+  if (&layout == &claimLayout()) return claim;
+  if (&layout == &plantListLayout()) return list;
+  thread_local std::optional<CheckedColumns> other;
+  other.emplace(layout);
+  return *other;
+}
+
+// The values of a line item that no line screen would let through and no rule of the conversion
+// puts right: refused with the file, naming line, column and value, before anything is stored.
+void checkLineValues(const StagingRow &record, const std::vector<std::string_view> &fields, std::size_t lineNo) {
   const Layout &layout = record.layout();
-  if (text::trim(record.text("pkg")).empty()) return; // a plant name record carries no line values
-  auto refuse = [&](std::string_view column, const std::string &why) {
-    const std::size_t i = layout.indexOf(column);
+  const CheckedColumns &at = checkedColumns(layout);
+  if (text::trim(record.textAt(at.pkg)).empty()) return; // a plant name record carries no line values
+  auto refuse = [&](std::size_t i, const std::string &why) {
     fail(lineNo, i + 1, &layout[i], describe(i < fields.size() ? fields[i] : std::string_view()) + why);
   };
   const Decimal zero(0);
-  for (const char *column : {"qty", "price"})
-    if (record.number(column) < zero) refuse(column, " is below 0.");
-  const bool claim = layout.size() == claimLayout().size();
-  if (!claim) {
-    if (record.number("catprice") < zero) refuse("catprice", " is below 0.");
+  for (std::size_t i : {at.qty, at.price})
+    if (record.numberAt(i) < zero) refuse(i, " is below 0.");
+  if (!at.claim) {
+    if (record.numberAt(at.catprice) < zero) refuse(at.catprice, " is below 0.");
     return;
   }
-  for (const char *column : {"price_a", "amt_unins", "mos_market", "pct_damage"})
-    if (record.number(column) < zero) refuse(column, " is below 0.");
-  if (record.number("pct_damage") > Decimal(100)) refuse("pct_damage", " is above 100.");
-  const std::string months = text::upper(text::trim(record.text("mos_recovr")));
-  if (!months.empty() && months != "U" && months != "S" && months != "D") {
+  for (std::size_t i : {at.price_a, at.amt_unins, at.mos_market, at.pct_damage})
+    if (record.numberAt(i) < zero) refuse(i, " is below 0.");
+  if (record.numberAt(at.pct_damage) > Decimal(100)) refuse(at.pct_damage, " is above 100.");
+  const std::string_view monthsRead = text::trim(record.textAt(at.mos_recovr));
+  if (!(monthsRead.empty() || (monthsRead.size() == 1 && std::strchr("UuSsDd", monthsRead[0])))) {
+    const std::string months = text::upper(monthsRead);
     const auto n = Decimal::parse(months);
     if (!n || !(*n > zero) || !(*n < Decimal(1000)))
-      refuse("mos_recovr", " is neither U, S, D nor a number of months from 0.01 to 999.99.");
+      refuse(at.mos_recovr, " is neither U, S, D nor a number of months from 0.01 to 999.99.");
   }
-  if (record.number("price_a") > record.number("price"))
-    refuse("price_a", " is above the price before the loss (" + record.number("price").toString(2) + ").");
+  const Decimal price = record.numberAt(at.price), price_a = record.numberAt(at.price_a);
+  if (price_a > price) refuse(at.price_a, " is above the price before the loss (" + price.toString(2) + ").");
   // An uninsured loss is part of the loss per plant. The amount of a line without one is not read as
   // a loss, so files that carry one there still come in.
-  const Decimal loss = record.number("price") - record.number("price_a");
-  if (record.logical("uninsured") && record.number("amt_unins") > loss)
-    refuse("amt_unins", " is above the loss per plant (price less price after loss: " + loss.toString(2) + ").");
+  if (record.logicalAt(at.uninsured)) {
+    const Decimal loss = price - price_a;
+    if (record.numberAt(at.amt_unins) > loss)
+      refuse(at.amt_unins, " is above the loss per plant (price less price after loss: " + loss.toString(2) + ").");
+  }
 }
 
-Record readRecord(const Layout &layout, const std::vector<std::string_view> &fields, std::size_t lineNo) {
-  Record record(layout);
+// A character Windows-1252 holds above 0x7F: what an editor's conversion of such a file yields.
+bool windows1252Character(std::uint32_t c) {
+  if (c >= 0xA0 && c <= 0xFF) return true;
+  static constexpr std::uint32_t upper[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
+                                            0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
+                                            0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+  return std::find(std::begin(upper), std::end(upper), c) != std::end(upper);
+}
+
+// Whether every byte above 0x7F of a text, as a record holds it (blank-filled to `width`), stands in
+// a well-formed UTF-8 sequence; `pound` is set when one of them is the pound sign's ("\xC2\xA3", or
+// "\xC2" before the double quote a substituted column gave back for the pound sign), or any other
+// character Windows-1252 holds: most claims carry no pound sign, and their accented letters tell the
+// file as well.
+bool wellFormedUtf8(std::string_view text, std::size_t width, bool substituted, bool &pound) {
+  auto at = [&](std::size_t i) { return i < text.size() ? text[i] : i < width ? ' ' : '\0'; };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b == 0xC2 && (at(i + 1) == '\xA3' || (substituted && at(i + 1) == '"'))) {
+      pound = true;
+      i += 2;
+      continue;
+    }
+    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0) return false;
+    if (i + n > width) return true; // a value cut to its column may end inside a sequence
+    std::uint32_t c = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto next = static_cast<unsigned char>(at(i + k));
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (windows1252Character(c)) pound = true;
+    i += n;
+  }
+  return true;
+}
+
+constexpr std::int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// A number as most files write it ("39.33", "  -3", "100", ".5"), read straight to the column's
+// decimals; false for anything else (a wider or odder number, or none), which Decimal then reads.
+bool quickNumber(std::string_view raw, int decimals, std::int64_t &out) {
+  const char *b = raw.data(), *e = b + raw.size();
+  while (b < e && *b == ' ') ++b;
+  while (e > b && e[-1] == ' ') --e;
+  if (b == e) return out = 0, true;
+  const bool negative = *b == '-';
+  if (*b == '-' || *b == '+') ++b;
+  std::int64_t m = 0;
+  int digits = 0, fraction = -1;
+  for (; b < e; ++b) {
+    const unsigned d = unsigned(static_cast<unsigned char>(*b)) - '0';
+    if (d < 10) {
+      m = m * 10 + d, ++digits;
+      if (fraction >= 0) ++fraction;
+      if (digits > 15) return false;
+    } else if (*b == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || fraction > decimals || decimals > 3) return false;
+  m *= kPow10[decimals - std::max(fraction, 0)];
+  out = negative ? -m : m;
+  return true;
+}
+
+// A number column's width counts its sign and its point, as a table's number field does.
+bool fitsWidth(std::int64_t mantissa, int decimals, std::size_t width) {
+  std::uint64_t m = mantissa < 0 ? 0 - static_cast<std::uint64_t>(mantissa) : static_cast<std::uint64_t>(mantissa);
+  std::size_t digits = 1;
+  while (m >= 10) m /= 10, ++digits;
+  const std::size_t dec = static_cast<std::size_t>(decimals);
+  return std::max(digits, dec + 1) + (dec > 0 ? 1 : 0) + (mantissa < 0 ? 1 : 0) <= width;
+}
+
+// Where a row keeps its parts: its numbers, its logicals, then where each text ends.
+struct RowShape {
+  std::size_t logicals, ends, texts;
+  explicit RowShape(const Layout &l)
+      : logicals(8 * l.numberSlots()), ends(logicals + 8), texts(ends + 2 * l.textColumns()) {}
+};
+
+std::uint16_t endAt(const char *row, std::size_t ends, std::size_t k) {
+  std::uint16_t v;
+  std::memcpy(&v, row + ends + 2 * k, 2);
+  return v;
+}
+
+constexpr std::size_t kBlockBytes = 1 << 20;
+
+// What a text's bytes hold that the reader must know of: one above 0x7F, or one a value cannot
+// carry (a zero byte or a carriage return, as `undefinedByte` says), looked at eight at a time.
+struct ByteLook {
+  bool high, undefined;
+};
+[[gnu::always_inline]] inline ByteLook lookAtBytes(const char *p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kCr = kOnes * '\r';
+  std::uint64_t high = 0, zero = 0;
+  auto word = [&](std::uint64_t v) {
+    high |= v;
+    zero |= ((v - kOnes) & ~v) | (((v ^ kCr) - kOnes) & ~(v ^ kCr)); // a zero byte, or a CR made zero
+  };
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p + k, 8);
+    word(v);
+  }
+  if (k < n) {
+    std::uint64_t v = kOnes * ' ';
+    std::memcpy(&v, p + k, n - k);
+    word(v);
+  }
+  return {(high & kHighs) != 0, (zero & kHighs) != 0};
+}
+
+// Where in `line` the bytes are that a text must be looked at for: above 0x7F, zero or a CR.
+void markBytes(std::string_view line, std::vector<std::uintptr_t> &marks) {
+  marks.clear();
+  const char *p = line.data();
+  const std::size_t n = line.size();
+  auto examine = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      const auto b = static_cast<unsigned char>(p[k]);
+      if (b >= 0x80 || kUndefined[b]) marks.push_back(reinterpret_cast<std::uintptr_t>(p + k));
+    }
+  };
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const ByteLook look = lookAtBytes(p + k, 8);
+    if (look.high || look.undefined) examine(k, k + 8);
+  }
+  examine(k, n);
+}
+
+} // namespace
+
+std::string_view StagingRow::textAt(std::size_t i) const {
+  const RowShape shape(*layout_);
+  const std::size_t k = (*layout_)[i].ordinal;
+  const std::size_t from = k ? endAt(at_, shape.ends, k - 1) : 0;
+  return {at_ + shape.texts + from, endAt(at_, shape.ends, k) - from};
+}
+
+std::string StagingRow::padded(std::string_view column) const {
+  const std::size_t i = layout_->indexOf(column);
+  return text::pad(textAt(i), (*layout_)[i].writeWidth);
+}
+
+Decimal StagingRow::numberAt(std::size_t i) const {
+  std::int64_t m;
+  std::memcpy(&m, at_ + 8 * (*layout_)[i].ordinal, 8);
+  return Decimal::fromParts(m, (*layout_)[i].decimals);
+}
+
+bool StagingRow::logicalAt(std::size_t i) const {
+  std::uint64_t bits;
+  std::memcpy(&bits, at_ + RowShape(*layout_).logicals, 8);
+  return (bits >> (*layout_)[i].ordinal) & 1u;
+}
+
+Record StagingRow::record() const {
+  Record r(*layout_);
+  for (std::size_t i = 0; i < layout_->size(); ++i) {
+    switch ((*layout_)[i].type) {
+    case ColumnType::character:
+    case ColumnType::date: r.setTextAt(i, textAt(i)); break;
+    case ColumnType::numeric: r.setNumberAt(i, numberAt(i)); break;
+    case ColumnType::logical: r.setLogicalAt(i, logicalAt(i)); break;
+    }
+  }
+  return r;
+}
+
+void Staging::clear() {
+  std::vector<const char *>().swap(rows_);
+  std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+  used_ = 0;
+  utf8Ok_ = true, utf8Hint_ = false;
+}
+
+// Room at the end of the last block for a row of up to `bytes`; the row takes it once it is added.
+char *Staging::room(std::size_t bytes) {
+  if (blocks_.empty() || used_ + bytes > kBlockBytes) {
+    blocks_.emplace_back(new char[std::max(kBlockBytes, bytes)]);
+    used_ = 0;
+  }
+  return blocks_.back().get() + used_;
+}
+
+void Staging::look(std::string_view text, const Column &c) {
+  if (utf8Ok_ && !wellFormedUtf8(text, c.writeWidth, c.substituted, utf8Hint_)) utf8Ok_ = false;
+}
+
+void Staging::readLine(const std::vector<std::string_view> &fields, std::size_t lineNo, std::string_view line) {
+  const Layout &layout = *layout_;
+  const RowShape shape(layout);
+  char *const row = room(shape.texts + layout.textBytes());
+  std::memset(row, 0, shape.texts);
+  std::uint64_t logicals = 0;
+  std::size_t textEnd = 0;
+  // Each text goes straight to its place, its end noted; one with a byte above 0x7F is looked at
+  // for the UTF-8 verdict as it stands there.
+  auto endText = [&](const Column &c, std::size_t length, bool high) {
+    if (high) look(std::string_view(row + shape.texts + textEnd, length), c);
+    textEnd += length;
+    const auto end = static_cast<std::uint16_t>(textEnd);
+    std::memcpy(row + shape.ends + 2 * c.ordinal, &end, 2);
+  };
+  // The whole line looked at once: a text without a marked byte is only copied.
+  const bool whole = !line.empty();
+  if (whole) markBytes(line, marks_);
+  std::size_t mark = 0;
+  auto unmarked = [&](std::string_view raw) {
+    const auto from = reinterpret_cast<std::uintptr_t>(raw.data());
+    while (mark < marks_.size() && marks_[mark] < from) ++mark;
+    return mark == marks_.size() || marks_[mark] >= from + raw.size();
+  };
   const std::size_t n = std::min(fields.size(), layout.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < layout.size(); ++i) {
     const Column &c = layout[i];
+    if (i >= n) { // a missing field: blank, zero or false
+      if (c.type == ColumnType::character || c.type == ColumnType::date) endText(c, 0, false);
+      continue;
+    }
     const std::string_view raw = fields[i];
     switch (c.type) {
     case ColumnType::character: {
-      for (unsigned char b : raw)
-        if (kUndefined[b]) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "0x%02X", b);
-          fail(lineNo, i + 1, &c, std::string("byte ") + hex + " is not a character.");
-        }
-      const std::string_view kept = raw.substr(0, c.width); // what was read is cut to the column as read
-      record.setTextAt(i, kept);
-      if (c.substituted && std::memchr(kept.data(), kPound, kept.size())) { // the rest is blanks
-        char *at = record.textBuffer(i);
-        std::replace(at, at + kept.size(), kPound, '"');
+      // Cut to the column as read; every byte read is checked all the same.
+      const std::size_t keep = std::min(raw.size(), c.width);
+      char *const at = row + shape.texts + textEnd;
+      std::memcpy(at, raw.data(), keep);
+      if (whole && unmarked(raw)) {
+        endText(c, text::trimRight(std::string_view(at, keep)).size(), false);
+        break;
       }
+      const ByteLook kept = lookAtBytes(raw.data(), keep);
+      if (kept.undefined || (keep < raw.size() && lookAtBytes(raw.data() + keep, raw.size() - keep).undefined))
+        for (unsigned char b : raw)
+          if (kUndefined[b]) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", b);
+            fail(lineNo, i + 1, &c, std::string("byte ") + hex + " is not a character.");
+          }
+      if (c.substituted && kept.high) std::replace(at, at + keep, kPound, '"');
+      endText(c, text::trimRight(std::string_view(at, keep)).size(), kept.high);
       break;
     }
     case ColumnType::numeric: {
-      auto d = Decimal::parse(raw);
-      if (!d) fail(lineNo, i + 1, &c, describe(raw) + " is not a number.");
-      Decimal value;
-      try {
-        value = d->round(c.decimals).rescale(c.decimals);
-      } catch (const std::overflow_error &) {
-        fail(lineNo, i + 1, &c, describe(raw) + " is too large for the column.");
+      std::int64_t m;
+      if (!quickNumber(raw, c.decimals, m)) {
+        auto d = Decimal::parse(raw);
+        if (!d) fail(lineNo, i + 1, &c, describe(raw) + " is not a number.");
+        try {
+          m = d->round(c.decimals).rescale(c.decimals).mantissa();
+        } catch (const std::overflow_error &) {
+          fail(lineNo, i + 1, &c, describe(raw) + " is too large for the column.");
+        }
       }
-      if (!fits(value, c)) fail(lineNo, i + 1, &c, describe(raw) + " is too large for the column.");
-      if (!storable(value, c))
+      if (!fitsWidth(m, c.decimals, c.width)) fail(lineNo, i + 1, &c, describe(raw) + " is too large for the column.");
+      if (c.storeWidth && !fitsWidth(m, c.decimals, c.storeWidth))
         fail(lineNo, i + 1, &c,
              describe(raw) + " is too large: a line item holds " + std::to_string(c.storeWidth) + " digits of it.");
-      record.setNumberAt(i, value);
+      std::memcpy(row + 8 * c.ordinal, &m, 8);
       break;
     }
     case ColumnType::date: {
       std::string_view t = text::trim(raw);
       if (!t.empty() && !validDate(t)) fail(lineNo, i + 1, &c, describe(raw) + " is not a date (YYYYMMDD).");
-      record.setTextAt(i, t);
+      std::memcpy(row + shape.texts + textEnd, t.data(), t.size());
+      endText(c, t.size(), false);
       break;
     }
     case ColumnType::logical: {
       std::string_view t = text::trim(raw);
-      if (t.empty() || t == "F" || t == "f" || t == "N" || t == "n" || t == "?") record.setLogicalAt(i, false);
-      else if (t == "T" || t == "t" || t == "Y" || t == "y") record.setLogicalAt(i, true);
-      else fail(lineNo, i + 1, &c, describe(raw) + " is not T or F.");
+      if (t.empty() || t == "F" || t == "f" || t == "N" || t == "n" || t == "?") {
+      } else if (t == "T" || t == "t" || t == "Y" || t == "y") {
+        logicals |= std::uint64_t{1} << c.ordinal;
+      } else {
+        fail(lineNo, i + 1, &c, describe(raw) + " is not T or F.");
+      }
       break;
     }
     }
   }
-  checkLineValues(record, fields, lineNo);
-  return record;
+  std::memcpy(row + shape.logicals, &logicals, 8);
+  const StagingRow made(layout, row);
+  checkLineValues(made, fields, lineNo);
+  rows_.push_back(row);
+  used_ += (shape.texts + textEnd + 7) & ~std::size_t(7);
+}
+
+void Staging::add(const Record &record) {
+  const Layout &layout = *layout_;
+  const RowShape shape(layout);
+  char *const row = room(shape.texts + layout.textBytes());
+  std::uint64_t logicals = 0;
+  std::size_t textEnd = 0;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    const Column &c = layout[i];
+    switch (c.type) {
+    case ColumnType::character:
+    case ColumnType::date: {
+      const std::string_view t = text::trimRight(record.textAt(i));
+      std::memcpy(row + shape.texts + textEnd, t.data(), t.size());
+      textEnd += t.size();
+      const auto end = static_cast<std::uint16_t>(textEnd);
+      std::memcpy(row + shape.ends + 2 * c.ordinal, &end, 2);
+      if (c.type == ColumnType::character) look(t, c);
+      break;
+    }
+    case ColumnType::numeric: {
+      const std::int64_t m = record.numberAt(i).mantissa();
+      std::memcpy(row + 8 * c.ordinal, &m, 8);
+      break;
+    }
+    case ColumnType::logical:
+      if (record.logicalAt(i)) logicals |= std::uint64_t{1} << c.ordinal;
+      break;
+    }
+  }
+  std::memcpy(row + shape.logicals, &logicals, 8);
+  rows_.push_back(row);
+  used_ += (shape.texts + textEnd + 7) & ~std::size_t(7);
 }
 
 } // namespace core::transfer

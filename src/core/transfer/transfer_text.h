@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,14 +20,16 @@ namespace core::transfer {
 using tables::Decimal;
 
 // One value per column of its layout. Texts are held as a table record holds them: cut and
-// blank-filled to the column's width, side by side in one buffer; dates as "YYYYMMDD" or blank.
+// blank-filled to the column's width, side by side; dates as "YYYYMMDD" or blank. The texts of the
+// client and the claim (the layout's head) sit in a buffer that records holding the same share: a
+// claim of many lines keeps them once.
 class Record {
 public:
   explicit Record(const Layout &layout);
   const Layout &layout() const { return *layout_; }
 
   std::string_view text(std::string_view column) const { return textAt(layout_->indexOf(column)); }
-  const Decimal &number(std::string_view column) const { return numberAt(layout_->indexOf(column)); }
+  Decimal number(std::string_view column) const { return numberAt(layout_->indexOf(column)); }
   bool logical(std::string_view column) const { return logicalAt(layout_->indexOf(column)); }
   void setText(std::string_view column, std::string_view value) { setTextAt(layout_->indexOf(column), value); }
   void setNumber(std::string_view column, const Decimal &value) { setNumberAt(layout_->indexOf(column), value); }
@@ -34,22 +37,24 @@ public:
 
   // The same by column position.
   std::string_view textAt(std::size_t i) const;
-  const Decimal &numberAt(std::size_t i) const { return numbers_[(*layout_)[i].slot]; }
+  Decimal numberAt(std::size_t i) const;
   bool logicalAt(std::size_t i) const { return (logicals_ >> (*layout_)[i].slot) & 1u; }
   void setTextAt(std::size_t i, std::string_view value); // cut and blank-filled to the width written
   void setNumberAt(std::size_t i, const Decimal &value); // written with the column's decimals
   void setLogicalAt(std::size_t i, bool value);
-  // The raw text buffer of a column, for readers that fill it in place.
-  char *textBuffer(std::size_t i) { return texts_.data() + (*layout_)[i].slot; }
+
+  // Shares the head's texts of `other` when they are the same as this record's.
+  void shareHead(const Record &other);
 
   friend bool operator==(const Record &a, const Record &b) {
-    return a.layout_ == b.layout_ && a.texts_ == b.texts_ && a.numbers_ == b.numbers_ && a.logicals_ == b.logicals_;
+    return a.layout_ == b.layout_ && (a.head_ == b.head_ || *a.head_ == *b.head_) && a.own_ == b.own_ &&
+           a.logicals_ == b.logicals_;
   }
 
 private:
   const Layout *layout_;
-  std::string texts_;
-  std::vector<Decimal> numbers_;
+  std::shared_ptr<std::string> head_; // written only while no other record shares it
+  std::string own_;                   // the other texts, then each number's mantissa (8 bytes)
   std::uint64_t logicals_ = 0;
 };
 
@@ -88,9 +93,92 @@ std::vector<Line> splitLines(std::string_view bytes);
 // The same for one line (its line end removed): false for an empty line, else its fields into
 // `fields`, which is cleared first and keeps its room for the next line.
 bool splitLine(std::string_view line, std::size_t lineNo, std::vector<std::string_view> &fields);
-// The fields of one line read into a record of the layout, by position: texts cut to their width,
-// missing fields blank, zero, empty or false, fields beyond the layout ignored. Throws FormatError
-// for a value its column cannot take (letters in a number, an impossible date, a control byte).
-Record readRecord(const Layout &layout, const std::vector<std::string_view> &fields, std::size_t lineNo);
+class Staging;
+
+// One record of a staging table, as the table keeps it: a view, valid while the table is.
+// Texts come without the blanks a Record fills them with (`padded` gives them as a Record holds
+// them); numbers with their column's decimals.
+class StagingRow {
+public:
+  const Layout &layout() const { return *layout_; }
+  std::string_view text(std::string_view column) const { return textAt(layout_->indexOf(column)); }
+  std::string padded(std::string_view column) const;
+  Decimal number(std::string_view column) const { return numberAt(layout_->indexOf(column)); }
+  bool logical(std::string_view column) const { return logicalAt(layout_->indexOf(column)); }
+  std::string_view textAt(std::size_t i) const;
+  Decimal numberAt(std::size_t i) const;
+  bool logicalAt(std::size_t i) const;
+  // The row as a whole record of its layout.
+  Record record() const;
+
+private:
+  friend class Staging;
+  StagingRow(const Layout &layout, const char *at) : layout_(&layout), at_(at) {}
+  const Layout *layout_;
+  const char *at_;
+};
+
+// The staging table: every record read from a file, kept compact in blocks the table owns. A row
+// is its numbers (as whole numbers of their column's decimals), its logicals, where each text ends,
+// then the texts without their trailing blanks: about the size of the line it came from.
+class Staging {
+public:
+  explicit Staging(const Layout &layout = claimLayout()) : layout_(&layout) {}
+  Staging(Staging &&) noexcept = default;
+  Staging &operator=(Staging &&) noexcept = default;
+  Staging(const Staging &) = delete;
+  Staging &operator=(const Staging &) = delete;
+
+  const Layout &layout() const { return *layout_; }
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  StagingRow row(std::size_t i) const { return StagingRow(*layout_, rows_[i]); }
+  // A row as a whole record (a copy).
+  Record operator[](std::size_t i) const { return row(i).record(); }
+  Record front() const { return row(0).record(); }
+  void clear();
+  void reserve(std::size_t rows) { rows_.reserve(rows); }
+
+  // The fields of one line read into a new row, by position: texts cut to their width, missing
+  // fields blank, zero, empty or false, fields beyond the layout ignored. Throws FormatError for a
+  // value its column cannot take (letters in a number, an impossible date, a control byte) or a
+  // line item no screen would allow; nothing is added then. `line`, when given, is the line the
+  // fields were split from: its bytes are looked at once for those a text must be looked at for (above
+  // 0x7F, a zero byte, a carriage return) rather than field by field.
+  void readLine(const std::vector<std::string_view> &fields, std::size_t lineNo, std::string_view line = {});
+  // A record made elsewhere (of this table's layout), added as it stands.
+  void add(const Record &record);
+  // Whether the texts read so far look like a Windows-1252 file that an editor saved as UTF-8:
+  // every byte above 0x7F in well-formed UTF-8, and at least one of them a character Windows-1252
+  // holds (the pound sign every file carries for its double quotes, or an accented letter).
+  bool readsAsUtf8() const { return utf8Ok_ && utf8Hint_; }
+
+  class iterator {
+  public:
+    using value_type = Record;
+    using difference_type = std::ptrdiff_t;
+    iterator(const Staging &s, std::size_t i) : s_(&s), i_(i) {}
+    Record operator*() const { return (*s_)[i_]; }
+    iterator &operator++() { return ++i_, *this; }
+    bool operator==(const iterator &o) const { return i_ == o.i_; }
+
+  private:
+    const Staging *s_;
+    std::size_t i_;
+  };
+  iterator begin() const { return {*this, 0}; }
+  iterator end() const { return {*this, rows_.size()}; }
+
+private:
+  char *room(std::size_t bytes);
+  void look(std::string_view text, const Column &c);
+
+  const Layout *layout_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0; // of the last block
+  std::vector<const char *> rows_;
+  std::vector<std::uintptr_t> marks_; // readLine's: where the line's bytes to look at are
+  bool utf8Ok_ = true, utf8Hint_ = false;
+};
 
 } // namespace core::transfer

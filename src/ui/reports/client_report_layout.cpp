@@ -40,7 +40,7 @@ QStringList clientBlock(const RepcRow &r) {
 } // namespace
 
 ReportDocument ap_repc(const std::vector<RepcRow> &rows, const std::string &criteria, const tables::Table &causes,
-                       const QString &stamp) {
+                       const QString &stamp, const LayoutProgress &progress) {
   std::map<std::string, QString> causeText;
   const int fCode = causes.fieldIndex("loss_code"), fCause = causes.fieldIndex("loss_cause");
   causes.scan([&](const tables::RecordView &r) {
@@ -86,7 +86,7 @@ ReportDocument ap_repc(const std::vector<RepcRow> &rows, const std::string &crit
   };
   layout.groupTotal = {QStringLiteral("Claims for this client: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
   layout.grandTotal = {QStringLiteral("Clients listed: %2      Claims listed: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
-  return makeDocument(layout, rows, toQt(criteria), stamp);
+  return makeDocument(layout, rows, toQt(criteria), stamp, progress);
 }
 
 } // namespace ui::reports

@@ -13,6 +13,6 @@ namespace ui::reports {
 // (number, location, zone, insurance types, cause, dates, unit, adjuster) with their remarks, the
 // clients without claims marked, and the count of clients and claims at the end.
 ReportDocument ap_repc(const std::vector<core::reports::RepcRow> &rows, const std::string &criteria,
-                       const tables::Table &causes, const QString &stamp);
+                       const tables::Table &causes, const QString &stamp, const LayoutProgress &progress = {});
 
 } // namespace ui::reports

@@ -3,6 +3,8 @@
 #include "core/reports/exception_report.h"
 #include "ui/reports/report_dialog.h"
 #include "ui/reports/report_layout.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/qt_ui.h"
 #include "ui/shell/qt_text.h"
 
 #include <QDateTime>
@@ -23,12 +25,12 @@ QString finding(const std::string &line) {
 } // namespace
 
 ReportDocument imp_xcpt(const QString &title, const QString &aboutLabel, const QString &about, const std::string &info,
-                        const QString &stamp) {
+                        const QString &stamp, const LayoutProgress &progress) {
   ReportLayout<std::string> layout;
   layout.title = title;
   layout.landscape = false;
   layout.columns = {{QStringLiteral("Findings"), 1, Qt::AlignLeft, finding}};
-  ReportDocument doc = makeDocument(layout, core::reports::exceptionFindings(info), about, stamp);
+  ReportDocument doc = makeDocument(layout, core::reports::exceptionFindings(info), about, stamp, progress);
   doc.criteriaLabel = aboutLabel;
   return doc;
 }
@@ -36,8 +38,10 @@ ReportDocument imp_xcpt(const QString &title, const QString &aboutLabel, const Q
 void runExceptionReport(AppContext &app, const std::string &title, const QString &aboutLabel, const QString &about,
                         const std::string &info) {
   const QString stamp = QStringLiteral("Printed ") + QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm"));
-  const ReportDocument doc = imp_xcpt(toQt(title), aboutLabel, about, info, stamp);
-  runReport(app, doc, core::reports::kExceptionLayout);
+  const auto doc = madeWithProgress(app.ui, title, [&](ReportProgress &progress) {
+    return imp_xcpt(toQt(title), aboutLabel, about, info, stamp, progress.stage("Findings laid out"));
+  });
+  if (doc) runReport(app, *doc, core::reports::kExceptionLayout);
 }
 
 } // namespace ui::reports

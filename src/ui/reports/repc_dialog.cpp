@@ -209,8 +209,10 @@ void runClientReport(AppContext &app) {
                                        [&](const std::vector<core::reports::RepcRow> &rows, const std::string &criteria) {
                                          const QString stamp = QStringLiteral("Printed ") +
                                                                QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm"));
-                                         const ReportDocument doc = ap_repc(rows, criteria, *causes, stamp);
-                                         runReport(app, doc, "ap_repc");
+                                         const auto doc = madeWithProgress(app.ui, core::reports::kClientReportTitle, [&](ReportProgress &progress) {
+                                           return ap_repc(rows, criteria, *causes, stamp, progress.stage("Claims laid out"));
+                                         });
+                                         if (doc) runReport(app, *doc, "ap_repc");
                                        }};
     core::reports::ap_repci(std::move(context), app.ui, [&](core::reports::RepcScreen &screen) {
       QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &app.window;

@@ -87,6 +87,13 @@ void ReportDialog::changeEvent(QEvent *event) {
   }
 }
 
+LayoutProgress ReportProgress::stage(std::string label) {
+  return [this, label = std::move(label)](std::size_t done, std::size_t total) {
+    if (!ui_.progress("Preparing " + title_ + ";;" + label + ": " + std::to_string(done) + " of " + std::to_string(total), true))
+      throw ReportCanceled{};
+  };
+}
+
 void runReport(AppContext &app, const ReportDocument &doc, const std::string &report, const QString &about) {
   QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &app.window;
   QtReportDevice device(parent, app.ui, doc, proposedPdfName(doc.title, about));

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "core/reports/report_screen.h"
+#include "core/shell/ui.h"
+#include "ui/reports/report_document.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class QLineEdit;
 
@@ -14,7 +18,34 @@ struct AppContext;
 
 namespace ui::reports {
 
-struct ReportDocument;
+inline constexpr const char *kReportCanceled = "Report canceled by user";
+
+// The progress window while a report is made: the count of the stage under way ("Lines laid out:
+// N of M") and a Cancel, which throws ReportCanceled out of the stage.
+class ReportProgress {
+public:
+  ReportProgress(core::Ui &ui, std::string title) : ui_(ui), scope_(ui), title_(std::move(title)) {}
+  LayoutProgress stage(std::string label);
+  core::Ui &ui() { return ui_; }
+
+private:
+  core::Ui &ui_;
+  core::ProgressScope scope_;
+  std::string title_;
+};
+
+// Makes a report's document under its progress window; none, with the user told, when the user
+// canceled it.
+template <class Make>
+std::optional<ReportDocument> madeWithProgress(core::Ui &ui, const std::string &title, Make make) {
+  try {
+    ReportProgress progress(ui, title);
+    return make(progress);
+  } catch (const ReportCanceled &) {
+    ui.notice(kReportCanceled, 2);
+    return std::nullopt;
+  }
+}
 
 // The view of `REPORT`, "Report Destination Director": the report's title and the printer, and the
 // commands. No close box; Escape is Exit.

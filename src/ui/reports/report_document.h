@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 // A report laid out in bands, ready to be cut into pages: what every output of a report (preview,
@@ -36,7 +38,15 @@ struct Band {
   QStringList texts;
   QString label; // totals
   int group = -1; // the band of the group's heading, so that a group cut by a page is headed again
+  // A detail band of a large report holds no texts: they are made from this row when it is drawn.
+  qsizetype row = -1;
 };
+
+// Told the rows laid out so far and how many there are, every so many rows; it stops the layout by
+// throwing (ReportCanceled, when the user cancels).
+using LayoutProgress = std::function<void(std::size_t done, std::size_t total)>;
+// The user canceled a report while it was made: nothing of it is shown or written.
+struct ReportCanceled {};
 
 struct ReportDocument {
   QString title;
@@ -52,6 +62,10 @@ struct ReportDocument {
   // With a label, each page ends with it and the sums of the page-total columns over its rows.
   QString pageTotalLabel = {};
   QString criteriaLabel = QStringLiteral("Selection: "); // in bold before the criteria
+  // The texts of the detail bands that hold a row rather than texts.
+  std::function<QStringList(std::size_t row)> detail = {};
+
+  QStringList textsOf(const Band &b) const { return b.row >= 0 && detail ? detail(std::size_t(b.row)) : b.texts; }
 };
 
 } // namespace ui::reports

@@ -47,6 +47,9 @@ struct ReportLayout {
   std::function<QStringList(const Row &)> notes = {};
   std::function<bool(const Row &)> hasDetail = {};
   ReportTotals<Row> groupTotal, grandTotal;
+  // The detail bands keep their row's index and leave their texts to ReportDocument::detail, which
+  // the caller sets: a report of many rows then holds one copy of them.
+  bool detailWhenDrawn = false;
 };
 
 namespace detail {
@@ -87,7 +90,8 @@ void add(const ReportLayout<Row> &layout, const ReportTotals<Row> &t, Sums &s, c
 } // namespace detail
 
 template <class Row>
-ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<Row> &rows, QString criteria, QString stamp) {
+ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<Row> &rows, QString criteria, QString stamp,
+                            const LayoutProgress &progress = {}) {
   ReportDocument doc{layout.title, std::move(criteria), std::move(stamp), layout.landscape, {}, {}};
   for (const auto &c : layout.columns) doc.columns.push_back({c.heading, c.width, c.align, c.overlaid, c.pageTotal, c.grouped});
   doc.bands.reserve(rows.size() * 2);
@@ -101,7 +105,10 @@ ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<R
     if (heading >= 0 && groupTotals) doc.bands.push_back(detail::totalBand(layout, layout.groupTotal, group, Band::Kind::groupTotal, heading));
     group = {std::vector<tables::Decimal>(layout.columns.size()), 0, 0};
   };
+  std::size_t done = 0;
   for (const Row &row : rows) {
+    if (progress && done % 1024 == 0) progress(done, rows.size());
+    ++done;
     if (layout.groupKey) {
       QString k = layout.groupKey(row);
       if (heading < 0 || k != key) {
@@ -114,7 +121,9 @@ ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<R
     }
     if (!layout.hasDetail || layout.hasDetail(row)) {
       Band d{Band::Kind::detail, {}, {}, heading};
-      for (const auto &c : layout.columns) d.texts << c.value(row);
+      if (layout.detailWhenDrawn) d.row = qsizetype(done - 1);
+      else
+        for (const auto &c : layout.columns) d.texts << c.value(row);
       doc.bands.push_back(std::move(d));
     }
     if (layout.notes)
@@ -122,6 +131,7 @@ ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<R
     detail::add(layout, layout.groupTotal, group, row);
     detail::add(layout, layout.grandTotal, grand, row);
   }
+  if (progress) progress(rows.size(), rows.size());
   closeGroup();
   if (grandTotals && !rows.empty()) doc.bands.push_back(detail::totalBand(layout, layout.grandTotal, grand, Band::Kind::grandTotal, -1));
   return doc;

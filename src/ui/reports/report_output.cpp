@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -137,24 +138,80 @@ void QtReportDevice::print(int max_pageno) {
   });
 }
 
-bool QtReportDevice::writePdf(const QString &path) {
-  // Made with its permissions before a byte is written: a report holds client data, no one else's.
-  {
-    const QByteArray native = QFile::encodeName(path);
+namespace {
+
+// The file a PDF is drawn into beside its target, renamed over it once whole: a Cancel or a failure
+// leaves the target as it was and nothing half written. Made with its permissions before a byte is
+// written: a report holds client data, no one else's.
+class PartPdf {
+public:
+  explicit PartPdf(const QString &path) : target_(QFile::encodeName(path)) {
+    const QFileInfo info(path);
+    part_ = QFile::encodeName(info.dir().filePath(QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(::getpid())));
+    ::unlink(part_.constData()); // this process's own, left by a try that was killed
     struct stat st {};
-    const bool existed = ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      ::fchmod(fd, existed ? core::shell::replacedFileMode(st.st_mode) : core::shell::privateFileMode());
-      ::close(fd);
-    }
+    const bool existed = ::stat(target_.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    mode_ = existed ? core::shell::replacedFileMode(st.st_mode) : core::shell::privateFileMode();
+    const int fd = ::open(part_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    // Writable by its owner while it is drawn, whatever the umask; its own mode once whole.
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    made_ = true;
   }
-  QPdfWriter writer(path);
-  writer.setTitle(doc_.title);
-  writer.setCreator(QStringLiteral("Nursery Appraisal"));
-  writer.setResolution(1200);
-  if (!frame_.print(writer, 0, frame_.max_pageno() - 1)) {
-    ui_.alert("The PDF file " + pathFromQt(path) + " could not be written.");
+  ~PartPdf() { discard(); }
+  PartPdf(const PartPdf &) = delete;
+  PartPdf &operator=(const PartPdf &) = delete;
+
+  bool made() const { return made_; }
+  // Gone at once, before the user is told, not once the message is read.
+  void discard() {
+    if (made_ && !renamed_) ::unlink(part_.constData());
+    made_ = false;
+  }
+  QString path() const { return QFile::decodeName(part_); }
+  // Flushed to the disk and renamed over the target.
+  bool finish() {
+    const int fd = ::open(part_.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0 && ::fchmod(fd, mode_) == 0;
+    if (fd >= 0) ::close(fd);
+    renamed_ = synced && ::rename(part_.constData(), target_.constData()) == 0;
+    return renamed_;
+  }
+
+private:
+  QByteArray target_, part_;
+  mode_t mode_ = 0600;
+  bool made_ = false, renamed_ = false;
+};
+
+} // namespace
+
+bool QtReportDevice::writePdf(const QString &path) {
+  PartPdf part(path);
+  const std::string failed = "The PDF file " + pathFromQt(path) + " could not be written.";
+  if (!part.made()) {
+    ui_.alert(failed);
+    return false;
+  }
+  bool canceled = false, drawn = false;
+  {
+    core::ProgressScope progress(ui_);
+    const int pages = frame_.max_pageno();
+    const std::string text = "Saving " + fromQt(doc_.title) + " as PDF;;Page ";
+    QPdfWriter writer(part.path());
+    writer.setTitle(doc_.title);
+    writer.setCreator(QStringLiteral("Nursery Appraisal"));
+    writer.setResolution(1200);
+    drawn = frame_.print(writer, 0, pages - 1, [&](int page) {
+      canceled = !progress.show(text + std::to_string(page + 1) + " of " + std::to_string(pages), true);
+      return !canceled;
+    });
+  }
+  if (canceled || !drawn || !part.finish()) {
+    part.discard();
+    if (canceled) ui_.notice("Saving canceled by user;" + pathFromQt(path) + " was not written.", 3);
+    else ui_.alert(failed);
     return false;
   }
   return true;

@@ -4,6 +4,8 @@
 #include "ui/reports/report_layout.h"
 #include "ui/shell/qt_text.h"
 
+#include <memory>
+
 namespace ui::reports {
 
 using core::reports::PrintedName;
@@ -47,13 +49,23 @@ QString legend(bool writtenAgreements) {
 
 } // namespace
 
-ReportDocument worksheetDocument(const WorksheetReport &report, const core::worksheet::ClaimHeader &header,
-                                 const std::vector<PrintedName> &names, const std::map<std::string, std::string> &cropTypes,
-                                 const QString &stamp) {
+ReportDocument worksheetDocument(WorksheetReport given, const core::worksheet::ClaimHeader &header,
+                                 std::vector<PrintedName> givenNames, const std::map<std::string, std::string> &cropTypes,
+                                 const QString &stamp, const LayoutProgress &progress) {
+  // Held by the document for its lines' texts, made as each page is drawn.
+  struct Held {
+    WorksheetReport report;
+    std::vector<PrintedName> names;
+    PrintRow row(std::size_t i) const {
+      static const PrintedName none;
+      return {&report.rows[i], i < names.size() ? &names[i] : &none};
+    }
+  };
+  const auto held = std::make_shared<const Held>(Held{std::move(given), std::move(givenNames)});
+  const WorksheetReport &report = held->report;
   std::vector<PrintRow> rows;
   rows.reserve(report.rows.size());
-  static const PrintedName none;
-  for (std::size_t i = 0; i < report.rows.size(); ++i) rows.push_back({&report.rows[i], i < names.size() ? &names[i] : &none});
+  for (std::size_t i = 0; i < report.rows.size(); ++i) rows.push_back(held->row(i));
   const bool rehab = report.layout == "ap_reprehab";
   const bool wa = report.any_w_a == "Y";
   const Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight, M = Qt::AlignHCenter;
@@ -112,7 +124,17 @@ ReportDocument worksheetDocument(const WorksheetReport &report, const core::work
   if (criteria.trimmed().isEmpty())
     criteria = (report.practice == "C" ? QStringLiteral("All container lines") : QStringLiteral("All field grown lines")) +
                (rehab ? QStringLiteral(" with plants to rehabilitate") : QString());
-  ReportDocument doc = makeDocument(layout, rows, criteria, stamp);
+  layout.detailWhenDrawn = true;
+  ReportDocument doc = makeDocument(layout, rows, criteria, stamp, progress);
+  std::vector<std::function<QString(const PrintRow &)>> values;
+  for (const auto &c : layout.columns) values.push_back(c.value);
+  doc.detail = [held, values = std::move(values)](std::size_t i) {
+    const PrintRow row = held->row(i);
+    QStringList texts;
+    texts.reserve(qsizetype(values.size()));
+    for (const auto &value : values) texts << value(row);
+    return texts;
+  };
   doc.pageHeader = claimLines(header);
   doc.legend = legend(wa);
   doc.pageTotalLabel = QStringLiteral("Page total");

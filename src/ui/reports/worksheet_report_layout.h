@@ -15,8 +15,10 @@ namespace ui::reports {
 // extensions, totals per group and for the claim, and the legend of the price flags.
 // `names` are the rows' printed names (core::reports::printedNames); `cropTypes` the descriptions of
 // the crop type codes. One function serves the layouts `ap_rep1`, `ap_reprehab` and `ap_repPartial`.
-ReportDocument worksheetDocument(const core::reports::WorksheetReport &report, const core::worksheet::ClaimHeader &header,
-                                 const std::vector<core::reports::PrintedName> &names,
-                                 const std::map<std::string, std::string> &cropTypes, const QString &stamp);
+// The document keeps the report's rows and names, and makes each line's texts as it is drawn.
+ReportDocument worksheetDocument(core::reports::WorksheetReport report, const core::worksheet::ClaimHeader &header,
+                                 std::vector<core::reports::PrintedName> names,
+                                 const std::map<std::string, std::string> &cropTypes, const QString &stamp,
+                                 const LayoutProgress &progress = {});
 
 } // namespace ui::reports

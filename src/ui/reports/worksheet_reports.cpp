@@ -63,12 +63,17 @@ core::catalog::PrinterWidths nameWidths(const core::catalog::PrinterWidths &load
 namespace {
 
 // The report laid out over the claim and shown by the destination screen.
-void runWorksheetReport(AppContext &app, const core::worksheet::ClaimHeader &header, const WorksheetReport &report) {
+void runWorksheetReport(AppContext &app, const core::worksheet::ClaimHeader &header, WorksheetReport report) {
   core::shell::Globals &g = app.globals();
-  const auto names = core::reports::printedNames(report.rows, g.catalog->botnical(), nameWidths(g.printerWidths, app.ui), 9);
   const QString stamp = QStringLiteral("Printed ") + QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm"));
-  const ReportDocument doc = worksheetDocument(report, header, names, cropTypeNames(g), stamp);
-  runReport(app, doc, report.layout, toQt(core::reports::reportFileAbout(report, header.policy, header.client_id, header.list_no)));
+  const std::string layout = report.layout;
+  const QString about = toQt(core::reports::reportFileAbout(report, header.policy, header.client_id, header.list_no));
+  const auto doc = madeWithProgress(app.ui, report.title, [&](ReportProgress &progress) {
+    auto names = core::reports::printedNames(report.rows, g.catalog->botnical(), nameWidths(g.printerWidths, app.ui), 9,
+                                             progress.stage("Plant names composed"));
+    return worksheetDocument(std::move(report), header, std::move(names), cropTypeNames(g), stamp, progress.stage("Lines laid out"));
+  });
+  if (doc) runReport(app, *doc, layout, about);
 }
 
 // The status line is blank while a report runs and says again what it said before.
@@ -84,7 +89,7 @@ void reporting(AppContext &app, Run run) {
 }
 
 core::reports::WorksheetReporti reportiOver(AppContext &app, core::worksheet::BuilScreen &worksheet) {
-  return [&app, &worksheet](const WorksheetReport &r) { runWorksheetReport(app, worksheet.header(), r); };
+  return [&app, &worksheet](WorksheetReport r) { runWorksheetReport(app, worksheet.header(), std::move(r)); };
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <grp.h>
@@ -211,6 +212,55 @@ TEST(PackAndReindex, MakesAVerifiedBackupCopyFirstWhenAsked) {
   ap_rndxi(none, g.env(), 'P', runsTheStep(shown));
   EXPECT_EQ(none.alerts, std::vector<std::string>{"No folder was chosen for the backup copy.;Nothing was packed."});
   EXPECT_EQ(physical(g.data, "ap_listm"), 40u);
+}
+
+// Every file of a folder, by name, with its bytes.
+std::map<std::string, std::string> filesOf(const std::string &folder) {
+  std::map<std::string, std::string> files;
+  for (const auto &e : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+  }
+  return files;
+}
+
+// The pack tells which table it packs and how far, table after table; Cancel is offered until the
+// tables are put in place, and a Cancel leaves every file as it was.
+TEST(PackAndReindex, APackShowsEachTablesCountsAndACancelBeforeTheTablesArePutInPlaceChangesNothing) {
+  Folders f(5000);
+  const auto before = filesOf(f.data);
+  {
+    FakeUi ui;
+    ui.answers = {true, false};
+    ui.cancelOn = [](const std::string &text) { return text.find("Packing ap_listm: 4,096 of 5,000 records") != std::string::npos; };
+    int shown = 0;
+    ap_rndxi(ui, f.env(), 'P', runsTheStep(shown));
+    EXPECT_EQ(ui.notices, std::vector<std::string>{"Pack canceled by user;Nothing was packed."});
+    EXPECT_TRUE(ui.alerts.empty());
+    EXPECT_FALSE(ui.progressShowing);
+    EXPECT_EQ(filesOf(f.data), before);
+  }
+  FakeUi ui;
+  ui.answers = {true, false};
+  int shown = 0;
+  ap_rndxi(ui, f.env(), 'P', runsTheStep(shown));
+  EXPECT_EQ(ui.alerts, std::vector<std::string>{"Packing complete"});
+  EXPECT_FALSE(ui.progressShowing);
+  std::vector<std::string> packing;
+  for (std::size_t i = 0; i < ui.progressTexts.size(); ++i) {
+    const std::string &text = ui.progressTexts[i];
+    EXPECT_EQ(text.rfind("Packing the client data;;", 0), 0u) << text;
+    const bool packs = text.find(";;Packing ") != std::string::npos;
+    EXPECT_EQ(ui.progressCancellable[i], packs) << text;
+    if (packs && text.find(" of ") != std::string::npos) packing.push_back(text.substr(text.find(";;") + 2));
+  }
+  std::vector<std::string> expected;
+  for (const char *name : kRndxTables)
+    for (const char *count : {"4,096 of 5,000", "5,000 of 5,000"}) expected.push_back(std::string("Packing ") + name + ": " + count + " records");
+  EXPECT_EQ(packing, expected);
+  ASSERT_FALSE(ui.progressTexts.empty());
+  EXPECT_EQ(ui.progressTexts.back(), "Packing the client data;;Putting the packed tables in place");
+  for (const char *name : kRndxTables) EXPECT_EQ(physical(f.data, name), 4500u) << name;
 }
 
 // Runs `hold` in a child that keeps what it opened until the end of the scope.

@@ -59,7 +59,9 @@ struct Converting {
                                          if (d.text(ChgsControl::CmbFGInsType).empty()) d.choose(ChgsControl::CmbFGInsType, 2);
                                          d.press(ChgsControl::CmdClose);
                                        }};
-    return core::transfer::imp_convert(ctx, ui, kind, detail, staging);
+    core::transfer::Staging table(staging.empty() ? core::transfer::layoutOf(kind) : staging.front().layout());
+    for (const Record &r : staging) table.add(r);
+    return core::transfer::imp_convert(ctx, ui, kind, detail, table);
   }
 };
 

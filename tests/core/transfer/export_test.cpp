@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <csignal>
@@ -302,6 +304,55 @@ TEST(Export, AWriteCutShortLeavesTheOldFileWhole) {
   int files = 0;
   for (const auto &e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+// A claim large enough to be written in several blocks shows its counts as it goes; its Cancel leaves
+// the file as it was and nothing beside it.
+TEST(Export, ALargeClaimShowsItsCountsAndItsCancelLeavesTheFileAsItWas) {
+  Claim c;
+  WorkingTables big(42, 3);
+  for (int p = 0; p < 3000; ++p) {
+    auto id = big.addPlant(plant(20000 + p, "N", ("Ilex crenata " + std::to_string(p)).c_str(), "BS"));
+    for (int l = 0; l < 4; ++l) big.addLine(id, line(p * 4 + l + 1, "C", "#3", "5A10", 10 + l, "12.50", "6.25", "  3.00", "A1"));
+  }
+  const std::size_t total = 3000 * 5;
+  TempDir dir;
+  const std::string path = dir.file("claim.XC4");
+  std::ofstream(path, std::ios::binary) << "the old file\r\n";
+  auto files = [&] {
+    int n = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path())) n += e.is_regular_file();
+    return n;
+  };
+
+  FakeUi cancel;
+  cancel.cancelOn = [](const std::string &text) { return text.find("Records written: 8192 of") != std::string::npos; };
+  XprtScreen stopped(cancel, path, [&] { return xprtfile(c.client, c.header, big); });
+  EXPECT_FALSE(stopped.xprt_go());
+  EXPECT_EQ(stopped.working(), kExportCanceled);
+  EXPECT_TRUE(stopped.exportEnabled());
+  EXPECT_TRUE(cancel.alerts.empty());
+  EXPECT_FALSE(cancel.progressShowing);
+  EXPECT_EQ(slurp(path), "the old file\r\n");
+  EXPECT_EQ(files(), 1);
+
+  FakeUi ui;
+  XprtScreen screen(ui, path, [&] { return xprtfile(c.client, c.header, big); });
+  ASSERT_TRUE(screen.xprt_go());
+  const std::string of = " of " + std::to_string(total);
+  EXPECT_EQ(ui.progressTexts.front(), "Exporting claim.XC4;;Records written: 0" + of);
+  EXPECT_EQ(ui.progressTexts.back(), "Exporting claim.XC4;;Records written: " + std::to_string(total) + of);
+  EXPECT_GE(ui.progressTexts.size(), 5u);
+  EXPECT_TRUE(std::all_of(ui.progressCancellable.begin(), ui.progressCancellable.end(), [](bool b) { return b; }));
+  EXPECT_FALSE(ui.progressShowing);
+  ReadResult read = readTransferFile(path, Kind::xc4);
+  ASSERT_TRUE(read.accepted) << read.message;
+  EXPECT_EQ(read.records.size(), total);
+  // Streamed in blocks, the file is the one a single write of every record makes.
+  std::string whole;
+  for (const Record &r : xprtfile(c.client, c.header, big).records()) whole += writeLine(r);
+  EXPECT_EQ(slurp(path), whole);
+  EXPECT_EQ(files(), 1);
 }
 
 TEST(Export, TemporariesOfKilledExportsAreClearedAndOnesBeingWrittenKept) {
