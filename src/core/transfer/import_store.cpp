@@ -24,7 +24,8 @@ std::int64_t whole(const Decimal &d) { return d.round(0).wholePart(); }
 // the claim tables' fields.
 class Build {
 public:
-  Build(const Conversion &k, const StoreRequest &q) : k_(k), q_(q) {}
+  // `spent`, when given, is `k` itself: each row goes once its line is made.
+  Build(const Conversion &k, const StoreRequest &q, Conversion *spent = nullptr) : k_(k), q_(q), spent_(spent) {}
 
   store::NewClaim claim(std::int64_t clientId) {
     store::NewClaim out;
@@ -107,7 +108,10 @@ private:
     std::int64_t number = 0;
     for (std::size_t i = 0; i < k_.rows.size(); ++i) {
       const ConvRow &row = k_.rows[i];
-      if (row.dropped || text::trim(row.r.text("pkg")).empty()) continue;
+      if (row.dropped || text::trim(row.r.text("pkg")).empty()) {
+        letGo(i);
+        continue;
+      }
       const Record &c = row.r;
       LineRecord l;
       l.serial = whole(c.number("serial"));
@@ -159,11 +163,18 @@ private:
         l.subtotal_u = 0;
       }
       out.lines.push_back(std::move(l));
+      letGo(i);
     }
+  }
+
+  // The lines are made last: a row read for its line is not read again.
+  void letGo(std::size_t i) const {
+    if (spent_) [[maybe_unused]] const Record gone = std::move(spent_->rows[i].r);
   }
 
   const Conversion &k_;
   const StoreRequest &q_;
+  Conversion *spent_;
 };
 
 } // namespace
@@ -178,7 +189,7 @@ Stored store(store::ClientTables &t, const std::string &folder, const Conversion
   Stored stored;
   if (!conversion.first()) return stored.refusal = "No plants qualified for import.", stored;
   try {
-    store::NewClaim claim = Build(conversion, request).claim(request.newClient ? 0 : request.clientId);
+    store::NewClaim claim = Build(conversion, request, spent).claim(request.newClient ? 0 : request.clientId);
     if (spent) std::vector<ConvRow>().swap(spent->rows);
     const std::size_t lines = claim.lines.size();
     store::ClaimStore claims(t, folder, stop);
