@@ -40,6 +40,11 @@ public:
   }
 
 private:
+  // The lines are made last: a row read for its line is not read again, and goes when spent.
+  void letGo(std::size_t i) const {
+    if (spent_) [[maybe_unused]] const Record gone = std::move(spent_->rows[i].r);
+  }
+
   store::ClientRecord client(const Record &first) const {
     store::ClientRecord c;
     const std::string_view name = text::trim(first.text("c_name"));
@@ -107,11 +112,9 @@ private:
     out.lines.reserve(k_.kept());
     std::int64_t number = 0;
     for (std::size_t i = 0; i < k_.rows.size(); ++i) {
+      if (i) letGo(i - 1);
       const ConvRow &row = k_.rows[i];
-      if (row.dropped || text::trim(row.r.text("pkg")).empty()) {
-        letGo(i);
-        continue;
-      }
+      if (row.dropped || text::trim(row.r.text("pkg")).empty()) continue;
       const Record &c = row.r;
       LineRecord l;
       l.serial = whole(c.number("serial"));
@@ -163,13 +166,7 @@ private:
         l.subtotal_u = 0;
       }
       out.lines.push_back(std::move(l));
-      letGo(i);
     }
-  }
-
-  // The lines are made last: a row read for its line is not read again.
-  void letGo(std::size_t i) const {
-    if (spent_) [[maybe_unused]] const Record gone = std::move(spent_->rows[i].r);
   }
 
   const Conversion &k_;
