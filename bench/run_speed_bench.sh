@@ -44,6 +44,9 @@ for round in $(seq "$rounds"); do
     tag=_$round run "$label" "$build" transfer_bench
     tag=_$round run "$label" "$build" import_bench
     tag=_$round run "$label" "$build" pack_bench
+    tag=_$round run "$label" "$build" export_bench
+    tag=_$round run "$label" "$build" worksheet_report_bench --benchmark_filter=BM_ContainerWorksheetToPdf
+    tag=_$round run "$label" "$build" report_bench --benchmark_filter=BM_ClientReportToPdf
     for n in $sizes; do
       tag=_${n}_$round run "$label" "$build" worksheet_bench --catalog="$catalog" --lines="$n" \
         --benchmark_filter='BM_Open$|SaveEveryLine'

@@ -30,7 +30,7 @@ def load(label):
             entry = found.setdefault((name, size), {})
             entry.setdefault('ms', []).append(b['real_time'] * UNITS[b['time_unit']])
             for k, v in b.items():
-                if k.endswith('_ms') or k in ('changes', 'lines'):
+                if k.endswith('_ms') or k.endswith('_mb') or k in ('changes', 'lines'):
                     entry.setdefault(k, []).append(v)
     return {k: {c: statistics.median(v) for c, v in e.items()} for k, e in found.items()}
 
@@ -100,7 +100,8 @@ row('pack, 100,000 lines', 'PackClientData', 100000, 'floor_ms', 'cp + fsync of 
 # Growth: cost per line at each size, and the exponent between sizes (1 is linear; n log n from
 # 2,000 to 200,000 is about 1.1).
 ops = {'worksheet open': 'BM_Open', 'worksheet save': 'BM_SaveEveryLine', 'import': 'BM_ImportXc4',
-       'export': 'ExportClaim', 'pack': 'PackClientData', 'transfer read': 'ReadAndVerifyClaimFileFromDisk'}
+       'export': 'ExportClaim', 'pack': 'PackClientData', 'transfer read': 'ReadAndVerifyClaimFileFromDisk',
+       'worksheet report to PDF': 'BM_ContainerWorksheetToPdf', 'client report to PDF': 'BM_ClientReportToPdf'}
 growth = {}
 print()
 print('| operation | build | 2,000 | 20,000 | 200,000 | exponent 2K→20K→200K |')
@@ -117,3 +118,18 @@ for op, name in ops.items():
         print('| %s | %s | %s | %s | %s | %s |' % (op, l, cells.get(2000, '—'), cells.get(20000, '—'),
                                                 cells.get(200000, '—'), ' → '.join(exps)))
 json.dump(growth, open(os.path.join(out, 'growth.json'), 'w'), indent=1)
+
+# Memory held at the height of an operation beyond what was open before it, against its input: the
+# worksheet's working tables (held_mb) or the client tables on disk (tables_mb).
+print()
+print('| operation | build | 2,000 | 20,000 | 200,000 |')
+print('|---|---|---|---|---|')
+for op, name, input_key in (('export', 'ExportClaim', 'held_mb'), ('worksheet report to PDF', 'BM_ContainerWorksheetToPdf', 'held_mb'),
+                            ('client report to PDF', 'BM_ClientReportToPdf', 'tables_mb')):
+    for l in labels:
+        cells = []
+        for size in (2000, 20000, 200000):
+            peak, held = get(l, name, size, 'peak_mb'), get(l, name, size, input_key)
+            cells.append('—' if peak is None or not held else '%.0f MB (%.1f× its input, %.0f MB)' % (peak, peak / held, held))
+        if any(c != '—' for c in cells):
+            print('| %s | %s | %s |' % (op, l, ' | '.join(cells)))

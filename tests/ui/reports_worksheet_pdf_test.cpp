@@ -101,7 +101,8 @@ TEST(WorksheetReportPdf, PageTotalsAddUpToTheClaimTotalOnEveryHeadedPage) {
     auto plant = w.addPlant(testing_support::claimPlant(200 + p, "Y", codes[p % 3], ("Grower Selection " + std::to_string(100 + p)).c_str(), ""));
     for (int l = 0; l < 4; ++l) {
       const std::string position = l == 0 ? "5A00" : "8B0" + std::to_string(l);
-      const int q = 7 + p + l;
+      // Quantities whose sums run wider than their columns.
+      const int q = 60007 + p + l;
       w.addLine(plant, testing_support::claimLine({++line_no, "C", position.c_str(), "#3", q, "12.35", "0", " ", " 4.00", "2.00", 65,
                                                    "8.03", l == 2, l == 2 ? "1.15" : "0", "A1", 0}));
       qty += q;

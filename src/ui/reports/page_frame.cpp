@@ -159,6 +159,21 @@ public:
     const QPointF baseline(left, y * ky_ + (h * ky_ + fm.ascent() - fm.descent()) / 2);
     for (const QGlyphRun &run : shaped->runs) p_.drawGlyphRun(baseline, run);
   }
+  // A figure, which must never be cut: one too wide for its box is narrowed to fit it.
+  void figure(double x, double y, double w, double h, const QString &s, Qt::Alignment align) {
+    if (s.isEmpty()) return;
+    QPaintDevice *d = p_.device();
+    const double boxW = w * kx_;
+    const PaintCache::Shaped &shaped = cache_.shaped(font_, s, d);
+    if (shaped.advance <= boxW) return text(x, y, w, h, s, align);
+    const QFontMetricsF &fm = cache_.metrics(font_, d);
+    p_.save();
+    p_.translate(x * kx_, 0);
+    p_.scale(boxW / shaped.advance, 1);
+    const QPointF baseline(0, y * ky_ + (h * ky_ + fm.ascent() - fm.descent()) / 2);
+    for (const QGlyphRun &run : shaped.runs) p_.drawGlyphRun(baseline, run);
+    p_.restore();
+  }
   // Two lines drawn from the same point, the first in `first`, the second in `second`. Too wide for
   // the box, both are narrowed alike, so that what lines up in them still does.
   void overlaid(double x, double y, double w, double h, FontKind first, const QString &a, FontKind second, const QString &b) {
@@ -338,6 +353,21 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     if (parts.size() > 1) pen.text(left + width * 0.4, y, width * 0.6, kPageHeaderLine, parts.value(1), Qt::AlignRight);
     y += kPageHeaderLine;
   }
+  // A sum wider than its column reaches left over the empty cells before it, as far as the label
+  // leaves room, and is narrowed where that is not enough, rather than being cut: a large claim's
+  // totals have more digits than its lines.
+  auto totals = [&](const QStringList &texts, std::size_t first, double labelEnd, double y, double h) {
+    for (std::size_t c = first; c < doc_.columns.size() && c < std::size_t(texts.size()); ++c) {
+      if (texts[qsizetype(c)].isEmpty()) continue;
+      std::size_t from = c;
+      if (doc_.columns[c].align & Qt::AlignRight)
+        while (from > first && texts[qsizetype(from - 1)].isEmpty()) --from;
+      const double boxLeft = from == first ? std::min(x[from], labelEnd) : x[from];
+      pen.figure(boxLeft + kCellPad, y, x[c + 1] - boxLeft - 2 * kCellPad, h, texts[qsizetype(c)], doc_.columns[c].align);
+    }
+  };
+  auto labelEnd = [&](const QString &label, FontKind font) { return left + kCellPad + measuredWidth(label, fontOf(font)) + 4; };
+
   auto pageTotal = [&](double y) {
     std::size_t first = doc_.columns.size();
     std::vector<tables::Decimal> sums(doc_.columns.size());
@@ -357,12 +387,12 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     pen.rule(left, right, y + 1, 0.3);
     pen.font(fTotal);
     pen.text(left + kCellPad, y + 1, (first < doc_.columns.size() ? x_[first] : right) - left - kCellPad, kPageTotalLine - 1, doc_.pageTotalLabel);
-    for (std::size_t c = first; c < doc_.columns.size(); ++c)
-      if (doc_.columns[c].pageTotal)
-        pen.text(x_[c] + kCellPad, y + 1, x_[c + 1] - x_[c] - 2 * kCellPad, kPageTotalLine - 1,
-                 doc_.columns[c].grouped ? groupedFigure(QString::fromStdString(sums[c].toString()))
-                                         : QString::fromStdString(sums[c].toString()),
-                 doc_.columns[c].align);
+    QStringList texts;
+    for (std::size_t c = 0; c < doc_.columns.size(); ++c) {
+      const QString sum = QString::fromStdString(sums[c].toString());
+      texts << (!doc_.columns[c].pageTotal ? QString() : doc_.columns[c].grouped ? groupedFigure(sum) : sum);
+    }
+    totals(texts, first, labelEnd(doc_.pageTotalLabel, fTotal), y + 1, kPageTotalLine - 1);
   };
 
   if (!doc_.pageTotalLabel.isEmpty()) pageTotal(pageHeight_ - kMargin - (doc_.legend.isEmpty() ? 0 : kLegendLine) - kPageTotalLine);
@@ -454,7 +484,7 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
       while (firstSum < std::size_t(b.texts.size()) && b.texts[qsizetype(firstSum)].isEmpty()) ++firstSum;
       pen.font(grand ? fGrand : fTotal);
       pen.text(left + kCellPad, top, (firstSum < doc_.columns.size() ? x[firstSum] : right) - left - kCellPad, line, b.label);
-      for (std::size_t c = firstSum; c < doc_.columns.size() && c < std::size_t(b.texts.size()); ++c) cell(c, top, line, b.texts[qsizetype(c)]);
+      totals(b.texts, firstSum, labelEnd(b.label, grand ? fGrand : fTotal), top, line);
       break;
     }
     }

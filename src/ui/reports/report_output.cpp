@@ -159,13 +159,16 @@ public:
     ::close(fd);
     made_ = true;
   }
-  ~PartPdf() {
-    if (made_ && !renamed_) ::unlink(part_.constData());
-  }
+  ~PartPdf() { discard(); }
   PartPdf(const PartPdf &) = delete;
   PartPdf &operator=(const PartPdf &) = delete;
 
   bool made() const { return made_; }
+  // Gone at once, before the user is told, not once the message is read.
+  void discard() {
+    if (made_ && !renamed_) ::unlink(part_.constData());
+    made_ = false;
+  }
   QString path() const { return QFile::decodeName(part_); }
   // Flushed to the disk and renamed over the target.
   bool finish() {
@@ -205,12 +208,10 @@ bool QtReportDevice::writePdf(const QString &path) {
       return !canceled;
     });
   }
-  if (canceled) {
-    ui_.notice("Saving canceled by user;" + pathFromQt(path) + " was not written.", 3);
-    return false;
-  }
-  if (!drawn || !part.finish()) {
-    ui_.alert(failed);
+  if (canceled || !drawn || !part.finish()) {
+    part.discard();
+    if (canceled) ui_.notice("Saving canceled by user;" + pathFromQt(path) + " was not written.", 3);
+    else ui_.alert(failed);
     return false;
   }
   return true;
