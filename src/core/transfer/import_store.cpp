@@ -26,7 +26,8 @@ std::int64_t whole(const Decimal &d) { return d.round(0).wholePart(); }
 // the claim tables' fields.
 class Build {
 public:
-  Build(const Conversion &k, const StoreRequest &q) : k_(k), q_(q) {}
+  // `spent`, when given, is `k` itself: each row goes once its line is made.
+  Build(const Conversion &k, const StoreRequest &q, Conversion *spent = nullptr) : k_(k), q_(q), spent_(spent) {}
 
   store::NewClaim claim(std::int64_t clientId) {
     store::NewClaim out;
@@ -46,6 +47,11 @@ public:
   }
 
 private:
+  // The lines are made last: a row read for its line is not read again, and goes when spent.
+  void letGo(std::size_t i) const {
+    if (spent_) [[maybe_unused]] const Record gone = std::move(spent_->rows[i].r);
+  }
+
   store::ClientRecord client(const Record &first) const {
     store::ClientRecord c;
     const std::string_view name = text::trim(text(first, "c_name"));
@@ -114,6 +120,7 @@ private:
   void lines(bool claim, const std::function<void(LineRecord &)> &take) const {
     std::int64_t number = 0;
     for (std::size_t i = 0; i < k_.rows.size(); ++i) {
+      if (i) letGo(i - 1);
       const ConvRow &row = k_.rows[i];
       if (!isLine(row)) continue;
       const Record &c = row.r;
@@ -194,6 +201,7 @@ private:
   mutable Columns columns_;
   const Conversion &k_;
   const StoreRequest &q_;
+  Conversion *spent_;
 };
 
 } // namespace
@@ -208,7 +216,7 @@ Stored store(store::ClientTables &t, const std::string &folder, const Conversion
   Stored stored;
   if (!conversion.first()) return stored.refusal = "No plants qualified for import.", stored;
   try {
-    Build build(conversion, request);
+    Build build(conversion, request, spent);
     store::NewClaim claim = build.claim(request.newClient ? 0 : request.clientId);
     const std::size_t lines = claim.lineCount;
     store::ClaimStore claims(t, folder, stop);
