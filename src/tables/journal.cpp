@@ -92,15 +92,6 @@ struct Sum {
   }
 };
 
-std::uint64_t fnv1a(std::string_view s) {
-  Fnv f;
-  f.add(s.data(), s.size());
-  return f.h;
-}
-
-void putU16(std::string &out, std::uint32_t v) {
-  out += char(v), out += char(v >> 8);
-}
 void putU32(std::string &out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
 }
@@ -567,7 +558,12 @@ struct Chain {
 std::uint64_t imageOf(std::uint64_t fields, char mark) {
   return fields ^ (0x9E3779B97F4A7C15ULL * (1 + std::uint64_t(static_cast<unsigned char>(mark))));
 }
-std::uint64_t imageOf(std::string_view record) { return imageOf(fnv1a(record.substr(1)), record[0]); }
+std::uint64_t fieldsOf(std::string_view record) {
+  Sum s;
+  s.add(record.data() + 1, record.size() - 1);
+  return s.value();
+}
+std::uint64_t imageOf(std::string_view record) { return imageOf(fieldsOf(record), record[0]); }
 
 // A journal whose checksum holds, with its version and where its steps lie.
 struct Framed {
@@ -648,7 +644,7 @@ std::string settleUnit(const std::string &path, const std::string &folder, int f
         if (s.before == kBytes) base = s.beforeBytes, c.beforeAt = s.beforeAt;
         if (base.size() != std::size_t(n.table->recordLength()))
           throw TableError("the record length of " + steps.names()[s.table] + " is not the one the change was made for");
-        c.fields = fnv1a(base.substr(1));
+        c.fields = fieldsOf(base);
         c.mark = base[0];
         c.images.push_back(imageOf(c.fields, c.mark));
       } else if (s.before == kBytes) {
@@ -660,7 +656,7 @@ std::string settleUnit(const std::string &path, const std::string &folder, int f
         afterOf(s, base, after);
         if (after.size() != std::size_t(n.table->recordLength()))
           throw TableError("the record length of " + steps.names()[s.table] + " is not the one the change was made for");
-        c.fields = fnv1a(std::string_view(after).substr(1));
+        c.fields = fieldsOf(after);
       }
       c.images.push_back(imageOf(c.fields, c.mark));
     }
