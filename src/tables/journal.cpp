@@ -460,7 +460,13 @@ void applySteps(Steps &steps, JournalIn &in, const std::vector<JournalTable> &ta
   arena.reserve(kApplyBatch + (std::size_t(1) << 16));
   std::vector<Table::Change> changes;
   auto flush = [&] {
-    for (std::uint32_t k = 0; k < tables.size(); ++k) {
+    // The tables in the order of each one's last change: a unit that shows a claim's owners last
+    // (its lines recalled first, its client last) shows them last here too.
+    std::vector<std::pair<std::size_t, std::uint32_t>> order;
+    for (std::uint32_t k = 0; k < tables.size(); ++k) order.emplace_back(0, k);
+    for (std::size_t i = 0; i < pending.size(); ++i) order[pending[i].table].first = i;
+    std::sort(order.begin(), order.end());
+    for (const auto &[lastAt, k] : order) {
       changes.clear();
       for (const Pending &p : pending)
         if (p.table == k) changes.push_back({p.op, p.recno, std::string_view(p.bytes ? p.bytes : arena.data() + p.at, p.n)});
