@@ -1,5 +1,6 @@
 #include "tables/decimal.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace tables {
@@ -175,20 +176,31 @@ Decimal Decimal::rescale(int decimals) const {
 
 std::int64_t Decimal::wholePart() const { return mantissa_ / kPow10[scale_]; }
 
-std::string Decimal::toString() const {
-  Wide m = mantissa_;
-  bool negative = m < 0;
-  if (negative) m = -m;
-  std::string digits;
+std::size_t Decimal::write(char *out) const {
+  // Digits from the right end of a buffer wide enough for any mantissa and scale.
+  char buf[kMaxText];
+  char *end = buf + sizeof buf, *p = end;
+  std::uint64_t m = mantissa_ < 0 ? 0 - std::uint64_t(mantissa_) : std::uint64_t(mantissa_);
+  int placed = 0;
   do {
-    digits.insert(digits.begin(), char('0' + int(m % 10)));
+    *--p = char('0' + int(m % 10));
     m /= 10;
+    if (++placed == scale_) *--p = '.';
   } while (m > 0);
-  if (scale_ > 0) {
-    if (digits.size() <= std::size_t(scale_)) digits.insert(0, std::size_t(scale_) + 1 - digits.size(), '0');
-    digits.insert(digits.size() - scale_, 1, '.');
+  if (placed < scale_) {
+    while (placed++ < scale_) *--p = '0';
+    *--p = '.';
   }
-  return negative ? "-" + digits : digits;
+  if (*p == '.') *--p = '0';
+  if (mantissa_ < 0) *--p = '-';
+  const std::size_t n = std::size_t(end - p);
+  std::memcpy(out, p, n);
+  return n;
+}
+
+std::string Decimal::toString() const {
+  char buf[kMaxText];
+  return std::string(buf, write(buf));
 }
 
 std::string Decimal::toString(int decimals) const { return rescale(decimals).toString(); }

@@ -50,6 +50,9 @@ public:
   // Plain text with the value's own scale ("14.375"), or rounded to `decimals` places ("14.38").
   std::string toString() const;
   std::string toString(int decimals) const;
+  // The text of toString() into `out`, which holds at least kMaxText bytes; returns its length.
+  static constexpr std::size_t kMaxText = 48;
+  std::size_t write(char *out) const;
 
   friend bool operator==(const Decimal &a, const Decimal &b);
   friend std::strong_ordering operator<=>(const Decimal &a, const Decimal &b);

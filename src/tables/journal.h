@@ -2,9 +2,9 @@
 
 #include "tables/table.h"
 
+#include <chrono>
 #include <functional>
-#include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,11 +42,19 @@ public:
   // Journals, then applies every change. Throws TableError when the journal cannot be written
   // (nothing is changed then) or a change fails (the journal stays, for recover()).
   void commit();
-  bool empty() const { return steps_.empty(); }
+  bool empty() const { return steps_ == 0; }
   // Called after each change is made, with the number made so far; lets a test stop a unit halfway.
   // A unit with a hook makes its changes one at a time, so that the hook sees each; without one,
   // each table's changes are written together (Table::applyChanges).
   void onStep(std::function<void(std::size_t)> hook) { hook_ = std::move(hook); }
+  // Told how far commit() has come (`done` of `total`, in bytes of the journal checked and then
+  // applied), at most every `every` of work and once at the end; for a window that shows a long
+  // commit moving. Between two calls the work goes on undisturbed.
+  void onProgress(std::function<void(std::uint64_t done, std::uint64_t total)> progress,
+                  std::chrono::milliseconds every = std::chrono::milliseconds(4)) {
+    progress_ = std::move(progress);
+    progressEvery_ = every;
+  }
 
   // Finishes the units of processes that died in the middle. Returns one line for the user per
   // journal it dealt with: each unit finished, and each journal set aside instead. A journal that
@@ -67,22 +75,24 @@ public:
   static constexpr const char *damagedSuffix = ".damaged";
 
 private:
-  struct Step {
-    char op; // 'D' remove, 'R' recall, 'U' update
+  struct Journalled; // the journal as it is written
+  struct Named {
     Table *table;
-    std::string name; // the table's file name in the unit's folder
-    std::uint32_t recno;
-    std::string bytes;
-    std::string before; // the record as this unit first read it; empty when an earlier step touched it
+    std::string name;          // the table's file name in the unit's folder
+    std::string blank;         // a place set aside: the blank record marked deleted
+    std::vector<bool> touched; // records a step of the unit names already
   };
-  void queue(char op, Table &table, std::uint32_t recno, std::string bytes);
-  std::string nameOf(const Table &table);
+  void queue(char op, Table &table, std::uint32_t recno, const std::string *bytes);
+  std::size_t indexOf(Table &table);
 
   std::string folder_;
-  std::vector<Step> steps_;
-  std::set<std::pair<const Table *, std::uint32_t>> touched_; // records a step of the unit names
-  std::map<const Table *, std::string> names_; // each table's folder checked once a unit
+  std::vector<Named> tables_; // in the order the unit first named them: their number in the journal
+  std::unique_ptr<Journalled> journal_;
+  std::size_t steps_ = 0;
   std::function<void(std::size_t)> hook_;
+  std::function<void(std::uint64_t, std::uint64_t)> progress_;
+  std::chrono::milliseconds progressEvery_{4};
+  std::string patch_; // an update's runs, built again for each
 };
 
 } // namespace tables

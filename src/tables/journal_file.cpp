@@ -47,19 +47,25 @@ void syncFolder(const std::string &folder) {
   if (fd >= 0) ::fsync(fd), ::close(fd);
 }
 
+int openJournalPart(const std::string &path) { return openLocked(path + ".part", path); }
+
+void nameJournal(const std::string &folder, const std::string &path, int fd) {
+  const std::string part = path + ".part";
+  if (::fsync(fd) != 0) throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
+  if (::rename(part.c_str(), path.c_str()) != 0)
+    throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
+  syncFolder(folder);
+}
+
 int putJournal(const std::string &folder, const std::string &path, const std::string &contents) {
-  std::string part = path + ".part";
-  int fd = openLocked(part, path);
+  int fd = openJournalPart(path);
   try {
-    writeAll(fd, contents.data(), contents.size(), 0, part);
-    if (::fsync(fd) != 0) throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-    if (::rename(part.c_str(), path.c_str()) != 0)
-      throw TableError("Cannot write the journal " + path + ": " + std::strerror(errno));
-    part.clear();
-    syncFolder(folder);
+    writeAll(fd, contents.data(), contents.size(), 0, path + ".part");
+    nameJournal(folder, path, fd);
   } catch (...) {
     ::close(fd);
-    ::unlink((part.empty() ? path : part).c_str());
+    ::unlink((path + ".part").c_str());
+    ::unlink(path.c_str());
     throw;
   }
   return fd;

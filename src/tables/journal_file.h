@@ -13,4 +13,9 @@ void syncFolder(const std::string &folder);
 // tells recovery in other processes that the owner is alive. Throws TableError, leaving no file.
 int putJournal(const std::string &folder, const std::string &path, const std::string &contents);
 
+// The same in two halves, for a journal written as it grows: the passing file made and locked (its
+// descriptor returned), then, once every byte is written, made durable and given its name.
+int openJournalPart(const std::string &path);
+void nameJournal(const std::string &folder, const std::string &path, int fd);
+
 } // namespace tables::detail

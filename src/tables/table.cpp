@@ -695,13 +695,29 @@ void Table::applyChanges(const std::vector<Change> &changes) {
   const std::size_t length = std::size_t(recordLength_);
   const std::size_t fieldBytes = std::size_t(fields_.back().offset + fields_.back().length);
   std::vector<std::uint32_t> touched, recalled;
-  touched.reserve(changes.size());
+  // The byte ranges of the fields some tag's key reads: an update that leaves them as they were
+  // leaves the record's place in every tag.
+  std::vector<std::pair<std::size_t, std::size_t>> keyBytes;
+  for (const auto &t : tags_)
+    for (const auto &p : t->pieces) keyBytes.emplace_back(std::size_t(1 + fields_[std::size_t(p.field)].offset), std::size_t(fields_[std::size_t(p.field)].length));
+  struct Touch {
+    std::uint32_t recno;
+    char mark;      // the deletion mark before the first change
+    bool keyChange; // some change may have moved it in a tag
+  };
+  std::vector<Touch> marks;
+  marks.reserve(changes.size());
   for (const Change &c : changes) {
     if (c.recno < 1 || c.recno > count_) continue; // nothing is there to change any more
     char *mem = memory_.data() + headerLength_ + std::size_t(c.recno - 1) * length;
+    bool keyChange = false;
     if (c.op == 'U') {
       if (c.bytes.size() != length)
         throw TableError("the record length of " + path_ + " is not the one the change was made for");
+      for (const auto &[at, n] : keyBytes) keyChange = keyChange || std::memcmp(mem + at, c.bytes.data() + at, n) != 0;
+    }
+    marks.push_back({c.recno, *mem, keyChange});
+    if (c.op == 'U') {
       std::memcpy(mem + 1, c.bytes.data() + 1, fieldBytes); // an update never changes the deletion mark
     } else {
       const char mark = c.op == 'D' ? '*' : ' ';
@@ -711,10 +727,22 @@ void Table::applyChanges(const std::vector<Change> &changes) {
         *mem = mark;
       }
     }
-    touched.push_back(c.recno);
   }
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  std::stable_sort(marks.begin(), marks.end(), [](const Touch &a, const Touch &b) { return a.recno < b.recno; });
+  // Every record changed is written; only those that may have moved are looked at by the tags.
+  std::vector<std::uint32_t> moved;
+  std::string wasMarks;
+  touched.reserve(marks.size());
+  for (std::size_t i = 0; i < marks.size();) {
+    std::size_t j = i;
+    bool keyChange = false;
+    for (; j < marks.size() && marks[j].recno == marks[i].recno; ++j) keyChange = keyChange || marks[j].keyChange;
+    const std::uint32_t r = marks[i].recno;
+    touched.push_back(r);
+    const bool was = marks[i].mark != '*', now = recordBytes(r)[0] != '*';
+    if (keyChange || was != now) moved.push_back(r), wasMarks += marks[i].mark;
+    i = j;
+  }
   std::sort(recalled.begin(), recalled.end());
   recalled.erase(std::unique(recalled.begin(), recalled.end()), recalled.end());
 
@@ -758,7 +786,17 @@ void Table::applyChanges(const std::vector<Change> &changes) {
     }
     throw;
   }
-  tagsAfterChanges(touched);
+  tagsAfterChanges(moved, wasMarks);
+}
+
+void Table::sync(bool wait) {
+  if (!wait) {
+    if (memo_) ::sync_file_range(memo_->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return;
+  }
+  if (memo_ && ::fdatasync(memo_->fd()) != 0) throw TableError("Cannot write " + memo_->path() + ": " + std::strerror(errno));
+  if (::fdatasync(fd_) != 0) throw TableError("Cannot write " + path_ + ": " + std::strerror(errno));
 }
 
 void Table::update(const Record &record) {

@@ -107,6 +107,7 @@ public:
   std::uint32_t recno() const { return recno_; }
   bool deleted() const { return bytes_[0] == '*'; }
   char deletionFlag() const { return bytes_[0]; } // as stored: blank, "*", or what another writer left
+  std::string_view stored() const;                // the whole record as stored, its deletion flag first
   const Table &table() const { return *table_; }
 
   std::string_view raw(int field) const;         // the field's bytes as stored
@@ -169,6 +170,7 @@ public:
   void setMemo(std::string_view name, std::string text);
 
   const std::string &bytes() const { return buffer_; }
+  bool memosPending() const { return !memos_.empty(); } // memo values set, not yet written
 
 private:
   std::string buffer_;
@@ -279,6 +281,9 @@ public:
     std::string_view bytes;
   };
   void applyChanges(const std::vector<Change> &changes);
+  // Makes what was written to the table (and its memo file) durable; or, not waiting, only starts
+  // it on its way to the disk, so that a later sync finds less to do.
+  void sync(bool wait = true);
   // Removes the deleted records and the memo file's dead blocks. Needs an exclusive open.
   void pack(const std::function<void(std::uint32_t done, std::uint32_t total)> &progress = {});
   // The same in two halves, so that several tables can be packed as one step. stagePack writes the
@@ -348,7 +353,7 @@ private:
   static void buildTag(Tag &tag, const Table &table);
   void tagInsert(std::uint32_t recno, const RecordView &r);
   void tagErase(std::uint32_t recno);
-  void tagsAfterChanges(const std::vector<std::uint32_t> &touched);
+  void tagsAfterChanges(const std::vector<std::uint32_t> &touched, const std::string &wasMarks);
   const char *recordBytes(std::uint32_t recno) const;
   void writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof);
   void writeHeaderCount(std::uint32_t count);

@@ -60,6 +60,8 @@ Decimal RecordView::num(int field) const {
   throw TableError(table_->name() + ", record " + std::to_string(recno_) + ", field " + f.name + ": \"" +
                    std::string(text::trim(r)) + "\" is not a number");
 }
+std::string_view RecordView::stored() const { return {bytes_, std::size_t(table_->recordLength())}; }
+
 Decimal RecordView::num(std::string_view name) const { return num(table_->fieldIndex(name)); }
 std::int64_t RecordView::integerSlow(int field) const { return num(field).wholePart(); }
 std::int64_t RecordView::integer(std::string_view name) const { return integer(table_->fieldIndex(name)); }
@@ -175,8 +177,10 @@ void Record::set(int field, std::string_view value) {
   // Only a text may be cut to its field: a number, date or pointer cut short is another value.
   if (f.type != 'C' && value.size() > std::size_t(f.length))
     throw TableError(table_->name() + ": \"" + std::string(value) + "\" does not fit field " + f.name);
-  std::string padded = text::pad(value, std::size_t(f.length));
-  std::memcpy(buffer_.data() + 1 + f.offset, padded.data(), padded.size());
+  const std::size_t width = std::size_t(f.length), n = std::min(value.size(), width);
+  char *p = buffer_.data() + 1 + f.offset;
+  std::memmove(p, value.data(), n); // a value taken from this record's own bytes may overlap them
+  std::memset(p + n, ' ', width - n);
 }
 void Record::set(std::string_view name, std::string_view value) { set(table_->fieldIndex(name), value); }
 
@@ -189,20 +193,23 @@ void Record::setNum(int field, const Decimal &value) {
   switch (f.type) {
   case 'N':
   case 'F': {
-    std::string s;
+    char buf[Decimal::kMaxText];
+    std::size_t n;
     try {
-      s = value.toString(f.decimals);
+      n = value.rescale(f.decimals).write(buf);
     } catch (const std::exception &) { // more places than a decimal holds, or past its range
       throw tooWide();
     }
+    std::string_view s(buf, n);
     if (s.size() > std::size_t(f.length)) {
       // A value below 1 may drop its leading zero, as xBase writes ".50" in a narrow field.
-      if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-      else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+      if (s.starts_with("0.")) s.remove_prefix(1);
+      else if (s.starts_with("-0.")) buf[1] = '-', s = std::string_view(buf + 1, n - 1);
       if (s.size() > std::size_t(f.length)) throw tooWide();
     }
-    std::string r = std::string(std::size_t(f.length) - s.size(), ' ') + s;
-    std::memcpy(p, r.data(), r.size());
+    const std::size_t lead = std::size_t(f.length) - s.size();
+    std::memset(p, ' ', lead);
+    std::memcpy(p + lead, s.data(), s.size());
     return;
   }
   case 'I': {

@@ -228,27 +228,44 @@ void Table::tagErase(std::uint32_t recno) {
 // After a batch of changes: the touched records (sorted, once each) leave every order, get their
 // keys anew, and those still visible are sorted among themselves and merged back. One pass over the
 // order and a sort of the touched, instead of a shift of the order for every change.
-void Table::tagsAfterChanges(const std::vector<std::uint32_t> &touched) {
+void Table::tagsAfterChanges(const std::vector<std::uint32_t> &touched, const std::string &wasMarks) {
   if (tags_.empty() || touched.empty()) return;
-  std::vector<std::uint32_t> visible;
-  visible.reserve(touched.size());
-  for (std::uint32_t r : touched)
-    if (recordBytes(r)[0] != '*') visible.push_back(r);
-  std::vector<bool> isTouched(std::size_t(count_) + 1, false);
-  for (std::uint32_t r : touched) isTouched[r] = true;
-  std::vector<std::uint32_t> added, merged;
+  std::string key;
+  std::vector<std::uint32_t> left, added, merged;
+  std::vector<bool> isLeft;
   for (auto &t : tags_) {
-    if (t->keys.size() < std::size_t(count_) * t->width) t->keys.resize(std::size_t(count_) * t->width, ' ');
-    for (std::uint32_t r : touched) writeKey(*t, RecordView(this, recordBytes(r), r), t->keys.data() + std::size_t(r - 1) * t->width);
-    std::erase_if(t->order, [&](std::uint32_t r) { return r < isTouched.size() && isTouched[r]; });
-    added = visible;
-    const Tag &tag = *t;
-    sortByKey(tag, added);
-    merged.clear();
-    merged.reserve(t->order.size() + added.size());
-    std::merge(t->order.begin(), t->order.end(), added.begin(), added.end(), std::back_inserter(merged),
-               [&](std::uint32_t a, std::uint32_t b) { return tag.less(a, b); });
-    t->order.swap(merged);
+    const std::size_t width = std::size_t(t->width);
+    if (t->keys.size() < std::size_t(count_) * width) t->keys.resize(std::size_t(count_) * width, ' ');
+    key.resize(width);
+    left.clear();
+    added.clear();
+    // A record visible before and after whose key did not change keeps its place: a save that
+    // changes no key field moves nothing.
+    for (std::size_t i = 0; i < touched.size(); ++i) {
+      const std::uint32_t r = touched[i];
+      const char *bytes = recordBytes(r);
+      char *slot = t->keys.data() + std::size_t(r - 1) * width;
+      writeKey(*t, RecordView(this, bytes, r), key.data());
+      const bool was = wasMarks[i] != '*', now = bytes[0] != '*';
+      if (was && now && std::memcmp(slot, key.data(), width) == 0) continue;
+      std::memcpy(slot, key.data(), width);
+      if (was) left.push_back(r);
+      if (now) added.push_back(r);
+    }
+    if (!left.empty()) {
+      isLeft.assign(std::size_t(count_) + 1, false);
+      for (std::uint32_t r : left) isLeft[r] = true;
+      std::erase_if(t->order, [&](std::uint32_t r) { return r < isLeft.size() && isLeft[r]; });
+    }
+    if (!added.empty()) {
+      const Tag &tag = *t;
+      sortByKey(tag, added);
+      merged.clear();
+      merged.reserve(t->order.size() + added.size());
+      std::merge(t->order.begin(), t->order.end(), added.begin(), added.end(), std::back_inserter(merged),
+                 [&](std::uint32_t a, std::uint32_t b) { return tag.less(a, b); });
+      t->order.swap(merged);
+    }
     ++t->version;
   }
 }

@@ -441,3 +441,109 @@ TEST(UnitOfWork, ChangesWrittenTogetherReachAnotherOpen) {
   u.commit();
   EXPECT_EQ(orderOf(*other, "qty"), (std::vector<std::uint32_t>{3, 2, 4}));
 }
+
+namespace {
+
+// A table of records 4,000 bytes wide, `n` of them visible, each field holding its record number.
+std::unique_ptr<Table> wideTable(const std::string &path, std::uint32_t n) {
+  std::vector<FieldDef> fields;
+  for (int i = 0; i < 16; ++i) fields.push_back({"t" + std::to_string(i), 'C', 250, 0});
+  auto t = Table::create(path, fields);
+  const std::uint32_t first = t->appendDeletedBlanks(n);
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  UnitOfWork u(folder);
+  for (std::uint32_t r = first; r < first + n; ++r) {
+    Record rec = t->read(r);
+    for (int f = 0; f < 16; ++f) rec.set(f, std::string(200, char('a' + f)) + std::to_string(r));
+    u.update(*t, rec);
+    u.recall(*t, r);
+  }
+  // A journal of some 20 MB: on its way to its file before the commit.
+  std::size_t parts = 0;
+  for (auto &e : std::filesystem::directory_iterator(folder)) parts += e.path().string().ends_with(".jnl.part");
+  EXPECT_EQ(parts, 1u);
+  u.commit();
+  return t;
+}
+
+} // namespace
+
+// A unit whose journal is too large to be kept in memory is written to its file as it grows and
+// read back in pieces, by its own commit and by the recovery of a killed one, which finishes it or,
+// when another writer changed one of its records since, undoes it from the former bytes it kept.
+TEST(UnitOfWork, AJournalTooLargeForMemoryIsWrittenAsItGrowsAndReadBackInPieces) {
+  constexpr std::uint32_t n = 6000;
+  for (const bool changedSince : {false, true}) {
+    SCOPED_TRACE(changedSince ? "undone" : "finished");
+    TempDir dir;
+    const std::string path = dir.file("wide.dbf");
+    auto t = wideTable(path, n);
+    ASSERT_EQ(t->count(), n);
+    EXPECT_EQ(Table::open(path)->view(n).trimmed(15), std::string(200, 'p') + std::to_string(n));
+
+    pid_t child = ::fork();
+    if (child == 0) {
+      auto mine = Table::open(path);
+      UnitOfWork u(dir.path());
+      for (std::uint32_t r = 1; r <= n; ++r) {
+        Record rec = mine->read(r);
+        rec.set(3, "changed " + std::to_string(r));
+        u.update(*mine, rec);
+        if (r % 3 == 0) u.remove(*mine, r);
+      }
+      u.onStep([](std::size_t done) {
+        if (done == 5500) ::raise(SIGKILL);
+      });
+      u.commit();
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    if (changedSince) { // a writer that knows nothing of journals changes a record the unit had changed
+      Record r = t->read(2); // as it was before the unit
+      r.set(0, "by hand");
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(t->headerLength() + 1 * t->recordLength());
+      f.write(r.bytes().data(), std::streamsize(r.bytes().size()));
+    }
+    const auto said = UnitOfWork::recover(dir.path());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(changedSince ? "was undone" : "completed"), std::string::npos) << said[0];
+    auto after = Table::open(path);
+    EXPECT_EQ(after->count(), changedSince ? n : n - n / 3);
+    for (std::uint32_t r : {1u, 2u, 3u, 4100u, 5999u, n}) {
+      SCOPED_TRACE(r);
+      const std::string field3 = std::string(after->view(r).trimmed(3));
+      EXPECT_EQ(field3, changedSince ? std::string(200, 'd') + std::to_string(r) : "changed " + std::to_string(r));
+      EXPECT_EQ(after->view(r).deleted(), !changedSince && r % 3 == 0);
+    }
+    EXPECT_EQ(after->view(2).trimmed(0), changedSince ? "by hand" : std::string(200, 'a') + "2");
+  }
+}
+
+// A long commit says how far it has come, in both of its passes, and that it is done at the end.
+TEST(UnitOfWork, ACommitTellsHowFarItHasComeUntilItIsDone) {
+  Claim c;
+  const std::uint32_t first = c.lines->appendDeletedBlanks(3000);
+  UnitOfWork u(c.dir.path());
+  for (std::uint32_t r = first; r < first + 3000; ++r) {
+    Record rec = c.lines->read(r);
+    rec.setNum("qty", r);
+    u.update(*c.lines, rec);
+    u.recall(*c.lines, r);
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+  u.onProgress([&](std::uint64_t done, std::uint64_t total) { told.emplace_back(done, total); }, std::chrono::milliseconds(0));
+  u.commit();
+  ASSERT_GE(told.size(), 4u);
+  const std::uint64_t total = told.front().second;
+  EXPECT_EQ(told.back(), std::make_pair(total, total));
+  for (std::size_t i = 1; i < told.size(); ++i) {
+    EXPECT_GE(told[i].first, told[i - 1].first);
+    EXPECT_EQ(told[i].second, total);
+  }
+  EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const auto &p) { return p.first < total / 2; }));
+  EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const auto &p) { return p.first > total / 2 && p.first < total; }));
+  EXPECT_EQ(c.lines->count(), 4u + 3000u);
+}

@@ -44,12 +44,13 @@ std::string withCount(std::uint32_t n) {
 } // namespace
 
 std::string backupClientData(const std::string &g_data2, const std::string &parent,
-                             const std::function<std::uint32_t(const char *table)> &recordsOf) {
+                             const std::function<std::uint32_t(const char *table)> &recordsOf,
+                             const std::function<void(const std::string &step)> &step) {
   std::string folder = shell::asFolder(parent) + "client data " + stamp() + "/";
   std::error_code ec;
   if (fs::exists(folder, ec)) throw TableError("The backup folder " + folder + " exists already");
   if (!shell::makeFolder(folder, shell::FolderAccess::group)) throw TableError("Cannot create " + folder + ": " + std::strerror(errno));
-  verifyCopies(copyFiles(clientDataFiles(g_data2), folder), [&](const std::string &t) { return recordsOf(t.c_str()); });
+  verifyCopies(copyFiles(clientDataFiles(g_data2), folder), [&](const std::string &t) { return recordsOf(t.c_str()); }, step);
   return folder;
 }
 
@@ -73,27 +74,33 @@ bool RndxScreen::showProgress(std::string text, bool cancellable) {
 
 void RndxScreen::run() {
   if (env_.closeCatalog) env_.closeCatalog();
-  try {
-    // While this desktop holds the catalog's county table alone, no other desktop can start the
-    // program on this installation, and none has it running now. The hold needs no write permission:
-    // an installed catalog is read-only.
-    std::unique_ptr<tables::FileHold> counties;
-    std::string path = shell::findFile(env_.g_data1, "counties.dbf");
+  {
+    ProgressScope progress(ui_); // whatever ends the step, its progress window goes with it
     try {
-      counties = tables::holdAlone(path);
-    } catch (const tables::LockRefused &) {
-      outcome_ = Outcome::busy;
-      ui_.alert(kBusy);
+      // While this desktop holds the catalog's county table alone, no other desktop can start the
+      // program on this installation, and none has it running now. The hold needs no write
+      // permission: an installed catalog is read-only.
+      std::unique_ptr<tables::FileHold> counties;
+      std::string path = shell::findFile(env_.g_data1, "counties.dbf");
+      try {
+        counties = tables::holdAlone(path);
+      } catch (const tables::LockRefused &) {
+        outcome_ = Outcome::busy;
+        say(kBusy);
+      }
+      if (counties) treatTables();
+    } catch (const TableError &e) {
+      outcome_ = Outcome::failed;
+      say(e.what());
     }
-    if (counties) treatTables();
-  } catch (const TableError &e) {
-    ui_.progressDone();
-    outcome_ = Outcome::failed;
-    ui_.alert(e.what());
   }
-  ui_.progressDone();
   setProgress({});
   if (env_.reopenCatalog) env_.reopenCatalog();
+}
+
+void RndxScreen::say(const std::string &text) {
+  ui_.progressDone();
+  ui_.alert(text);
 }
 
 void RndxScreen::treatTables() {
@@ -110,7 +117,7 @@ void RndxScreen::treatTables() {
       held[i] = Table::open(path, OpenMode::Exclusive);
     } catch (const tables::LockRefused &) {
       outcome_ = Outcome::busy;
-      ui_.alert(kBusy);
+      say(kBusy);
       return;
     }
     store::guardShare(*held[i], env_.g_data2);
@@ -126,10 +133,10 @@ void RndxScreen::treatTables() {
         for (std::size_t i = 0; i < kRndxTables.size(); ++i)
           if (std::string_view(kRndxTables[i]) == name) return held[i]->physicalCount();
         return std::uint32_t{0};
-      });
+      }, [&](const std::string &step) { showProgress(step, false); });
     } catch (const TableError &e) {
       outcome_ = Outcome::failed;
-      ui_.alert(std::string("The backup copy could not be made:;") + e.what() + ";Nothing was packed.");
+      say(std::string("The backup copy could not be made:;") + e.what() + ";Nothing was packed.");
       return;
     }
   }

@@ -58,6 +58,8 @@ private:
   // The line on the work going on, also in the program's progress window; false once the adjuster
   // chose Cancel where `cancellable`.
   bool showProgress(std::string text, bool cancellable);
+  // A message, with the progress window out of its way.
+  void say(const std::string &text);
 
   Ui &ui_;
   RndxEnv env_;
@@ -82,6 +84,7 @@ void ap_rndxi(Ui &ui, RndxEnv env, char packrndx, const std::function<void(RndxS
 // `parent` and checks that every copy reads whole, with the records `recordsOf` the table says it
 // holds, deleted ones included. Returns the new folder; throws TableError.
 std::string backupClientData(const std::string &g_data2, const std::string &parent,
-                             const std::function<std::uint32_t(const char *table)> &recordsOf);
+                             const std::function<std::uint32_t(const char *table)> &recordsOf,
+                             const std::function<void(const std::string &step)> &step = {});
 
 } // namespace core::maintenance

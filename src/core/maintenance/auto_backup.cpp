@@ -17,7 +17,10 @@ std::string autoBackup(const BackupPlace &place, Ui &ui) {
   WorkNoticeScope notice(ui);
   notice.show("Making a backup of the client data");
   try {
-    return takeBackup(place.g_data2, place.folder, place.keep);
+    ProgressScope progress(ui);
+    return takeBackup(place.g_data2, place.folder, place.keep, {}, [&](const std::string &step) {
+      progress.show("Making a backup of the client data;;" + step, false);
+    });
   } catch (const tables::TableError &e) {
     ui.workDone();
     ui.alert(std::string("The backup of the client data could not be made:;") + e.what() +

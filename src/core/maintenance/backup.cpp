@@ -407,9 +407,11 @@ std::vector<std::string> copyFiles(const std::vector<std::string> &files, const 
 }
 
 void verifyCopies(const std::vector<std::string> &copies,
-                  const std::function<std::uint32_t(const std::string &table)> &recordsOf) {
+                  const std::function<std::uint32_t(const std::string &table)> &recordsOf,
+                  const std::function<void(const std::string &step)> &step) {
   for (const std::string &copy : copies) {
     if (!isTableFile(copy)) continue;
+    if (step) step("Checking the copy of " + tableOfFile(copy));
     // A copy only counts when it reads whole, memos included, with as many records as the table.
     tables::CheckReport report = tables::checkTable(copy);
     if (!report.ok())
@@ -422,7 +424,8 @@ void verifyCopies(const std::vector<std::string> &copies,
   }
 }
 
-std::string takeBackup(const std::string &g_data2, const std::string &backups, int keep, const BackupHook &hook) {
+std::string takeBackup(const std::string &g_data2, const std::string &backups, int keep, const BackupHook &hook,
+                       const std::function<void(const std::string &step)> &step) {
   const std::string src = shell::asFolder(g_data2), root = shell::asFolder(backups);
   ClientFolderLock lock(src);
   if (!lock.backupTurn(60))
@@ -434,6 +437,7 @@ std::string takeBackup(const std::string &g_data2, const std::string &backups, i
   std::vector<Copy> copies = copyConsistent(src, partial.path(), records);
   try {
     for (Copy &c : copies) {
+      if (step) step("Writing " + fs::path(c.path).filename().string());
       const int fd = c.fd;
       c.fd = -1;
       syncAndClose(fd, c.path);
@@ -447,7 +451,7 @@ std::string takeBackup(const std::string &g_data2, const std::string &backups, i
   if (hook) hook("copied");
   std::vector<std::string> paths;
   for (const Copy &c : copies) paths.push_back(c.path);
-  verifyCopies(paths, [&](const std::string &t) { return records.at(t); });
+  verifyCopies(paths, [&](const std::string &t) { return records.at(t); }, step);
   for (const Copy &c : copies)
     if (isTableFile(c.path)) visible[tableOfFile(c.path)] = visibleRecords(c.path);
   BackupEntry entry;

@@ -28,8 +28,10 @@ std::vector<std::string> copyFiles(const std::vector<std::string> &files, const 
 // Checks each table copy in `copies` (memo and index files are checked with their table): it reads
 // whole, memos included, with the records `recordsOf` says its table held, deleted ones included.
 // Throws TableError naming the first copy that fails.
+// `step` is told each copy before it is checked ("Checking the copy of ap_listm").
 void verifyCopies(const std::vector<std::string> &copies,
-                  const std::function<std::uint32_t(const std::string &table)> &recordsOf);
+                  const std::function<std::uint32_t(const std::string &table)> &recordsOf,
+                  const std::function<void(const std::string &step)> &step = {});
 
 // What a backup holds, from the list it carries.
 struct BackupEntry {
@@ -46,7 +48,10 @@ using BackupHook = std::function<void(const char *point)>;
 // the oldest backups of the same client data beyond `keep`. Waits while another desktop backs up the
 // same client data, while a unit of work is under way and while a pack holds the tables. Returns the
 // new backup's folder; throws TableError, and then no older backup is touched.
-std::string takeBackup(const std::string &g_data2, const std::string &backups, int keep, const BackupHook &hook = {});
+// `step` is told what the backup does next where that may take a while, between the files and
+// never while it holds the tables' locks ("Writing ap_listm.dbf", "Checking the copy of ap_listm").
+std::string takeBackup(const std::string &g_data2, const std::string &backups, int keep, const BackupHook &hook = {},
+                       const std::function<void(const std::string &step)> &step = {});
 
 // The backups of `g_data2` in `backups` (every backup there when `g_data2` is empty), newest first.
 // Folders that are no backup or carry no readable list are left out.

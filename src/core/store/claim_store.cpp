@@ -358,14 +358,18 @@ Added ClaimStore::addClaim(NewClaim claim) {
   }
   for (std::size_t i = 0; i < pending.size(); ++i) places.add(*pending[i].table, recnos[i]);
   tables::UnitOfWork unit(folder_);
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    if (progress_ && i % 4096 == 0) progress_(i, pending.size());
+  const std::size_t total = pending.size();
+  for (std::size_t i = 0; i < total; ++i) {
+    if (progress_ && i % 4096 == 0) progress_(i / 2, total);
     Record r = pending[i].table->read(recnos[i]);
     pending[i].encode(r);
     unit.update(*pending[i].table, r);
   }
-  for (std::size_t i = pending.size(); i-- > 0;) unit.recall(*pending[i].table, recnos[i]);
-  if (progress_) progress_(pending.size(), pending.size());
+  for (std::size_t i = total; i-- > 0;) unit.recall(*pending[i].table, recnos[i]);
+  if (progress_)
+    unit.onProgress([&](std::uint64_t done, std::uint64_t of) {
+      progress_(total / 2 + std::size_t(double(total - total / 2) * double(done) / double(std::max<std::uint64_t>(of, 1))), total);
+    });
   stop(StopPoint::beforeCommit, 0);
   if (stop_) unit.onStep([&](std::size_t made) { stop(StopPoint::step, made); });
   try {

@@ -120,8 +120,9 @@ public:
   // the last of client, header, plants, lines becomes visible first, so a reader sees the claim once
   // it is whole. Engine failures are TableErrors; what was set aside stays hidden.
   Added addClaim(NewClaim claim);
-  // Told, now and then while addClaim fills in its records, how many are filled in of how many; once
-  // more with both equal just before they are written.
+  // Told, now and then while addClaim stores its records, how far it has come as records of all its
+  // records: the first half while they are filled in and journalled, the second while the unit's
+  // commit checks and writes them; once more with both equal at the end.
   void onProgress(std::function<void(std::size_t done, std::size_t total)> progress) { progress_ = std::move(progress); }
   // `buil_save`: the changes of one claim's inventory, journalled: a desktop killed in the middle
   // leaves either the old or the new inventory once the folder is next opened, never a mix. After a

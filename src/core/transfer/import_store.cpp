@@ -4,6 +4,8 @@
 #include "tables/text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <set>
 
 namespace core::transfer {
@@ -41,36 +43,36 @@ public:
 private:
   store::ClientRecord client(const Record &first) const {
     store::ClientRecord c;
-    const std::string_view name = text::trim(first.text("c_name"));
-    c.name = name.empty() ? std::string("Lost Name in import") : std::string(first.text("c_name"));
-    c.address1 = first.text("address1");
-    c.address2 = first.text("address2");
-    c.city = first.text("city");
-    c.state = first.text("state");
-    c.zip = first.text("zip");
+    const std::string_view name = text::trim(text(first, "c_name"));
+    c.name = name.empty() ? std::string("Lost Name in import") : std::string(text(first, "c_name"));
+    c.address1 = text(first, "address1");
+    c.address2 = text(first, "address2");
+    c.city = text(first, "city");
+    c.state = text(first, "state");
+    c.zip = text(first, "zip");
     c.policy = q_.policy;
     return c;
   }
 
   HeaderRecord header(const Record &first, bool claim) const {
     HeaderRecord h;
-    h.descript = std::string(text::trimRight(first.text("descript")));
-    h.loc_state = first.text("loc_state");
-    h.loc_county = first.text("loc_county");
-    h.fieldndsmt = first.text("fieldndsmt");
-    h.contndsmt = first.text("contndsmt");
-    h.fieldrehab = first.text("fieldrehab");
-    h.zone = first.text("zone");
-    h.coninstype = whole(first.number("coninstype"));
-    h.fginstype = whole(first.number("fginstype"));
-    h.loc_ndsmt = first.logical("loc_ndsmt");
+    h.descript = std::string(text::trimRight(text(first, "descript")));
+    h.loc_state = text(first, "loc_state");
+    h.loc_county = text(first, "loc_county");
+    h.fieldndsmt = text(first, "fieldndsmt");
+    h.contndsmt = text(first, "contndsmt");
+    h.fieldrehab = text(first, "fieldrehab");
+    h.zone = text(first, "zone");
+    h.coninstype = whole(num(first, "coninstype"));
+    h.fginstype = whole(num(first, "fginstype"));
+    h.loc_ndsmt = logical(first, "loc_ndsmt");
     if (claim) {
-      h.loss_code = first.text("loss_code");
-      h.date_work = store::dateOfYmd(first.text("date_work"));
-      h.date_loss = store::dateOfYmd(first.text("date_loss"));
-      h.cropyear = first.text("cropyear");
-      h.claim_no = whole(first.number("claim_no"));
-      h.inspection = first.logical("inspection");
+      h.loss_code = text(first, "loss_code");
+      h.date_work = store::dateOfYmd(text(first, "date_work"));
+      h.date_loss = store::dateOfYmd(text(first, "date_loss"));
+      h.cropyear = text(first, "cropyear");
+      h.claim_no = whole(num(first, "claim_no"));
+      h.inspection = logical(first, "inspection");
     }
     return h;
   }
@@ -81,19 +83,19 @@ private:
       if (row.dropped) continue;
       const Record &c = row.r;
       PlantRecord p;
-      p.serial = whole(c.number("serial"));
-      const bool custom = claim && text::trim(c.text("cust_name")) == "Y";
+      p.serial = whole(num(c, "serial"));
+      const bool custom = claim && text::trim(text(c, "cust_name")) == "Y";
       if (custom) {
         if (!customs.insert(p.serial).second) continue;
-        p.cust_name = c.text("cust_name");
-        p.ccode = c.text("ccode");
-        p.store_code = c.text("store_code");
-        p.cont_req = c.text("cont_req");
-        p.cont_nreq = c.text("cont_nreq");
-        p.grnd_req = c.text("grnd_req");
-        p.grnd_nreq = c.text("grnd_nreq");
-        p.name = c.text("name");
-        p.common = c.text("common");
+        p.cust_name = text(c, "cust_name");
+        p.ccode = text(c, "ccode");
+        p.store_code = text(c, "store_code");
+        p.cont_req = text(c, "cont_req");
+        p.cont_nreq = text(c, "cont_nreq");
+        p.grnd_req = text(c, "grnd_req");
+        p.grnd_nreq = text(c, "grnd_nreq");
+        p.name = text(c, "name");
+        p.common = text(c, "common");
         out.agreedPlants.push_back(std::move(p));
       } else {
         if (!names.insert(p.serial).second) continue;
@@ -107,35 +109,35 @@ private:
     std::int64_t number = 0;
     for (std::size_t i = 0; i < k_.rows.size(); ++i) {
       const ConvRow &row = k_.rows[i];
-      if (row.dropped || text::trim(row.r.text("pkg")).empty()) continue;
+      if (row.dropped || text::trim(text(row.r, "pkg")).empty()) continue;
       const Record &c = row.r;
       LineRecord l;
-      l.serial = whole(c.number("serial"));
-      l.qty = whole(c.number("qty"));
-      l.ccode = c.text("ccode");
-      l.position = c.text("position");
-      l.size = c.text("size");
-      l.sizetype = c.text("sizetype");
-      l.pkg = c.text("pkg");
+      l.serial = whole(num(c, "serial"));
+      l.qty = whole(num(c, "qty"));
+      l.ccode = text(c, "ccode");
+      l.position = text(c, "position");
+      l.size = text(c, "size");
+      l.sizetype = text(c, "sizetype");
+      l.pkg = text(c, "pkg");
       if (claim) {
         // A dropped row's number is not given to another: lines keep their place in the list.
         l.line_no = std::int64_t(i + 1);
-        l.cust_name = c.text("cust_name");
-        l.w_a = c.text("w_a");
-        l.mos_recovr = c.text("mos_recovr");
-        l.ndsmt = c.text("ndsmt");
-        l.field_id = c.text("field_id");
-        l.mos_market = c.number("mos_market");
-        l.pct_value = whole(c.number("pct_value"));
-        l.pct_damage = whole(c.number("pct_damage"));
-        l.price = c.number("price");
-        l.price_a = c.number("price_a");
-        l.price_cap = c.number("price_cap");
-        l.amt_unins = c.number("amt_unins");
-        l.subtotal = whole(c.number("subtotal"));
-        l.subtotal_a = whole(c.number("subtotal_a"));
-        l.subtotal_u = whole(c.number("subtotal_u"));
-        l.uninsured = c.logical("uninsured");
+        l.cust_name = text(c, "cust_name");
+        l.w_a = text(c, "w_a");
+        l.mos_recovr = text(c, "mos_recovr");
+        l.ndsmt = text(c, "ndsmt");
+        l.field_id = text(c, "field_id");
+        l.mos_market = num(c, "mos_market");
+        l.pct_value = whole(num(c, "pct_value"));
+        l.pct_damage = whole(num(c, "pct_damage"));
+        l.price = num(c, "price");
+        l.price_a = num(c, "price_a");
+        l.price_cap = num(c, "price_cap");
+        l.amt_unins = num(c, "amt_unins");
+        l.subtotal = whole(num(c, "subtotal"));
+        l.subtotal_a = whole(num(c, "subtotal_a"));
+        l.subtotal_u = whole(num(c, "subtotal_u"));
+        l.uninsured = logical(c, "uninsured");
         l.rehab = 0;
       } else {
         l.line_no = ++number;
@@ -145,16 +147,16 @@ private:
         l.pct_damage = 0;
         l.pct_value = 100;
         l.field_id = "";
-        const std::string flag = q_.source == Kind::xp4 ? std::string(text::trim(c.text("ndsmt"))) : std::string();
+        const std::string flag = q_.source == Kind::xp4 ? std::string(text::trim(text(c, "ndsmt"))) : std::string();
         l.ndsmt = flag;
         // The grower's price, unless it is missing or above the maximum without an endorsement.
-        const Decimal cap = c.number("price");
+        const Decimal cap = num(c, "price");
         Decimal price = row.catprice;
         if (price.isZero() || (price > cap && (q_.source == Kind::xp3 || flag.empty()))) price = cap;
         l.price_cap = cap;
         l.price = price;
         l.price_a = price;
-        l.subtotal = whole(price * c.number("qty"));
+        l.subtotal = whole(price * num(c, "qty"));
         l.subtotal_a = l.subtotal;
         l.subtotal_u = 0;
       }
@@ -162,6 +164,28 @@ private:
     }
   }
 
+  // Each column by its position, looked up by name once: every row is read some forty times over.
+  class Columns {
+  public:
+    std::size_t of(const Record &r, const char *name) {
+      if (layout_ != &r.layout()) layout_ = &r.layout(), keys_.fill(nullptr);
+      std::size_t h = (reinterpret_cast<std::uintptr_t>(name) >> 3) & (kSlots - 1);
+      while (keys_[h] && keys_[h] != name) h = (h + 1) & (kSlots - 1);
+      if (!keys_[h]) at_[h] = r.layout().indexOf(name), keys_[h] = name;
+      return at_[h];
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 256; // above the columns of any layout
+    const Layout *layout_ = nullptr;
+    std::array<const char *, kSlots> keys_{};
+    std::array<std::size_t, kSlots> at_{};
+  };
+  std::string_view text(const Record &r, const char *column) const { return r.textAt(columns_.of(r, column)); }
+  Decimal num(const Record &r, const char *column) const { return r.numberAt(columns_.of(r, column)); }
+  bool logical(const Record &r, const char *column) const { return r.logicalAt(columns_.of(r, column)); }
+
+  mutable Columns columns_;
   const Conversion &k_;
   const StoreRequest &q_;
 };

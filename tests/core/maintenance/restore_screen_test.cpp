@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -119,6 +121,11 @@ TEST(AutoBackup, AFailureIsSaidOnceAndKeepsTheOlderBackups) {
   EXPECT_FALSE(autoBackup(place, f.ui).empty());
   EXPECT_EQ(f.ui.workNotices.size(), 2u);
   EXPECT_FALSE(f.ui.workShowing);
+  // Between its files the backup says what it does, in a window that is kept painted.
+  for (const char *step : {"Writing ap_listm.dbf", "Checking the copy of ap_listm", "Checking the copy of ap_listn"})
+    EXPECT_EQ(std::count(f.ui.progressTexts.begin(), f.ui.progressTexts.end(), std::string("Making a backup of the client data;;") + step), 2)
+        << step;
+  EXPECT_FALSE(f.ui.progressShowing);
   std::filesystem::remove(f.data + "ap_listn.dbf");
   EXPECT_EQ(autoBackup(place, f.ui), "");
   ASSERT_EQ(f.ui.alerts.size(), 1u);
