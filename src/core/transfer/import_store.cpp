@@ -26,7 +26,8 @@ std::int64_t whole(const Decimal &d) { return d.round(0).wholePart(); }
 // the claim tables' fields.
 class Build {
 public:
-  Build(const Conversion &k, const StoreRequest &q) : k_(k), q_(q) {}
+  // `spent`, when given, is `k` itself: each row goes once its line is made.
+  Build(const Conversion &k, const StoreRequest &q, Conversion *spent = nullptr) : k_(k), q_(q), spent_(spent) {}
 
   store::NewClaim claim(std::int64_t clientId) {
     store::NewClaim out;
@@ -41,6 +42,11 @@ public:
   }
 
 private:
+  // The lines are made last: a row read for its line is not read again, and goes when spent.
+  void letGo(std::size_t i) const {
+    if (spent_) [[maybe_unused]] const Record gone = std::move(spent_->rows[i].r);
+  }
+
   store::ClientRecord client(const Record &first) const {
     store::ClientRecord c;
     const std::string_view name = text::trim(text(first, "c_name"));
@@ -108,6 +114,7 @@ private:
     out.lines.reserve(k_.kept());
     std::int64_t number = 0;
     for (std::size_t i = 0; i < k_.rows.size(); ++i) {
+      if (i) letGo(i - 1);
       const ConvRow &row = k_.rows[i];
       if (row.dropped || text::trim(text(row.r, "pkg")).empty()) continue;
       const Record &c = row.r;
@@ -188,6 +195,7 @@ private:
   mutable Columns columns_;
   const Conversion &k_;
   const StoreRequest &q_;
+  Conversion *spent_;
 };
 
 } // namespace
@@ -202,7 +210,7 @@ Stored store(store::ClientTables &t, const std::string &folder, const Conversion
   Stored stored;
   if (!conversion.first()) return stored.refusal = "No plants qualified for import.", stored;
   try {
-    store::NewClaim claim = Build(conversion, request).claim(request.newClient ? 0 : request.clientId);
+    store::NewClaim claim = Build(conversion, request, spent).claim(request.newClient ? 0 : request.clientId);
     if (spent) std::vector<ConvRow>().swap(spent->rows);
     const std::size_t lines = claim.lines.size();
     store::ClaimStore claims(t, folder, stop);

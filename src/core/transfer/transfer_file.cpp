@@ -35,19 +35,19 @@ std::string tagOfFields(const std::vector<std::string_view> &fields, std::size_t
 // first kind's exact tag or (for older plant lists) begins with "xp3".
 class Tags {
 public:
+  explicit Tags(Kind kind) : kind_(kind), exact_(tagOf(kind) + " ") {}
   void add(const std::string &tag) {
     if (count_++ == 0) first_ = tag;
     if (tag != exact_) allExact_ = false;
     if (tag.compare(0, 3, "xp3") != 0) allXp3_ = false;
   }
-  void expect(Kind kind) { exact_ = tagOf(kind) + " "; }
-  std::string verdict(Kind kind) const { return judge(kind, count_ ? &first_ : nullptr, allExact_, allXp3_); }
-
-  static std::string judge(Kind kind, const std::string *first, bool allExact, bool allXp3);
+  // An empty message means accepted.
+  std::string verdict() const;
 
 private:
+  Kind kind_;
+  std::string exact_, first_;
   std::size_t count_ = 0;
-  std::string first_, exact_;
   bool allExact_ = true, allXp3_ = true;
 };
 
@@ -58,9 +58,8 @@ private:
 // then a file saved as UTF-8, judged on the values as read.
 class OnePass {
 public:
-  explicit OnePass(Kind kind) : kind_(kind), layout_(layoutOf(kind)), records_(layout_) {
+  explicit OnePass(Kind kind) : kind_(kind), layout_(layoutOf(kind)), tags_(kind), records_(layout_) {
     fields_.reserve(layout_.size() + 8);
-    tags_.expect(kind);
   }
 
   void line(std::string_view line) {
@@ -89,7 +88,7 @@ public:
 
   ReadResult finish() {
     ReadResult result;
-    result.message = tags_.verdict(kind_);
+    result.message = tags_.verdict();
     if (!result.message.empty()) return result;
     if (valueError_) throw *valueError_;
     // What an editor leaves when it saves a Windows-1252 file as UTF-8: the pound sign every file
@@ -201,21 +200,19 @@ bool streamFile(const std::string &path, OnePass &pass, std::string &why, const 
 
 } // namespace
 
-std::string Tags::judge(Kind kind, const std::string *firstTag, bool allExact, bool allXp3) {
-  const std::string t = tagOf(kind);
-  if (!firstTag) return notValidMessage(t);
-  const std::string &first = *firstTag;
-  if (first == t + " ") return allExact ? std::string() : mixedMessage(t);
-  if (kind == Kind::xp3 && first.compare(0, 3, "xp3") == 0) return allXp3 ? std::string() : "This file is corrupt";
-  if (first.compare(0, 2, t, 0, 2) == 0 && first[3] == t[2]) return laterMessage(t);
+std::string Tags::verdict() const {
+  const std::string t = tagOf(kind_);
+  if (count_ == 0) return notValidMessage(t);
+  if (first_ == exact_) return allExact_ ? std::string() : mixedMessage(t);
+  if (kind_ == Kind::xp3 && first_.compare(0, 3, "xp3") == 0) return allXp3_ ? std::string() : "This file is corrupt";
+  if (first_.compare(0, 2, t, 0, 2) == 0 && first_[3] == t[2]) return laterMessage(t);
   return notValidMessage(t);
 }
 
 std::string judgeTags(Kind kind, const std::vector<std::string> &tags) {
-  Tags judged;
-  judged.expect(kind);
+  Tags judged(kind);
   for (const std::string &tag : tags) judged.add(tag);
-  return judged.verdict(kind);
+  return judged.verdict();
 }
 
 ReadResult readTransferText(std::string_view bytes, Kind kind) {

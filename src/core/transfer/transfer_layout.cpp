@@ -7,10 +7,15 @@ namespace core::transfer {
 
 namespace {
 
+// Column names are short and differ within their first and last bytes and their length: those
+// alone make the hash, so a look-up costs the same whatever the name.
 std::size_t nameHash(std::string_view name) {
-  std::size_t h = 14695981039346656037ull;
-  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
-  return h ^ (h >> 29);
+  if (name.empty()) return 0;
+  const auto at = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
+  const std::size_t n = name.size();
+  std::size_t h = n * 0x9E3779B97F4A7C15ull;
+  h ^= (at(0) | at(n / 2) << 8 | at(n - 1) << 16 | at(n > 1 ? n - 2 : 0) << 24) * 0xC2B2AE3D27D4EB4Full;
+  return h ^ (h >> 31);
 }
 
 Column C(const char *name, std::size_t width, bool substituted = false) {
@@ -84,7 +89,8 @@ Layout::Layout(std::vector<Column> columns) : columns_(std::move(columns)) {
 std::size_t Layout::indexOf(std::string_view name) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = nameHash(name) & mask; slots_[at]; at = (at + 1) & mask)
-    if (columns_[slots_[at] - 1u].name == name) return slots_[at] - 1u;
+    if (const std::string &c = columns_[slots_[at] - 1u].name; c.size() == name.size() && c == name)
+      return slots_[at] - 1u;
   throw std::out_of_range("no transfer column " + std::string(name));
 }
 

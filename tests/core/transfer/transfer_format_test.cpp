@@ -81,6 +81,34 @@ TEST(TransferFormat, ReadsBackWhatItWroteWithQuotesRestoredInTheSubstitutedColum
   EXPECT_EQ(r.text("version"), "xc4 ");
 }
 
+// Records of one file share the client's and claim's texts; a change to one of them in one record
+// must reach that record alone, and the staging table must give back every value it was given.
+TEST(TransferFormat, ARecordSharingItsClaimTextsWithOthersChangesAlone) {
+  const Record first = claimLine();
+  Record second = claimLine(), third = claimLine();
+  second.shareHead(first);
+  third.shareHead(second);
+  second.setText("loc_county", "Miami-Dade");
+  third.setText("zone", "08A"); // the same value: stays shared
+  EXPECT_EQ(first.text("loc_county").substr(0, 7), "Marion ");
+  EXPECT_EQ(third.text("loc_county").substr(0, 7), "Marion ");
+  EXPECT_EQ(second.text("loc_county").substr(0, 11), "Miami-Dade ");
+  EXPECT_EQ(second.text("c_name"), first.text("c_name"));
+  EXPECT_TRUE(first == third);
+  EXPECT_FALSE(first == second);
+
+  Staging staging(claimLayout());
+  staging.add(first);
+  staging.add(second);
+  ASSERT_EQ(staging.size(), 2u);
+  EXPECT_TRUE(staging[0] == first);
+  EXPECT_TRUE(staging[1] == second);
+  EXPECT_EQ(staging.row(1).text("loc_county"), "Miami-Dade");
+  EXPECT_EQ(staging.row(1).padded("loc_county"), second.text("loc_county"));
+  EXPECT_EQ(staging.row(0).number("price_cap"), dec("11.88"));
+  EXPECT_TRUE(staging.row(0).logical("inspection"));
+}
+
 TEST(TransferFormat, DescriptionLosesItsLineBreaksAndKeepsItsLength) {
   EXPECT_EQ(flattenDescription("a\r\nb"), "a   ");
   EXPECT_EQ(flattenDescription("one\ntwo"), "one  tw");
