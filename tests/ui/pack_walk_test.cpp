@@ -52,7 +52,7 @@ std::vector<ui_test::ScriptedUser::Step> region() {
 // Watches the progress window at each of its paintings (the work runs between them): keeps each
 // text it shows and presses its Cancel once `cancelWhen` says so of a text that offers it.
 struct ProgressWatch {
-  QStringList texts;
+  QStringList texts, offered; // every text; those shown with Cancel
   std::function<bool(const QString &)> cancelWhen;
   QTimer timer;
   ProgressWatch() {
@@ -61,6 +61,8 @@ struct ProgressWatch {
       if (!progress || progress->objectName() != "workProgress") return;
       if (texts.isEmpty() || texts.back() != progress->labelText()) texts << progress->labelText();
       auto *cancel = progress->findChild<QPushButton *>();
+      if (cancel && cancel->isVisible() && (offered.isEmpty() || offered.back() != progress->labelText()))
+        offered << progress->labelText();
       if (cancelWhen && cancel && cancel->isVisible() && cancelWhen(progress->labelText())) cancel->click();
     });
     timer.start(0);
@@ -104,7 +106,6 @@ TEST(PackWalk, TheProgressWindowNamesTheTableAndItsCountsAndItsCancelChangesNoth
   // Once more, to the end: every table in its turn, then the replacement, which offers no Cancel.
   ProgressWatch watch;
   program.menu().action(Command::pack)->trigger();
-  ui::QtUi::minimumProgressMs = minimum, ui::QtUi::progressPaintMs = paint;
   EXPECT_FALSE(user.stuck) << user.report();
   QStringList packed;
   for (const QString &text : watch.texts)
@@ -116,6 +117,17 @@ TEST(PackWalk, TheProgressWindowNamesTheTableAndItsCountsAndItsCancelChangesNoth
       << watch.texts.join(" | ").toStdString();
   EXPECT_EQ(watch.texts.back(), "Packing the client data\n\nPutting the packed tables in place") << watch.texts.join(" | ").toStdString();
   EXPECT_EQ(core::store::openClientTable(clients, "ap_listm", tables::OpenMode::ReadOnly)->physicalCount(), 27000u);
+
+  // Painted seldom, the window still shows at once when its Cancel comes and goes: none stands over
+  // the replacement of the tables.
+  ui::QtUi::progressPaintMs = 60000;
+  ProgressWatch seldom;
+  program.menu().action(Command::pack)->trigger();
+  ui::QtUi::minimumProgressMs = minimum, ui::QtUi::progressPaintMs = paint;
+  EXPECT_EQ(seldom.texts.join(" | ").toStdString(),
+            "Making a backup of the client data\n\nWriting client.dbf | Packing the client data\n\nOpening client | "
+            "Packing the client data\n\nPacking client | Packing the client data\n\nPutting the packed tables in place");
+  EXPECT_EQ(seldom.offered.join(" | ").toStdString(), "Packing the client data\n\nPacking client");
 }
 
 } // namespace
