@@ -282,7 +282,7 @@ void Table::readHeader(bool initial) {
     // copied. Catalog tables are replaced by renaming a new file over them, which leaves this map
     // on the old one.
     const std::size_t span = std::size_t(headerLength) + recordsBytes;
-    void *m = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    void *m = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE, fd_, 0);
     if (m != MAP_FAILED) mapped_ = static_cast<const char *>(m), mappedSize_ = span;
   }
   if (!headerOnly_ && !mapped_) {
@@ -305,10 +305,11 @@ void Table::readHeader(bool initial) {
                      static_cast<std::uint8_t>(hh[3])};
   memory_ = std::move(image);
   deletedCount_ = 0;
+  deletedKnown_ = true;
   if (headerOnly_) return;
   ++loads_;
-  for (std::uint32_t r = 1; r <= count_; ++r)
-    if (recordBytes(r)[0] == '*') ++deletedCount_;
+  if (mapped_) deletedKnown_ = false;
+  else countDeleted();
   rebuildTags();
 }
 
@@ -408,11 +409,29 @@ std::unique_ptr<Table> Table::create(const std::string &path, const std::vector<
 // ---------------------------------------------------------------------------------------------
 // Reading records
 
-const char *Table::recordBytes(std::uint32_t recno) const {
-  return (mapped_ ? mapped_ : memory_.data()) + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
+std::uint32_t Table::count() const {
+  if (!deletedKnown_) countDeleted();
+  return count_ - deletedCount_;
 }
 
-std::uint32_t Table::count() const { return count_ - deletedCount_; }
+void Table::countDeleted() const {
+  std::uint32_t deleted = 0;
+  scanAll([&](const RecordView &v) { return deleted += v.deleted(), true; });
+  deletedCount_ = deleted;
+  deletedKnown_ = true;
+}
+
+void Table::releaseRecords(std::uint32_t first, std::uint32_t end) const {
+  if (!mapped_ || end <= first) return;
+  static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+  const auto offsetOf = [&](std::uint32_t r) { return std::size_t(headerLength_) + std::size_t(r - 1) * std::size_t(recordLength_); };
+  // The page the next record begins in stays; the last page goes with the last record.
+  const std::size_t from = offsetOf(first) / page * page;
+  const std::size_t to = end > count_ ? mappedSize_ : offsetOf(end) / page * page;
+  // A private map of a file never written: the pages leave this process only, and come back from
+  // the file (still in the system's cache) when looked at again.
+  if (to > from) ::madvise(const_cast<char *>(mapped_) + from, to - from, MADV_DONTNEED);
+}
 
 RecordView Table::view(std::uint32_t recno) const {
   if (recno < 1 || recno > count_)
@@ -465,14 +484,6 @@ void Table::readRecordBlock(std::uint32_t first, std::size_t n, char *out) const
 
 void Table::scanFile(const std::string &path, const std::function<bool(const RecordView &)> &f) {
   scanFileWith(path, f);
-}
-
-void Table::scan(const std::function<bool(const RecordView &)> &f) const {
-  for (std::uint32_t r = 1; r <= count_; ++r) {
-    const char *b = recordBytes(r);
-    if (b[0] == '*') continue;
-    if (!f(RecordView(this, b, r))) return;
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

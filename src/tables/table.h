@@ -248,7 +248,12 @@ public:
   Record blank() const;
 
   // Calls `f` for each record that is not deleted, in stored order; `f` returns false to stop.
-  void scan(const std::function<bool(const RecordView &)> &f) const;
+  // Inline, so that the callback is too: a full scan calls it for every record.
+  template <class F> void scan(F &&f) const;
+  // The same over every record, deleted ones included. A pass over a mapped table gives the pages
+  // it has read back to the system's cache as it goes (a later look maps them again), so that it
+  // holds no more of the file than the stretch it is in.
+  template <class F> void scanAll(F &&f) const;
   // One pass over a table straight from its file, in blocks, without holding it in memory: for
   // tools and exports over tables of any size. The view given to `f` lasts for that call only.
   static void scanFile(const std::string &path, const std::function<bool(const RecordView &)> &f);
@@ -336,6 +341,28 @@ public:
   struct Tag;
   const Tag &tag(std::string_view name) const;
 
+  // What a pass in record order over a mapped table has read, given back a stretch at a time (see
+  // scanAll()); nothing for a table held in memory. at() is told each record the pass reads.
+  class PassRelease {
+  public:
+    explicit PassRelease(const Table &t)
+        : t_(t), every_(t.mapped_ ? std::max<std::uint32_t>(1, kStretch / std::uint32_t(t.recordLength_)) : 0) {}
+    ~PassRelease() {
+      if (every_) t_.releaseRecords(from_, at_ + 1);
+    }
+    PassRelease(const PassRelease &) = delete;
+    PassRelease &operator=(const PassRelease &) = delete;
+    void at(std::uint32_t recno) {
+      at_ = recno;
+      if (every_ && recno - from_ >= every_) t_.releaseRecords(from_, recno), from_ = recno;
+    }
+
+  private:
+    static constexpr std::uint32_t kStretch = 2u << 20;
+    const Table &t_;
+    std::uint32_t every_, from_ = 1, at_ = 0;
+  };
+
 private:
   Table() = default;
   static std::unique_ptr<Table> openHeaderOnly(const std::string &path);
@@ -354,7 +381,11 @@ private:
   void tagInsert(std::uint32_t recno, const RecordView &r);
   void tagErase(std::uint32_t recno);
   void tagsAfterChanges(const std::vector<std::uint32_t> &touched, const std::string &wasMarks);
-  const char *recordBytes(std::uint32_t recno) const;
+  const char *recordBytes(std::uint32_t recno) const {
+    return (mapped_ ? mapped_ : memory_.data()) + headerLength_ + std::size_t(recno - 1) * std::size_t(recordLength_);
+  }
+  void countDeleted() const;
+  void releaseRecords(std::uint32_t first, std::uint32_t end) const;
   void writeRecordBytes(std::uint32_t recno, const char *bytes, bool withEof);
   void writeHeaderCount(std::uint32_t count);
   void cutStrayTail(std::uint64_t end);
@@ -400,6 +431,9 @@ private:
   std::unique_ptr<class MemoFile> memo_;
   std::vector<std::unique_ptr<Tag>> tags_;
   mutable std::uint32_t deletedCount_ = 0;
+  // A mapped table's deleted records are counted by the first pass over all of them (a full scan,
+  // a tag's build), not by the open, which then touches no record.
+  mutable bool deletedKnown_ = true;
   bool headerLocked_ = false;
   std::uint64_t dev_ = 0, ino_ = 0; // the file's identity, for openFor()
   bool headerOnly_ = false; // scanFile: the records are read in blocks, not held
@@ -472,6 +506,24 @@ template <class F> void Table::scanFileWith(const std::string &path, F &&f) {
     }
     first += std::uint32_t(n);
   }
+}
+
+template <class F> void Table::scanAll(F &&f) const {
+  PassRelease pass(*this);
+  for (std::uint32_t r = 1; r <= count_; ++r) {
+    pass.at(r);
+    if (!f(RecordView(this, recordBytes(r), r))) return;
+  }
+}
+
+template <class F> void Table::scan(F &&f) const {
+  std::uint32_t deleted = 0;
+  bool whole = true;
+  scanAll([&](const RecordView &v) {
+    if (v.deleted()) return ++deleted, true;
+    return whole = f(v);
+  });
+  if (whole && !deletedKnown_) deletedCount_ = deleted, deletedKnown_ = true;
 }
 
 // The readers every scan calls for every field, kept inline.

@@ -247,8 +247,8 @@ private:
       memoBlock = memoBlockSize(memoPath);
     }
     r_.records = t.physicalCount();
-    for (std::uint32_t recno = 1; recno <= t.physicalCount(); ++recno) {
-      RecordView v = t.view(recno);
+    t.scanAll([&](const RecordView &v) {
+      const std::uint32_t recno = v.recno();
       char flag = *(v.raw(0).data() - 1); // the first field starts right after the flag byte
       if (flag != ' ' && flag != '*')
         problem("record " + std::to_string(recno) + ": the deletion flag is " + hexByte(std::uint8_t(flag)) +
@@ -296,7 +296,8 @@ private:
           problem(withoutPlace(e.what(), t, recno, f));
         }
       }
-    }
+      return true;
+    });
     // A memo that reaches into the next one has lost its end (a dBase III memo runs on to the next
     // end mark it meets).
     std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });

@@ -31,27 +31,76 @@ struct Table::Tag {
   std::string keys;                  // the key of record n at (n - 1) * width, deleted ones included
   std::vector<std::uint32_t> order;  // record numbers of the visible records, by key then record number
   std::uint64_t version = 0;
+  // A read-only table whose records already hold their keys (a serial right-aligned as the key has
+  // it, texts as stored) keeps no keys: each is read from the record's bytes in place. `spans` are
+  // those bytes (after the deletion flag), in key order, neighbours joined.
+  struct Span {
+    int from, length;
+  };
+  const Table *inPlace = nullptr;
+  std::vector<Span> spans;
+  static constexpr int kMaxJoined = 64; // a key put together from several spans fits a buffer this wide
 
-  const char *keyAt(std::uint32_t recno) const { return keys.data() + std::size_t(recno - 1) * width; }
+  // The key of record `recno`, `width` bytes: stored, in the record, or put together in `buffer`
+  // (kMaxJoined bytes) from spans of the record.
+  const char *keyAt(std::uint32_t recno, char *buffer) const {
+    if (!inPlace) return keys.data() + std::size_t(recno - 1) * width;
+    const char *record = inPlace->recordBytes(recno) + 1;
+    if (spans.size() == 1) return record + spans[0].from;
+    char *out = buffer;
+    for (const Span &s : spans) std::memcpy(out, record + s.from, std::size_t(s.length)), out += s.length;
+    return buffer;
+  }
   bool less(std::uint32_t a, std::uint32_t b) const {
-    int c = std::memcmp(keyAt(a), keyAt(b), width);
+    char ka[kMaxJoined], kb[kMaxJoined];
+    int c = std::memcmp(keyAt(a, ka), keyAt(b, kb), std::size_t(width));
     return c < 0 || (c == 0 && a < b);
+  }
+  // Keys read in place have the key at every kFenceEvery-th position of the order copied here, so
+  // that a search reads a few neighbouring records rather than records all over the file.
+  static constexpr std::size_t kFenceEvery = 64;
+  std::string fences;
+
+  // Position of the first entry of the order for which `below(key, recno)` is false (it is true for
+  // every entry before it): the fences first, then the stretch between two of them.
+  template <class Below> std::size_t firstNotBelow(const Below &below) const {
+    std::size_t lo = 0, hi = order.size();
+    if (!fences.empty()) {
+      const std::size_t count = fences.size() / std::size_t(width);
+      std::size_t f = 0, n = count;
+      while (n > 0) { // the first fence not below
+        const std::size_t half = n / 2;
+        if (below(fences.data() + (f + half) * std::size_t(width), order[(f + half) * kFenceEvery])) f += half + 1, n -= half + 1;
+        else n = half;
+      }
+      if (f > 0) lo = (f - 1) * kFenceEvery + 1;
+      if (f < count) hi = f * kFenceEvery;
+    }
+    char k[kMaxJoined];
+    auto it = std::partition_point(order.begin() + std::ptrdiff_t(lo), order.begin() + std::ptrdiff_t(hi),
+                                   [&](std::uint32_t r) { return below(keyAt(r, k), r); });
+    return std::size_t(it - order.begin());
   }
   // Position of the first entry whose key is not less than `text` over its length.
   std::size_t lowerBound(std::string_view text) const {
     std::size_t n = std::min<std::size_t>(text.size(), std::size_t(width));
-    auto it = std::lower_bound(order.begin(), order.end(), text, [&](std::uint32_t r, std::string_view t) {
-      return std::memcmp(keyAt(r), t.data(), n) < 0;
-    });
+    char k[kMaxJoined];
+    auto it = order.begin() + std::ptrdiff_t(firstNotBelow([&](const char *key, std::uint32_t) {
+      return std::memcmp(key, text.data(), n) < 0;
+    }));
     if (text.size() > std::size_t(width)) {
       // A text longer than the key sorts after every key it begins with.
-      while (it != order.end() && std::memcmp(keyAt(*it), text.data(), width) == 0) ++it;
+      while (it != order.end() && std::memcmp(keyAt(*it, k), text.data(), width) == 0) ++it;
     }
     return std::size_t(it - order.begin());
   }
   std::size_t positionOf(std::uint32_t recno) const {
-    auto it = std::lower_bound(order.begin(), order.end(), recno, [&](std::uint32_t r, std::uint32_t x) { return less(r, x); });
-    return std::size_t(it - order.begin());
+    char own[kMaxJoined];
+    const std::string key(keyAt(recno, own), std::size_t(width));
+    return firstNotBelow([&](const char *k, std::uint32_t r) {
+      int c = std::memcmp(k, key.data(), std::size_t(width));
+      return c < 0 || (c == 0 && r < recno);
+    });
   }
 };
 

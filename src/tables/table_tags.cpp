@@ -144,12 +144,15 @@ struct SortEntry {
   }
 };
 
-void loadWords(const Table::Tag &t, SortEntry *b, SortEntry *e, std::size_t depth) {
+// `pass`, when given, is told each record read: the entries are in record order.
+void loadWords(const Table::Tag &t, SortEntry *b, SortEntry *e, std::size_t depth, Table::PassRelease *pass = nullptr) {
   const std::size_t width = std::size_t(t.width);
   const std::size_t n1 = std::min<std::size_t>(width - depth, 8);
   const std::size_t n2 = width - depth > 8 ? std::min<std::size_t>(width - depth - 8, 8) : 0;
   for (SortEntry *x = b; x != e; ++x) {
-    const char *k = t.keyAt(x->recno) + depth;
+    if (pass) pass->at(x->recno);
+    char buffer[Table::Tag::kMaxJoined];
+    const char *k = t.keyAt(x->recno, buffer) + depth;
     x->hi = keyWord(k, n1);
     x->lo = n2 ? keyWord(k + 8, n2) : 0;
   }
@@ -170,30 +173,95 @@ void sortEntries(const Table::Tag &t, SortEntry *b, SortEntry *e, std::size_t de
 }
 
 // Puts record numbers in the tag's order: by key, then record number.
-void sortByKey(const Table::Tag &t, std::vector<std::uint32_t> &recnos) {
+// With `table` given, the record numbers ascend, and the keys read in its records are given back
+// as they are read.
+void sortByKey(const Table::Tag &t, std::vector<std::uint32_t> &recnos, const Table *table = nullptr) {
   std::vector<SortEntry> entries(recnos.size());
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i].recno = recnos[i];
   if (entries.empty()) return;
-  loadWords(t, entries.data(), entries.data() + entries.size(), 0);
+  if (table) {
+    Table::PassRelease pass(*table);
+    loadWords(t, entries.data(), entries.data() + entries.size(), 0, &pass);
+  } else {
+    loadWords(t, entries.data(), entries.data() + entries.size(), 0);
+  }
   sortEntries(t, entries.data(), entries.data() + entries.size(), 0);
   for (std::size_t i = 0; i < entries.size(); ++i) recnos[i] = entries[i].recno;
 }
 
-void sortOrder(Table::Tag &t) { sortByKey(t, t.order); }
+void sortOrder(Table::Tag &t) { sortByKey(t, t.order, t.inPlace); }
+
+} // namespace
+
+namespace {
+
+// The bytes of a record that are its key for the tag, where its fields hold the key as they are: a
+// text piece's first bytes, a number piece's last ones. False when a piece is wider than its field.
+bool keySpans(const Table::Tag &t, const Table &table, std::vector<Table::Tag::Span> &spans) {
+  spans.clear();
+  for (const auto &p : t.pieces) {
+    const Field &f = table.fields()[std::size_t(p.field)];
+    if (p.width > f.length) return false;
+    const int from = f.offset + (p.kind == KeyPart::Number ? f.length - p.width : 0);
+    if (!spans.empty() && spans.back().from + spans.back().length == from) spans.back().length += p.width;
+    else spans.push_back({from, p.width});
+  }
+  return spans.size() == 1 || t.width <= Table::Tag::kMaxJoined;
+}
 
 } // namespace
 
 void Table::buildTag(Tag &t, const Table &table) {
   const std::uint32_t count = table.count_;
-  t.keys.assign(std::size_t(count) * std::size_t(t.width), ' ');
-  t.order.clear();
-  t.order.reserve(count - table.deletedCount_);
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    const char *b = table.recordBytes(r);
-    writeKey(t, RecordView(&table, b, r), t.keys.data() + std::size_t(r - 1) * t.width);
-    if (b[0] != '*') t.order.push_back(r);
+  const std::size_t width = std::size_t(t.width);
+  std::string key(width, ' '), previous(width, ' ');
+  // One pass: every key made, the visible records listed, and whether they already stand in key
+  // order (a catalog delivered by serial does), which leaves nothing to sort. With `inPlace` the
+  // keys are only compared with the records' bytes; false when one differs.
+  bool sorted = true;
+  const auto fill = [&](bool inPlace) {
+    t.inPlace = inPlace ? &table : nullptr;
+    t.keys.clear();
+    if (!inPlace) t.keys.assign(std::size_t(count) * width, ' ');
+    t.order.clear();
+    t.order.reserve(table.deletedKnown_ ? count - table.deletedCount_ : count);
+    sorted = true;
+    char joined[Tag::kMaxJoined];
+    PassRelease pass(table);
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      pass.at(r);
+      const char *b = table.recordBytes(r);
+      char *k = inPlace ? key.data() : t.keys.data() + std::size_t(r - 1) * width;
+      writeKey(t, RecordView(&table, b, r), k);
+      if (inPlace && std::memcmp(k, t.keyAt(r, joined), width) != 0) return false;
+      if (b[0] == '*') continue;
+      if (sorted && !t.order.empty() && std::memcmp(previous.data(), k, width) > 0) sorted = false;
+      std::memcpy(previous.data(), k, width);
+      t.order.push_back(r);
+    }
+    return true;
+  };
+  // Only a read-only table's records stay as they are for as long as the tag lives.
+  if (!(table.mode_ == OpenMode::ReadOnly && keySpans(t, table, t.spans) && fill(true))) {
+    t.spans.clear();
+    fill(false);
   }
-  sortOrder(t);
+  if (!table.deletedKnown_) table.deletedCount_ = count - std::uint32_t(t.order.size()), table.deletedKnown_ = true;
+  if (!sorted) sortOrder(t);
+  t.fences.clear();
+  if (t.inPlace) {
+    // Read in record order, a pass the table gives back as it goes.
+    std::vector<std::size_t> at;
+    for (std::size_t p = 0; p < t.order.size(); p += Tag::kFenceEvery) at.push_back(p);
+    std::sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) { return t.order[a] < t.order[b]; });
+    t.fences.resize(at.size() * width);
+    PassRelease pass(table);
+    char joined[Tag::kMaxJoined];
+    for (std::size_t p : at) {
+      pass.at(t.order[p]);
+      std::memcpy(t.fences.data() + p / Tag::kFenceEvery * width, t.keyAt(t.order[p], joined), width);
+    }
+  }
   ++t.version;
 }
 
@@ -372,7 +440,8 @@ bool Cursor::seek(std::string_view prefix) {
   std::size_t pos = tag_->lowerBound(prefix);
   auto matches = [&](std::uint32_t r) {
     std::size_t n = std::min<std::size_t>(prefix.size(), std::size_t(tag_->width));
-    return prefix.size() <= std::size_t(tag_->width) && std::memcmp(tag_->keyAt(r), prefix.data(), n) == 0;
+    char k[Table::Tag::kMaxJoined];
+    return prefix.size() <= std::size_t(tag_->width) && std::memcmp(tag_->keyAt(r, k), prefix.data(), n) == 0;
   };
   if (!descending_) {
     if (settle(pos, 1) && matches(recno_)) return true;
@@ -414,7 +483,8 @@ Record Cursor::record() const {
 
 std::string Cursor::key() const {
   if (recno_ == 0 || !tag_) return {};
-  return std::string(tag_->keyAt(recno_), std::size_t(tag_->width));
+  char k[Table::Tag::kMaxJoined];
+  return std::string(tag_->keyAt(recno_, k), std::size_t(tag_->width));
 }
 
 } // namespace tables

@@ -111,15 +111,23 @@ std::shared_ptr<const shell::SortedNames> Catalog::sortedNames(const tables::Tab
   const int ft = bot ? table.fieldIndex("type") : -1;
   std::vector<shell::RegionSource> rows;
   rows.reserve(table.count());
+  // The names are copied as they are read: the scan gives the table's pages back behind it, and
+  // sorting the names must not read the whole table in again.
+  std::string text;
+  std::vector<std::size_t> ends;
+  ends.reserve(table.count());
   table.scan([&](const tables::RecordView &r) {
     char type = ' ';
     if (ft >= 0) {
       const std::string_view t = r.raw(ft);
       type = t.empty() ? ' ' : t[0];
     }
-    rows.push_back({tables::text::trimRight(r.raw(fn)), nameSerial(r, fs), type});
+    text += tables::text::trimRight(r.raw(fn));
+    ends.push_back(text.size());
+    rows.push_back({{}, nameSerial(r, fs), type});
     return true;
   });
+  for (std::size_t i = 0, from = 0; i < rows.size(); from = ends[i++]) rows[i].name = std::string_view(text).substr(from, ends[i] - from);
   names = std::make_shared<const shell::SortedNames>(std::size_t(table.fields()[std::size_t(fn)].length), rows);
   return names;
 }
