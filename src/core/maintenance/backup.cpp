@@ -85,8 +85,14 @@ void makePrivateFolder(const std::string &folder) {
 
 // Copies `length` bytes of `from` into the new file `to` (all of it when `length` is -1), adding
 // `tail` after them. Returns the open copy, not yet durable.
+// Where a table's records lie in its file, to count the visible ones as they are copied.
+struct Visible {
+  std::int64_t header = 0, length = 1;
+  std::uint32_t count = 0;
+};
+
 int copyInto(int from, const std::string &fromPath, const std::string &to, std::int64_t length = -1,
-             const std::string &tail = {}) {
+             const std::string &tail = {}, Visible *visible = nullptr) {
   int out = createPrivate(to);
   try {
     if (length < 0) {
@@ -101,6 +107,11 @@ int copyInto(int from, const std::string &fromPath, const std::string &to, std::
       const ssize_t n = ::pread(from, buf.data(), want, at);
       if (n < 0) throw TableError("Cannot read " + fromPath + ": " + errnoText());
       if (n == 0) throw TableError(fromPath + " ended while it was copied");
+      if (visible)
+        for (std::int64_t r = std::max(visible->header, visible->header + (at - visible->header + visible->length - 1) /
+                                                                                 visible->length * visible->length);
+             r < at + n; r += visible->length)
+          visible->count += buf[std::size_t(r - at)] != '*';
       for (ssize_t done = 0; done < n;) {
         const ssize_t w = ::pwrite(out, buf.data() + done, std::size_t(n - done), at + done);
         if (w <= 0) throw TableError("Cannot write " + to + ": " + errnoText());
@@ -110,6 +121,8 @@ int copyInto(int from, const std::string &fromPath, const std::string &to, std::
     }
     if (!tail.empty() && ::pwrite(out, tail.data(), tail.size(), at) != ssize_t(tail.size()))
       throw TableError("Cannot write " + to + ": " + errnoText());
+    // The disk starts on it now; the fsync that makes it durable later finds less to wait for.
+    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
   } catch (...) {
     ::close(out);
     throw;
@@ -138,6 +151,7 @@ std::uint32_t le32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] <
 // A table's header as the copy needs it: records counted and where they end.
 struct Shape {
   std::uint32_t count = 0;
+  std::int64_t header = 0, length = 1;
   std::int64_t end = 0; // header and counted records
 };
 
@@ -146,7 +160,9 @@ Shape shapeOf(int fd, const std::string &path) {
   if (::pread(fd, h, sizeof h, 0) != ssize_t(sizeof h)) throw TableError(path + " has no whole header");
   Shape s;
   s.count = le32(h + 4);
-  s.end = std::int64_t(h[8] | (h[9] << 8)) + std::int64_t(s.count) * std::int64_t(h[10] | (h[11] << 8));
+  s.header = std::int64_t(h[8] | (h[9] << 8));
+  s.length = std::max<std::int64_t>(1, h[10] | (h[11] << 8));
+  s.end = s.header + std::int64_t(s.count) * std::int64_t(h[10] | (h[11] << 8));
   // A header that reaches past the file is damage, not a file cut while it was copied: say so.
   struct stat st {};
   if (::fstat(fd, &st) == 0 && s.end > st.st_size)
@@ -179,6 +195,7 @@ struct Held {
 struct Copy {
   std::string path;
   int fd;
+  std::uint32_t visible = 0; // a table's records not deleted
 };
 
 // Copies the client data files into `to` at a moment when no write and no unit of work is under
@@ -224,7 +241,9 @@ std::vector<Copy> copyConsistent(const std::string &src, const std::string &to,
           if (isTableFile(files[i])) {
             const Shape s = shapeOf(held.fds[i], files[i]);
             records[tableOfFile(files[i])] = s.count;
-            copies.push_back({out, copyInto(held.fds[i], files[i], out, s.end, "\x1A")});
+            Visible v{s.header, s.length};
+            const int fd = copyInto(held.fds[i], files[i], out, s.end, "\x1A", &v);
+            copies.push_back({out, fd, v.count});
           } else {
             copies.push_back({out, copyInto(held.fds[i], files[i], out)});
           }
@@ -453,7 +472,7 @@ std::string takeBackup(const std::string &g_data2, const std::string &backups, i
   for (const Copy &c : copies) paths.push_back(c.path);
   verifyCopies(paths, [&](const std::string &t) { return records.at(t); }, step);
   for (const Copy &c : copies)
-    if (isTableFile(c.path)) visible[tableOfFile(c.path)] = visibleRecords(c.path);
+    if (isTableFile(c.path)) visible[tableOfFile(c.path)] = c.visible;
   BackupEntry entry;
   entry.taken = nowText("%Y-%m-%d %H:%M:%S");
   entry.from = src;
