@@ -168,6 +168,8 @@ public:
     return true;
   }
   const char *data() const { return view_.data() + at_; }
+  // Whether what data() shows stays where it is until the end: read from memory, not a block.
+  bool stable() const { return buf_.empty(); }
   void skip(std::size_t n) { at_ += n; }
   std::uint64_t offset() const { return start_ + at_; }
   bool atEnd() const { return offset() >= end_; }
@@ -430,8 +432,8 @@ void applySteps(Steps &steps, JournalIn &in, const std::vector<JournalTable> &ta
                 Progress &progress, std::uint64_t progressBase) {
   StepView s;
   std::string after;
-  auto check = [&](const Table &t) {
-    if (after.size() != std::size_t(t.recordLength()))
+  auto check = [&](const Table &t, std::size_t n) {
+    if (n != std::size_t(t.recordLength()))
       throw TableError("the record length of " + t.path() + " is not the one the change was made for");
   };
   if (hook) {
@@ -442,7 +444,7 @@ void applySteps(Steps &steps, JournalIn &in, const std::vector<JournalTable> &ta
         else if (s.op == 'R') t->recall(s.recno);
         else {
           afterOf(s, s.before == kBytes ? s.beforeBytes : std::string_view(tables[s.table].blank), after);
-          check(*t);
+          check(*t, after.size());
           Record rec = t->read(s.recno);
           for (std::size_t f = 0; f < t->fields().size(); ++f) {
             const Field &fd = t->fields()[f];
@@ -460,6 +462,7 @@ void applySteps(Steps &steps, JournalIn &in, const std::vector<JournalTable> &ta
     char op;
     std::uint32_t recno;
     std::size_t at, n;
+    const char *bytes; // the record's bytes where they lie in memory already, else in `arena`
   };
   std::vector<Pending> pending;
   std::string arena;
@@ -469,7 +472,7 @@ void applySteps(Steps &steps, JournalIn &in, const std::vector<JournalTable> &ta
     for (std::uint32_t k = 0; k < tables.size(); ++k) {
       changes.clear();
       for (const Pending &p : pending)
-        if (p.table == k) changes.push_back({p.op, p.recno, std::string_view(arena).substr(p.at, p.n)});
+        if (p.table == k) changes.push_back({p.op, p.recno, std::string_view(p.bytes ? p.bytes : arena.data() + p.at, p.n)});
       if (!changes.empty()) tables[k].table->applyChanges(changes);
     }
     if (arena.size() >= kApplyBatch / 2) // a large unit: its bytes start on their way to the disk
@@ -480,13 +483,17 @@ void applySteps(Steps &steps, JournalIn &in, const std::vector<JournalTable> &ta
   while (steps.next(s)) {
     const Table &t = *tables.at(s.table).table;
     std::size_t at = arena.size(), n = 0;
-    if (s.op == 'U') {
+    const char *bytes = nullptr;
+    if (s.op == 'U' && s.form == kWhole && in.stable()) {
+      check(t, s.bytes.size());
+      bytes = s.bytes.data(), n = s.bytes.size();
+    } else if (s.op == 'U') {
       afterOf(s, s.before == kBytes ? s.beforeBytes : std::string_view(tables[s.table].blank), after);
-      check(t);
+      check(t, after.size());
       arena += after;
       n = after.size();
     }
-    pending.push_back({s.table, s.op, s.recno, at, n});
+    pending.push_back({s.table, s.op, s.recno, at, n, bytes});
     if (arena.size() >= kApplyBatch || pending.size() >= kApplyBatch / 16) flush();
     progress(progressBase + in.offset());
   }

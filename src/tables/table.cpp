@@ -669,19 +669,24 @@ std::uint32_t Table::appendDeletedBlanks(std::uint32_t n) {
   dropStaleTail(at);
   Record blankRecord = blank();
   blankRecord.buffer_[0] = '*';
-  std::string run;
-  run.reserve(std::size_t(span) + 1);
-  for (std::uint32_t i = 0; i < n; ++i) run += blankRecord.buffer_;
-  run += '\x1A';
+  // Made in the table's own image (and the end mark after them), written from there.
+  const std::size_t was = memory_.size();
+  memory_.reserve(was + std::size_t(span) + 1);
+  for (std::uint32_t i = 0; i < n; ++i) memory_ += blankRecord.buffer_;
+  memory_ += '\x1A';
   // As a single append: the records (and the end mark) first, the count after. Killed in between,
   // the table reads as before, and the next open takes in the whole deleted records it finds.
-  writeOrUndo(at, run.size(), [&] {
-    writeAll(fd_, run.data(), run.size(), at, path_);
-    cutStrayTail(at + run.size());
-    writeHeaderCount(count_ + n);
-  });
-  run.pop_back();
-  memory_ += run;
+  try {
+    writeOrUndo(at, std::size_t(span) + 1, [&] {
+      writeAll(fd_, memory_.data() + was, std::size_t(span) + 1, at, path_);
+      cutStrayTail(at + span + 1);
+      writeHeaderCount(count_ + n);
+    });
+  } catch (...) {
+    memory_.resize(was);
+    throw;
+  }
+  memory_.pop_back();
   count_ += n;
   deletedCount_ += n;
   return first;
@@ -784,6 +789,9 @@ void Table::applyChanges(const std::vector<Change> &changes) {
       writeAll(fd_, recordBytes(a), std::size_t(b - a + 1) * length, offsetOf(a), path_);
     });
     writeHeaderCount(count_);
+    // On their way to the disk while the tags are brought up to date: the unit's sync that follows
+    // finds less to wait for.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   } catch (const TableError &) {
     // The unit's journal finishes what was cut short. A new stamp (where it can still be written)
     // tells other processes that records changed; this open reads the file again.

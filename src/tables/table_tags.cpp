@@ -327,7 +327,9 @@ void Table::tagsAfterChanges(const std::vector<std::uint32_t> &touched, const st
     }
     if (!added.empty()) {
       const Tag &tag = *t;
-      sortByKey(tag, added);
+      // Records appended in their key's order (lines by number) need no sort.
+      if (!std::is_sorted(added.begin(), added.end(), [&](std::uint32_t a, std::uint32_t b) { return tag.less(a, b); }))
+        sortByKey(tag, added);
       merged.clear();
       merged.reserve(t->order.size() + added.size());
       std::merge(t->order.begin(), t->order.end(), added.begin(), added.end(), std::back_inserter(merged),

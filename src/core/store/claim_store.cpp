@@ -334,6 +334,8 @@ Added ClaimStore::addClaim(NewClaim claim) {
   numbered(claim.catalogPlants, t_.ap_listn, catalogCodec);
   numbered(claim.agreedPlants, t_.ap_lists, agreedCodec);
   numbered(claim.lines, t_.ap_listm, lineCodec);
+  const std::size_t streamed = claim.eachLine ? claim.lineCount : 0;
+  for (std::size_t i = 0; i < streamed; ++i) pending.push_back({&t_.ap_listm, {}}); // made as they are stored
 
   std::vector<std::uint32_t> recnos;
   std::size_t reserved = 0;
@@ -359,13 +361,26 @@ Added ClaimStore::addClaim(NewClaim claim) {
   for (std::size_t i = 0; i < pending.size(); ++i) places.add(*pending[i].table, recnos[i]);
   tables::UnitOfWork unit(folder_);
   const std::size_t total = pending.size();
-  for (std::size_t i = 0; i < total; ++i) {
+  std::size_t i = 0;
+  auto store = [&](Table &t, auto &&encode) {
     if (progress_ && i % 4096 == 0) progress_(i / 2, total);
-    Record r = pending[i].table->read(recnos[i]);
-    pending[i].encode(r);
-    unit.update(*pending[i].table, r);
-  }
+    Record r = t.read(recnos[i]);
+    encode(r);
+    unit.update(t, r);
+    ++i;
+  };
+  while (i < total - streamed) store(*pending[i].table, pending[i].encode);
+  if (streamed)
+    claim.eachLine([&](LineRecord &rec) {
+      if (i == total) throw tables::TableError("The claim has more lines than it counted");
+      rec.client_id = added.clientId, rec.list_no = added.listNo;
+      store(t_.ap_listm, [&](Record &r) { lineCodec.encode(rec, r); });
+    });
+  if (i != total) throw tables::TableError("The claim has fewer lines than it counted");
   for (std::size_t i = total; i-- > 0;) unit.recall(*pending[i].table, recnos[i]);
+  // Journalled now: the claim's records need not stay in memory through the commit as well.
+  std::vector<Pending>().swap(pending);
+  claim = NewClaim{};
   if (progress_)
     unit.onProgress([&](std::uint64_t done, std::uint64_t of) {
       progress_(total / 2 + std::size_t(double(total - total / 2) * double(done) / double(std::max<std::uint64_t>(of, 1))), total);

@@ -61,6 +61,11 @@ struct NewClaim {
   std::vector<PlantRecord> catalogPlants; // `ap_listn`
   std::vector<PlantRecord> agreedPlants;  // `ap_lists`
   std::vector<LineRecord> lines;          // `ap_listm`
+  // Or, for a claim of many lines, `lineCount` more lines that `eachLine` makes one at a time,
+  // handing each to the function it is given, as the store takes them: the store then never holds
+  // them all at once.
+  std::size_t lineCount = 0;
+  std::function<void(const std::function<void(LineRecord &)> &)> eachLine;
 };
 
 // What a save of an inventory changes. A change names the stored record (0 for a new one) and the

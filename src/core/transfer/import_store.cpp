@@ -37,7 +37,12 @@ public:
     out.header = header(first, claim);
     out.header.client_id = clientId;
     plants(out, claim);
-    if (q_.lb_detail == 2) lines(out, claim);
+    if (q_.lb_detail == 2) {
+      // Made one at a time as the store takes them, from the conversion's rows: a claim of a million
+      // lines is never held as the store's records as well.
+      for (const ConvRow &row : k_.rows) out.lineCount += isLine(row);
+      out.eachLine = [this, claim](const std::function<void(LineRecord &)> &take) { lines(claim, take); };
+    }
     return out;
   }
 
@@ -110,13 +115,14 @@ private:
     }
   }
 
-  void lines(store::NewClaim &out, bool claim) const {
-    out.lines.reserve(k_.kept());
+  bool isLine(const ConvRow &row) const { return !row.dropped && !text::trim(text(row.r, "pkg")).empty(); }
+
+  void lines(bool claim, const std::function<void(LineRecord &)> &take) const {
     std::int64_t number = 0;
     for (std::size_t i = 0; i < k_.rows.size(); ++i) {
       if (i) letGo(i - 1);
       const ConvRow &row = k_.rows[i];
-      if (row.dropped || text::trim(text(row.r, "pkg")).empty()) continue;
+      if (!isLine(row)) continue;
       const Record &c = row.r;
       LineRecord l;
       l.serial = whole(num(c, "serial"));
@@ -167,7 +173,7 @@ private:
         l.subtotal_a = l.subtotal;
         l.subtotal_u = 0;
       }
-      out.lines.push_back(std::move(l));
+      take(l);
     }
   }
 
@@ -202,20 +208,21 @@ private:
 
 namespace {
 
-// `spent`, when given, is the conversion itself, whose rows go once the claim is built from them:
-// the store then holds the claim's records, not the file's rows as well.
+// `spent`, when given, is the conversion itself, whose rows go once the claim is stored: the store
+// makes the claim's lines from them one at a time, so it never holds both.
 Stored store(store::ClientTables &t, const std::string &folder, const Conversion &conversion, Conversion *spent,
              const StoreRequest &request, const store::StopHook &stop,
              const std::function<void(std::size_t done, std::size_t total)> &progress) {
   Stored stored;
   if (!conversion.first()) return stored.refusal = "No plants qualified for import.", stored;
   try {
-    store::NewClaim claim = Build(conversion, request, spent).claim(request.newClient ? 0 : request.clientId);
-    if (spent) std::vector<ConvRow>().swap(spent->rows);
-    const std::size_t lines = claim.lines.size();
+    Build build(conversion, request, spent);
+    store::NewClaim claim = build.claim(request.newClient ? 0 : request.clientId);
+    const std::size_t lines = claim.lineCount;
     store::ClaimStore claims(t, folder, stop);
     if (progress) claims.onProgress(progress);
     const store::Added added = claims.addClaim(std::move(claim));
+    if (spent) std::vector<ConvRow>().swap(spent->rows);
     if (!added) return stored.refusal = added.refusal, stored;
     stored.clientId = added.clientId;
     stored.listNo = added.listNo;
