@@ -54,7 +54,8 @@ struct Data {
       tables::Record r = client->blank();
       r.setNum("client_id", c);
       r.set("name", "GREEN ACRES NURSERY " + std::to_string(c));
-      r.set("policy", "FL" + std::to_string(100000 + c * 7 % 9973));
+      // Every client its own policy, in an order of their own.
+      r.set("policy", "FL" + std::to_string(1000000 + std::int64_t(c) * 7919 % 1000003));
       r.set("address1", std::to_string(c) + " Orchard Road");
       r.set("city", "Homestead");
       r.set("state", "FL");
@@ -93,8 +94,9 @@ Data &data(int claims) {
 }
 
 ui::reports::ReportDocument document(Data &data) {
-  const std::vector<core::reports::RepcRow> rows = core::reports::repc_rows(*data.client, *data.ap_listc, {});
-  return ui::reports::ap_repc(rows, core::reports::criteria({}), *data.causes, QStringLiteral("Printed 12/22/2026 08:00"));
+  // The rows handed over, as the program's runner hands them.
+  return ui::reports::ap_repc(core::reports::repc_rows(*data.client, *data.ap_listc, {}), core::reports::criteria({}), *data.causes,
+                              QStringLiteral("Printed 12/22/2026 08:00"));
 }
 
 double msSince(std::chrono::steady_clock::time_point t0) {

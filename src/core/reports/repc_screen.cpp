@@ -210,12 +210,12 @@ void RepcScreen::press(RepcControl c) {
 
 void RepcScreen::repc_get() {
   try {
-    const std::vector<RepcRow> rows = repc_rows(ctx_.client, ctx_.ap_listc, s_);
+    std::vector<RepcRow> rows = repc_rows(ctx_.client, ctx_.ap_listc, s_);
     if (rows.empty()) {
       ui_.alert(kNoMatch);
       return;
     }
-    ctx_.reporti(rows, criteria(s_));
+    ctx_.reporti(std::move(rows), criteria(s_));
   } catch (const tables::TableError &e) {
     ui_.alert(e.what());
   }

@@ -6,6 +6,7 @@
 #include "ui/shell/qt_text.h"
 
 #include <map>
+#include <memory>
 
 namespace ui::reports {
 
@@ -39,17 +40,18 @@ QStringList clientBlock(const RepcRow &r) {
 
 } // namespace
 
-ReportDocument ap_repc(const std::vector<RepcRow> &rows, const std::string &criteria, const tables::Table &causes,
+ReportDocument ap_repc(std::vector<RepcRow> given, const std::string &criteria, const tables::Table &causes,
                        const QString &stamp, const LayoutProgress &progress) {
-  std::map<std::string, QString> causeText;
+  auto causeText = std::make_shared<std::map<std::string, QString>>();
   const int fCode = causes.fieldIndex("loss_code"), fCause = causes.fieldIndex("loss_cause");
   causes.scan([&](const tables::RecordView &r) {
-    causeText.emplace(text::upper(text::trim(r.raw(fCode))), toQt(text::trimRight(r.raw(fCause))));
+    causeText->emplace(text::upper(text::trim(r.raw(fCode))), toQt(text::trimRight(r.raw(fCause))));
     return true;
   });
-  auto cause = [&causeText](const RepcRow &r) {
-    const auto it = causeText.find(text::upper(text::trim(r.loss_code)));
-    return it == causeText.end() ? field(r.loss_code) : it->second;
+  // The columns' values are made again as pages are drawn: they hold what they need.
+  auto cause = [causeText = std::shared_ptr<const std::map<std::string, QString>>(causeText)](const RepcRow &r) {
+    const auto it = causeText->find(text::upper(text::trim(r.loss_code)));
+    return it == causeText->end() ? field(r.loss_code) : it->second;
   };
   auto insType = [](int t) { return t ? QString::fromStdString(core::shell::DecodeInsType(t)) : QString(); };
   const Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight, M = Qt::AlignHCenter;
@@ -65,8 +67,8 @@ ReportDocument ap_repc(const std::vector<RepcRow> &rows, const std::string &crit
       {"State", 4, M, [](const RepcRow &r) { return field(r.loc_state); }},
       {"County", 8.5, L, [](const RepcRow &r) { return field(r.loc_county); }},
       {"Zone", 4, M, [](const RepcRow &r) { return field(r.zone); }},
-      {"Container", 12, L, [&](const RepcRow &r) { return insType(r.coninstype); }},
-      {"Field Grown", 12, L, [&](const RepcRow &r) { return insType(r.fginstype); }},
+      {"Container", 12, L, [insType](const RepcRow &r) { return insType(r.coninstype); }},
+      {"Field Grown", 12, L, [insType](const RepcRow &r) { return insType(r.fginstype); }},
       {"Cause of Loss", 17, L, cause},
       {"Date of\nLoss", 7, M, [](const RepcRow &r) { return date(r.date_loss); }},
       {"Date\nWorked", 7, M, [](const RepcRow &r) { return date(r.date_work); }},
@@ -86,7 +88,11 @@ ReportDocument ap_repc(const std::vector<RepcRow> &rows, const std::string &crit
   };
   layout.groupTotal = {QStringLiteral("Claims for this client: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
   layout.grandTotal = {QStringLiteral("Clients listed: %2      Claims listed: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
-  return makeDocument(layout, rows, toQt(criteria), stamp, progress);
+  layout.detailWhenDrawn = true;
+  const auto rows = std::make_shared<const std::vector<RepcRow>>(std::move(given));
+  ReportDocument doc = makeDocument(layout, *rows, toQt(criteria), stamp, progress);
+  setDetailWhenDrawn(doc, layout, [rows](std::size_t i) -> const RepcRow & { return (*rows)[i]; });
+  return doc;
 }
 
 } // namespace ui::reports

@@ -137,4 +137,19 @@ ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<R
   return doc;
 }
 
+// With `detailWhenDrawn`: the document's detail texts, made from the layout's columns over
+// `rowAt(i)`, the i-th row; `rowAt` keeps what it reads alive (a shared pointer it holds).
+template <class Row, class RowAt>
+void setDetailWhenDrawn(ReportDocument &doc, const ReportLayout<Row> &layout, RowAt rowAt) {
+  std::vector<std::function<QString(const Row &)>> values;
+  for (const auto &c : layout.columns) values.push_back(c.value);
+  doc.detail = [rowAt = std::move(rowAt), values = std::move(values)](std::size_t i) {
+    const auto &row = rowAt(i);
+    QStringList texts;
+    texts.reserve(qsizetype(values.size()));
+    for (const auto &value : values) texts << value(row);
+    return texts;
+  };
+}
+
 } // namespace ui::reports

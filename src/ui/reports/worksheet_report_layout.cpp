@@ -126,15 +126,7 @@ ReportDocument worksheetDocument(WorksheetReport given, const core::worksheet::C
                (rehab ? QStringLiteral(" with plants to rehabilitate") : QString());
   layout.detailWhenDrawn = true;
   ReportDocument doc = makeDocument(layout, rows, criteria, stamp, progress);
-  std::vector<std::function<QString(const PrintRow &)>> values;
-  for (const auto &c : layout.columns) values.push_back(c.value);
-  doc.detail = [held, values = std::move(values)](std::size_t i) {
-    const PrintRow row = held->row(i);
-    QStringList texts;
-    texts.reserve(qsizetype(values.size()));
-    for (const auto &value : values) texts << value(row);
-    return texts;
-  };
+  setDetailWhenDrawn(doc, layout, [held](std::size_t i) { return held->row(i); });
   doc.pageHeader = claimLines(header);
   doc.legend = legend(wa);
   doc.pageTotalLabel = QStringLiteral("Page total");
