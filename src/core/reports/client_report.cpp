@@ -123,6 +123,8 @@ std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table 
   });
 
   std::vector<RepcRow> rows;
+  // Room for every claim and client at once: growing by doubling would hold the rows twice.
+  rows.reserve(std::size_t(ap_listc.physicalCount()) + clients.size());
   std::map<std::int64_t, bool> hasClaim;
   const store::ClaimFields claimFields(ap_listc);
   ap_listc.scan([&](const RecordView &view) {
@@ -162,10 +164,21 @@ std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table 
     keys.push_back({Key{s.order == 2 ? text::upper(r.name) : r.policy, r.claim_no, r.client_id, r.list_no}, i});
   }
   std::sort(keys.begin(), keys.end());
-  std::vector<RepcRow> ordered;
-  ordered.reserve(rows.size());
-  for (const auto &k : keys) ordered.push_back(std::move(rows[k.second]));
-  return ordered;
+  // Put in order where they stand, cycle by cycle, rather than into a second list of rows.
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].second == i) continue;
+    RepcRow held = std::move(rows[i]);
+    std::size_t at = i;
+    while (keys[at].second != i) {
+      const std::size_t from = keys[at].second;
+      rows[at] = std::move(rows[from]);
+      keys[at].second = at;
+      at = from;
+    }
+    rows[at] = std::move(held);
+    keys[at].second = at;
+  }
+  return rows;
 }
 
 } // namespace core::reports
