@@ -57,8 +57,11 @@ struct ProgressWatch {
   QTimer timer;
   ProgressWatch() {
     QObject::connect(&timer, &QTimer::timeout, [this] {
-      auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-      if (!progress || progress->objectName() != "workProgress") return;
+      // Looked for among all windows: which modal window is active depends on the window system.
+      QProgressDialog *progress = nullptr;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "workProgress" && w->isVisible()) progress = qobject_cast<QProgressDialog *>(w);
+      if (!progress) return;
       if (texts.isEmpty() || texts.back() != progress->labelText()) texts << progress->labelText();
       auto *cancel = progress->findChild<QPushButton *>();
       if (cancel && cancel->isVisible() && (offered.isEmpty() || offered.back() != progress->labelText()))
@@ -86,7 +89,11 @@ TEST(PackWalk, TheProgressWindowNamesTheTableAndItsCountsAndItsCancelChangesNoth
       if (k % 10 == 0) lines->remove(recno);
     }
   }
-  ui::Program program({dir.folder() + "home/", kCatalog, clients});
+  // A catalog of its own: the pack holds the catalog alone, which other tests running beside it
+  // would refuse by having the shared one open.
+  const std::string catalog = dir.folder() + "catalog/";
+  std::filesystem::copy(kCatalog, catalog, std::filesystem::copy_options::recursive);
+  ui::Program program({dir.folder() + "home/", catalog, clients});
   ui_test::ScriptedUser user;
   user.answers = {{"Make a backup copy", QMessageBox::No}, {"proceed with the pack", QMessageBox::Yes}};
   user.steps = region();
