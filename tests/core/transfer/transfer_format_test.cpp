@@ -398,4 +398,30 @@ TEST(TransferFormat, ToleratesWhatOtherWritersDo) {
 }
 
 } // namespace
+// Every way a number may be written reads as the program's numbers read it, with its column's
+// decimals; what they do not read is refused naming the value.
+TEST(TransferFormat, ReadsEveryFormOfANumberAsItsColumnKeepsIt) {
+  const std::string good = writeLine(claimLine());
+  struct Case {
+    const char *written, *read; // nullptr: refused
+  } cases[] = {
+      {"7.", "7.00"},     {"+7.5", "7.50"}, {".5", "0.50"},  {" 12 ", "12.00"},  {"-0.00", "0.00"},
+      {"0012.30", "12.30"}, {"", "0.00"},   {"9.999", "10.00"}, {"1.5.", nullptr}, {"- 1", nullptr},
+      {".", nullptr},     {"1e3", nullptr}, {"\t5", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.written);
+    std::string line = good;
+    line.replace(line.find(",12.00,"), 7, std::string(",") + c.written + ",");
+    const ReadResult read = readTransferText(line, Kind::xc4);
+    if (!c.read) {
+      EXPECT_EQ(read.message, std::string("This is not a valid xc4 file;Line 1, column 44 (mos_market): \"") +
+                                  c.written + "\" is not a number.");
+      continue;
+    }
+    ASSERT_TRUE(read.accepted) << read.message;
+    EXPECT_EQ(read.records.row(0).number("mos_market").toString(), c.read);
+  }
+}
+
 } // namespace core::transfer
