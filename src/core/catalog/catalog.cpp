@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <numeric>
 #include <thread>
 #include <unordered_map>
@@ -16,6 +19,18 @@ namespace core::catalog {
 
 using tables::KeyPart;
 using tables::TagDef;
+
+namespace {
+
+// The scratch of a build (sort entries, copies of names) given back to the system once freed: the
+// allocator would otherwise keep it for the rest of the run, in every thread's arena.
+void giveBackScratch() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 Catalog::Catalog(std::string folder) : Catalog(std::move(folder), {}) {}
 
@@ -51,6 +66,7 @@ Catalog::Catalog(std::string folder, shell::CheckedTables checked) : folder_(std
   for (std::thread &w : workers) w.join();
   for (const std::exception_ptr &f : failed)
     if (f) std::rethrow_exception(f);
+  giveBackScratch();
 }
 
 bool Catalog::hasBotanical(const std::string &folder) { return shell::fileExists(folder, "botnical.dbf"); }
@@ -129,6 +145,10 @@ std::shared_ptr<const shell::SortedNames> Catalog::sortedNames(const tables::Tab
   });
   for (std::size_t i = 0, from = 0; i < rows.size(); from = ends[i++]) rows[i].name = std::string_view(text).substr(from, ends[i] - from);
   names = std::make_shared<const shell::SortedNames>(std::size_t(table.fields()[std::size_t(fn)].length), rows);
+  rows = {};
+  text = {};
+  ends = {};
+  giveBackScratch();
   return names;
 }
 

@@ -51,7 +51,7 @@ public:
 
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
-  const shell::RegionName &entry(std::size_t i) const { return table_->row(rows_[i]); }
+  shell::RegionName entry(std::size_t i) const { return table_->row(rows_[i]); }
   std::uint32_t regionRow(std::size_t i) const { return rows_[i]; }
 
   // The first entry whose name in capitals begins with `text` (taken without surrounding blanks, in

@@ -111,7 +111,8 @@ std::string criteria(const RepcSelection &s) {
   return out + " ORDER BY " + (s.order == 2 ? "NAME, CLAIM NO." : "POLICY,CLAIM NO. ");
 }
 
-std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s) {
+std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s,
+                               const std::function<void(std::size_t read, std::size_t total)> &progress) {
   // The clients by id, for the join and for finding those without claims.
   const store::ClientCodec clientCodec(client);
   const store::HeaderCodec headerCodec(ap_listc);
@@ -123,9 +124,14 @@ std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table 
   });
 
   std::vector<RepcRow> rows;
+  // Room for every claim and client at once: growing by doubling would hold the rows twice.
+  rows.reserve(std::size_t(ap_listc.physicalCount()) + clients.size());
   std::map<std::int64_t, bool> hasClaim;
   const store::ClaimFields claimFields(ap_listc);
+  const std::size_t total = ap_listc.physicalCount();
+  std::size_t read = 0;
   ap_listc.scan([&](const RecordView &view) {
+    if (progress && read++ % 4096 == 0) progress(read - 1, total);
     const std::int64_t id = view.integer(claimFields.client_id);
     auto it = clients.find(id);
     if (it == clients.end()) return true;
@@ -161,11 +167,23 @@ std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table 
     const RepcRow &r = rows[i];
     keys.push_back({Key{s.order == 2 ? text::upper(r.name) : r.policy, r.claim_no, r.client_id, r.list_no}, i});
   }
+  if (progress) progress(total, total);
   std::sort(keys.begin(), keys.end());
-  std::vector<RepcRow> ordered;
-  ordered.reserve(rows.size());
-  for (const auto &k : keys) ordered.push_back(std::move(rows[k.second]));
-  return ordered;
+  // Put in order where they stand, cycle by cycle, rather than into a second list of rows.
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].second == i) continue;
+    RepcRow held = std::move(rows[i]);
+    std::size_t at = i;
+    while (keys[at].second != i) {
+      const std::size_t from = keys[at].second;
+      rows[at] = std::move(rows[from]);
+      keys[at].second = at;
+      at = from;
+    }
+    rows[at] = std::move(held);
+    keys[at].second = at;
+  }
+  return rows;
 }
 
 } // namespace core::reports

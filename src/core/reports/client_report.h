@@ -2,7 +2,9 @@
 
 #include "tables/table.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,9 @@ std::string criteria(const RepcSelection &s);
 // Steps 1 to 3 of `repc_get`: the claims that meet every selection switched on, joined with their
 // clients; the clients without claims when no claim-level selection is on (`repc_clionly`); all in
 // the report's order.
-std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s);
+// `progress` is told the claim records read so far and how many there are, every so many.
+std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s,
+                               const std::function<void(std::size_t read, std::size_t total)> &progress = {});
 
 // Whether a text falls in a range typed as `beg` and `end`, both compared over the length of what
 // was typed and without regard to case; a blank end sets no upper limit.

@@ -31,7 +31,8 @@ template <class Keep>
 std::vector<R1Row> joined(const WorkingTables &w, std::int64_t client, Keep keep) {
   std::vector<R1Row> rows;
   if (client != w.client_id()) return rows;
-  // Room for every line at once: growing by doubling would hold the rows twice on the way.
+  // Room for every line at once: growing by doubling would hold the rows twice on the way (room
+  // never used is never touched, so it costs no memory).
   rows.reserve(w.lineCount());
   // The plants by identity, looked up once each rather than searched for every line; the first in
   // name order wins, as the worksheet's own look-up finds it.
@@ -45,7 +46,6 @@ std::vector<R1Row> joined(const WorkingTables &w, std::int64_t client, Keep keep
     if (keep(line, row)) rows.push_back(std::move(row));
   });
   orderR1(rows);
-  if (rows.capacity() > rows.size() + rows.size() / 4) rows.shrink_to_fit();
   return rows;
 }
 

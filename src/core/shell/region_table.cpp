@@ -167,17 +167,18 @@ SortedNames::SortedNames(std::size_t nameWidth, const std::vector<RegionSource> 
   for (std::uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
   std::vector<std::size_t> offset(given.size() + 1, 0);
   for (std::size_t k = 0; k < order.size(); ++k) offset[k + 1] = offset[k] + given[order[k]].name.size();
+  if (offset.back() > UINT32_MAX) throw std::length_error("the names of a region table pass 4 GB");
   text_.resize(offset.back());
   rows_.resize(given.size());
   for (std::size_t i = 0; i < given.size(); ++i) {
     const RegionSource &r = given[i];
-    char *at = text_.data() + offset[rank[i]];
-    std::copy_n(r.name.data(), r.name.size(), at);
-    rows_[rank[i]] = {std::string_view(at, r.name.size()), r.serial, r.type};
+    if (r.name.size() > UINT16_MAX) throw std::length_error("a name of a region table is longer than any field");
+    const std::size_t at = offset[rank[i]];
+    std::copy_n(r.name.data(), r.name.size(), text_.data() + at);
+    rows_[rank[i]] = {std::uint32_t(at), std::uint16_t(r.name.size()), r.type, r.serial};
   }
   if (!rows_.empty()) {
-    auto [lo, hi] = std::minmax_element(rows_.begin(), rows_.end(),
-                                        [](const RegionName &a, const RegionName &b) { return a.serial < b.serial; });
+    auto [lo, hi] = std::minmax_element(rows_.begin(), rows_.end(), [](const Row &a, const Row &b) { return a.serial < b.serial; });
     minSerial_ = lo->serial, maxSerial_ = hi->serial;
   }
 }

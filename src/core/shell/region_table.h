@@ -35,15 +35,25 @@ public:
 
   std::size_t nameWidth() const { return nameWidth_; }
   std::size_t size() const { return rows_.size(); }
-  const RegionName &row(std::size_t i) const { return rows_[i]; }
+  RegionName row(std::size_t i) const {
+    const Row &r = rows_[i];
+    return {std::string_view(text_.data() + r.at, r.length), r.serial, r.type};
+  }
   // The rows' smallest and largest serials (0 and -1 when there are no rows).
   std::int64_t minSerial() const { return minSerial_; }
   std::int64_t maxSerial() const { return maxSerial_; }
 
 private:
+  // A row in sixteen bytes, its name a place in `text_`: a large catalog has most of a million.
+  struct Row {
+    std::uint32_t at;
+    std::uint16_t length;
+    char type;
+    std::int64_t serial;
+  };
   std::size_t nameWidth_;
   std::vector<char> text_;
-  std::vector<RegionName> rows_;
+  std::vector<Row> rows_;
   std::int64_t minSerial_ = 0, maxSerial_ = -1;
 };
 
@@ -69,7 +79,7 @@ public:
   std::size_t nameWidth() const { return source_ ? source_->nameWidth() : 0; }
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
-  const RegionName &row(std::size_t i) const { return source_->row(rows_.at(i)); }
+  RegionName row(std::size_t i) const { return source_->row(rows_.at(i)); }
   // The stored name field, blank-filled to its width.
   std::string nameField(std::size_t i) const;
 

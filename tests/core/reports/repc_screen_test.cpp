@@ -93,6 +93,9 @@ TEST(RepcScreen, GenerateRunsTheReportOrSaysNothingMatches) {
   ASSERT_EQ(x.reports.size(), 1u);
   EXPECT_EQ(x.reports[0].first, 1u);
   EXPECT_EQ(x.reports[0].second, "CAUSE OF LOSS =Freeze ORDER BY NAME, CLAIM NO.");
+  // The claims are read under the progress window, which is gone before the report runs.
+  EXPECT_EQ(x.f.ui.progressTexts.back(), "Preparing Client Information Report;;Claims read: 1 of 1");
+  EXPECT_FALSE(x.f.ui.progressShowing);
   s.press(C::cmdExit);
   EXPECT_TRUE(s.closed());
 }
