@@ -52,15 +52,20 @@ std::vector<ui_test::ScriptedUser::Step> region() {
 // Watches the progress window at each of its paintings (the work runs between them): keeps each
 // text it shows and presses its Cancel once `cancelWhen` says so of a text that offers it.
 struct ProgressWatch {
-  QStringList texts;
+  QStringList texts, offered; // every text; those shown with Cancel
   std::function<bool(const QString &)> cancelWhen;
   QTimer timer;
   ProgressWatch() {
     QObject::connect(&timer, &QTimer::timeout, [this] {
-      auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-      if (!progress || progress->objectName() != "workProgress") return;
+      // Looked for among all windows: which modal window is active depends on the window system.
+      QProgressDialog *progress = nullptr;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "workProgress" && w->isVisible()) progress = qobject_cast<QProgressDialog *>(w);
+      if (!progress) return;
       if (texts.isEmpty() || texts.back() != progress->labelText()) texts << progress->labelText();
       auto *cancel = progress->findChild<QPushButton *>();
+      if (cancel && cancel->isVisible() && (offered.isEmpty() || offered.back() != progress->labelText()))
+        offered << progress->labelText();
       if (cancelWhen && cancel && cancel->isVisible() && cancelWhen(progress->labelText())) cancel->click();
     });
     timer.start(0);
@@ -84,7 +89,11 @@ TEST(PackWalk, TheProgressWindowNamesTheTableAndItsCountsAndItsCancelChangesNoth
       if (k % 10 == 0) lines->remove(recno);
     }
   }
-  ui::Program program({dir.folder() + "home/", kCatalog, clients});
+  // A catalog of its own: the pack holds the catalog alone, which other tests running beside it
+  // would refuse by having the shared one open.
+  const std::string catalog = dir.folder() + "catalog/";
+  std::filesystem::copy(kCatalog, catalog, std::filesystem::copy_options::recursive);
+  ui::Program program({dir.folder() + "home/", catalog, clients});
   ui_test::ScriptedUser user;
   user.answers = {{"Make a backup copy", QMessageBox::No}, {"proceed with the pack", QMessageBox::Yes}};
   user.steps = region();
@@ -104,7 +113,6 @@ TEST(PackWalk, TheProgressWindowNamesTheTableAndItsCountsAndItsCancelChangesNoth
   // Once more, to the end: every table in its turn, then the replacement, which offers no Cancel.
   ProgressWatch watch;
   program.menu().action(Command::pack)->trigger();
-  ui::QtUi::minimumProgressMs = minimum, ui::QtUi::progressPaintMs = paint;
   EXPECT_FALSE(user.stuck) << user.report();
   QStringList packed;
   for (const QString &text : watch.texts)
@@ -116,6 +124,17 @@ TEST(PackWalk, TheProgressWindowNamesTheTableAndItsCountsAndItsCancelChangesNoth
       << watch.texts.join(" | ").toStdString();
   EXPECT_EQ(watch.texts.back(), "Packing the client data\n\nPutting the packed tables in place") << watch.texts.join(" | ").toStdString();
   EXPECT_EQ(core::store::openClientTable(clients, "ap_listm", tables::OpenMode::ReadOnly)->physicalCount(), 27000u);
+
+  // Painted seldom, the window still shows at once when its Cancel comes and goes: none stands over
+  // the replacement of the tables.
+  ui::QtUi::progressPaintMs = 60000;
+  ProgressWatch seldom;
+  program.menu().action(Command::pack)->trigger();
+  ui::QtUi::minimumProgressMs = minimum, ui::QtUi::progressPaintMs = paint;
+  EXPECT_EQ(seldom.texts.join(" | ").toStdString(),
+            "Making a backup of the client data\n\nWriting client.dbf | Packing the client data\n\nOpening client | "
+            "Packing the client data\n\nPacking client | Packing the client data\n\nPutting the packed tables in place");
+  EXPECT_EQ(seldom.offered.join(" | ").toStdString(), "Packing the client data\n\nPacking client");
 }
 
 } // namespace

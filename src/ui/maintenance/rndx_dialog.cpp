@@ -21,8 +21,8 @@ namespace {
 using core::maintenance::RndxScreen;
 
 // Shows the statuses while the step runs; the step starts as soon as the dialog is on screen and
-// closes it when it ends. It has no buttons: a pack cut short by the user would only be finished
-// at the next open, so it is not offered.
+// closes it when it ends. It has no buttons: a long pack offers its Cancel in the program's
+// progress window, and only until the tables are replaced.
 class RndxDialog : public QDialog {
 public:
   RndxDialog(QWidget *parent, RndxScreen &screen) : QDialog(parent), screen_(screen) {

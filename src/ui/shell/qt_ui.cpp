@@ -42,7 +42,9 @@ bool QtUi::progress(const std::string &text, bool cancellable) {
   // times a second. Between paintings the work goes on undisturbed.
   if (!progressBegun_.isValid()) progressBegun_.start();
   if (progressBegun_.elapsed() < minimumProgressMs) return true;
-  if (progress_ && progressPainted_.isValid() && progressPainted_.elapsed() < progressPaintMs) return !(cancellable && progress_->wasCanceled());
+  // A Cancel offered or taken back is painted at once: none may stand over work it can no longer stop.
+  if (progress_ && progressPainted_.isValid() && progressPainted_.elapsed() < progressPaintMs && cancellable == progressCancellable_)
+    return !(cancellable && progress_->wasCanceled());
   if (!progress_) {
     progress_ = std::make_unique<QProgressDialog>(dialogParent() ? dialogParent() : window_);
     progress_->setObjectName(QStringLiteral("workProgress"));
@@ -65,6 +67,7 @@ bool QtUi::progress(const std::string &text, bool cancellable) {
   // Paint and the Cancel click only: the other windows take no input while the modal window stands.
   QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
   progressPainted_.start();
+  progressCancellable_ = cancellable;
   return !(cancellable && progress_->wasCanceled());
 }
 

@@ -56,6 +56,7 @@ private:
   QPointer<HelpViewer> help_;
   std::unique_ptr<QProgressDialog> progress_;
   QElapsedTimer progressBegun_, progressPainted_;
+  bool progressCancellable_ = false; // as last painted
   QString helpFolder_;
   std::string topic_ = "OVERVIEW";
 };
