@@ -279,6 +279,7 @@ void Table::settlePack() {
     }
     return;
   }
+  const uid_t markerOwner = st.st_uid;
   // A read-only open cannot take the lock nor write; it only looks whether the marker is sound.
   const bool readOnly = mode_ == OpenMode::ReadOnly;
   if (!exclusive && !readOnly && !file_lock::tryLock(fd_, file_lock::kOpenMode, file_lock::Kind::Write))
@@ -291,15 +292,18 @@ void Table::settlePack() {
     }
   } relock{fd_, exclusive || readOnly};
   if (::fstat(fd_, &st) != 0) throw TableError("Cannot read " + path_ + ": " + std::strerror(errno));
+  // The files of a pack are trusted when they belong to the table's owner, or to this very user: a
+  // pack this user made of a table of another user of the folder is finished like its own.
+  const uid_t owner = markerOwner == ::geteuid() ? markerOwner : st.st_uid;
   std::string why;
-  const std::string mark = readOwnFile(marker, st.st_uid, why);
+  const std::string mark = readOwnFile(marker, owner, why);
   const bool withMemo = why.empty() && mark.find(" memo ") != std::string::npos;
   const std::string memoPath = withMemo ? memoPathFor(path_, MemoFile::Kind::Fpt, true) : std::string();
   // The image a marker names: the file beside the table, or, once renamed, the file in its place.
   auto imageOf = [&](const std::string &staged, const std::string &current, bool &pending) {
     struct stat s {};
     pending = ::lstat(staged.c_str(), &s) == 0 || errno != ENOENT;
-    if (pending) return readOwnFile(staged, st.st_uid, why);
+    if (pending) return readOwnFile(staged, owner, why);
     int fd = ::open(current.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return why = fileName(current) + ": " + std::strerror(errno), std::string();
     std::string data;

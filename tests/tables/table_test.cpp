@@ -397,8 +397,8 @@ TEST(Table, AnInterruptedPackIsFinishedAtTheNextOpen) {
 // putting them in place, once the marker that names both is written. Each state is finished at the
 // next open, and a read-only open reads one where nothing is left to copy.
 TEST(Table, APackCutAnywhereInItsCommitIsFinishedAtTheNextOpen) {
-  enum class Cut { noneRenamed, memoRenamed, bothRenamed };
-  for (Cut cut : {Cut::noneRenamed, Cut::memoRenamed, Cut::bothRenamed}) {
+  enum class Cut { noneRenamed, memoRenamed, bothRenamed, memoRenamedOfAnotherUsersTable };
+  for (Cut cut : {Cut::noneRenamed, Cut::memoRenamed, Cut::bothRenamed, Cut::memoRenamedOfAnotherUsersTable}) {
     SCOPED_TRACE(int(cut));
     TempDir dir;
     const std::string path = dir.file("t.dbf"), memo = dir.file("t.fpt");
@@ -418,6 +418,8 @@ TEST(Table, APackCutAnywhereInItsCommitIsFinishedAtTheNextOpen) {
     std::ofstream(path + ".pak") << detail::packMarker(image, &memoImage);
     if (cut != Cut::noneRenamed) std::filesystem::rename(path + ".memo.new", memo);
     if (cut == Cut::bothRenamed) std::filesystem::rename(path + ".new", path);
+    // This user packed a table of another user of the folder (the tests run as root to give it away).
+    if (cut == Cut::memoRenamedOfAnotherUsersTable) ASSERT_EQ(::chown(path.c_str(), ::getuid() + 1, ::getgid()), 0);
     if (cut == Cut::bothRenamed) {
       auto ro = Table::open(path, OpenMode::ReadOnly);
       EXPECT_EQ(ro->physicalCount(), 4u);
