@@ -174,10 +174,10 @@ int importFile(const std::string &file) {
   const std::size_t read = staging.size();
   const auto t1 = Clock::now();
   std::printf("after read: %s\n", memoryMb().c_str());
-  Conversion k = imp_convert(convert, ui, Kind::xc4, 2, staging);
+  Conversion k = imp_convert(convert, ui, Kind::xc4, 2, std::move(staging)); // as the import does
+  staging.clear();
   const auto t2 = Clock::now();
   std::printf("after convert: %s\n", memoryMb().c_str());
-  staging.clear(); // as the import does
   core::store::ClientData data(folder);
   auto t = data.tables();
   const std::size_t kept = k.kept();

@@ -91,8 +91,9 @@ std::string nameList(std::set<std::string> names, const std::string &indent = kF
 
 class Converter {
 public:
-  Converter(const ConvertContext &ctx, Ui &ui, Kind source, int detail, const Staging &staging)
-      : ctx_(ctx), ui_(ui), source_(source), detail_(detail), staging_(staging) {}
+  // `spent`, when given, is `staging` itself: its blocks go as their rows are converted.
+  Converter(const ConvertContext &ctx, Ui &ui, Kind source, int detail, const Staging &staging, Staging *spent)
+      : ctx_(ctx), ui_(ui), source_(source), detail_(detail), staging_(staging), spent_(spent) {}
 
   Conversion run() {
     if (staging_.empty()) return std::move(out_);
@@ -127,6 +128,15 @@ private:
   void converted(std::size_t n) {
     if (ctx_.progress && n % 1024 == 0 && !ctx_.progress(n)) throw Canceled{};
   }
+  // The staging is read once, row by row; what the findings need of it later is kept on the way.
+  void read(std::size_t i) {
+    if (spent_) spent_->release(i + 1);
+  }
+  void noteFirst(const StagingRow &s) {
+    const std::int64_t serial = s.number("serial").wholePart();
+    if (!firstOfSerial_.count(serial)) firstOfSerial_.emplace(serial, FirstOfSerial{s.padded("name"), s.padded("ccode")});
+  }
+
   template <class F> void eachKept(F &&f) {
     for (ConvRow &row : out_.rows)
       if (!row.dropped) f(row);
@@ -227,10 +237,18 @@ private:
 
   void claimFile(CatalogView &view, bool xc4) {
     std::size_t done = 0;
-    for (std::size_t i = 0; i < staging_.size(); ++i) {
+    std::vector<Record> customRows;  // the written agreement plants, after the catalog's
+    std::set<std::string> customNames; // those an older claim file cannot bring
+    for (std::size_t i = 0; i < staging_.size(); read(i++)) {
       const StagingRow s = staging_.row(i);
       converted(++done);
-      if (text::trim(s.text("cust_name")) == "Y" || s.number("line_no").isZero()) continue;
+      if (text::trim(s.text("cust_name")) == "Y") {
+        if (xc4) customRows.push_back(claimRow(s));
+        else customNames.insert(str(s, "name"));
+        continue;
+      }
+      noteFirst(s);
+      if (s.number("line_no").isZero()) continue;
       const std::int64_t serial = s.number("serial").wholePart();
       const CatalogView::Plant &p = view.plant(serial);
       if (!p.eligible) continue;
@@ -245,10 +263,8 @@ private:
       pushRow(std::move(r), "CLAIM");
     }
     const std::size_t catalogRows = out_.rows.size();
-    if (xc4) {
-      for (std::size_t i = 0; i < staging_.size(); ++i)
-        if (text::trim(staging_.row(i).text("cust_name")) == "Y") pushRow(claimRow(staging_.row(i)), "CLAIM");
-    }
+    for (Record &r : customRows) pushRow(std::move(r), "CLAIM");
+    std::vector<Record>().swap(customRows);
     numberRows();
 
     if (xc4) {
@@ -291,23 +307,15 @@ private:
     if (!above.empty()) info() += CR + kReduced + CR + nameList(above);
     subtotalsWorkedOut();
 
-    if (!xc4) {
-      std::set<std::string> custom;
-      for (std::size_t i = 0; i < staging_.size(); ++i)
-        if (text::trim(staging_.row(i).text("cust_name")) == "Y") custom.insert(str(staging_.row(i), "name"));
-      if (!custom.empty()) info() += CR + "These custom plant names could not be imported." + CR + nameList(custom);
-    }
+    if (!customNames.empty())
+      info() += CR + "These custom plant names could not be imported." + CR + nameList(std::move(customNames));
 
     std::set<std::int64_t> withRow;
     for (const ConvRow &row : out_.rows)
       if (text::trim(row.r.text("cust_name")) != "Y") withRow.insert(row.r.number("serial").wholePart());
     std::map<std::int64_t, std::string> missing;
-    for (std::size_t i = 0; i < staging_.size(); ++i) {
-      const StagingRow s = staging_.row(i);
-      if (text::trim(s.text("cust_name")) == "Y") continue;
-      const std::int64_t serial = s.number("serial").wholePart();
-      if (!withRow.count(serial)) missing.try_emplace(serial, str(s, "name"));
-    }
+    for (const auto &[serial, first] : firstOfSerial_)
+      if (!withRow.count(serial)) missing.emplace(serial, first.name);
     if (!missing.empty()) {
       std::multiset<std::string> names;
       for (auto &[serial, name] : missing) names.insert(name);
@@ -387,9 +395,10 @@ private:
     const bool xp4 = source_ == Kind::xp4;
     std::map<std::int64_t, std::string> unmatched;
     std::size_t done = 0;
-    for (std::size_t i = 0; i < staging_.size(); ++i) {
+    for (std::size_t i = 0; i < staging_.size(); read(i++)) {
       const StagingRow s = staging_.row(i);
       converted(++done);
+      noteFirst(s);
       const std::int64_t serial = s.number("serial").wholePart();
       const CatalogView::Plant &p = view.plant(serial);
       std::optional<CatalogView::Size> size;
@@ -467,18 +476,6 @@ private:
     }
   }
 
-  // The staging record a row is compared with: the first of the same serial (and, in claim files,
-  // of a catalog plant).
-  std::optional<StagingRow> stagingOf(const Record &row) {
-    if (stagingBySerial_.empty())
-      for (std::size_t i = 0; i < staging_.size(); ++i) {
-        const StagingRow s = staging_.row(i);
-        if (!claim() || text::trim(s.text("cust_name")) != "Y") stagingBySerial_.try_emplace(s.number("serial").wholePart(), i);
-      }
-    auto it = stagingBySerial_.find(row.number("serial").wholePart());
-    if (it == stagingBySerial_.end()) return std::nullopt;
-    return staging_.row(it->second);
-  }
 
   void common() {
     if (source_ == Kind::xc3 || source_ == Kind::xp3) locationWarnings();
@@ -536,13 +533,13 @@ private:
     eachKept([&](ConvRow &row) {
       const Record &r = row.r;
       if (claim() && text::trim(r.text("cust_name")) == "Y") return;
-      const std::optional<StagingRow> s = stagingOf(r);
-      if (!s) return;
+      // The row is compared with the file's first record of its serial.
       const std::int64_t serial = r.number("serial").wholePart();
-      // The staging keeps a text without its trailing blanks; the row holds it blank-filled.
-      if (s->text("ccode") != text::trimRight(r.text("ccode")))
-        types.try_emplace(serial, Change{str(*s, "ccode"), str(r, "ccode"), str(r, "name")});
-      if (s->text("name") != text::trimRight(r.text("name"))) names.try_emplace(serial, Change{str(*s, "name"), str(r, "name"), str(r, "name")});
+      const auto first = firstOfSerial_.find(serial);
+      if (first == firstOfSerial_.end()) return;
+      const FirstOfSerial &s = first->second;
+      if (s.ccode != r.text("ccode")) types.try_emplace(serial, Change{s.ccode, str(r, "ccode"), str(r, "name")});
+      if (s.name != r.text("name")) names.try_emplace(serial, Change{s.name, str(r, "name"), str(r, "name")});
     });
     auto byName = [](const std::map<std::int64_t, Change> &m) {
       std::vector<Change> v;
@@ -568,9 +565,15 @@ private:
   Kind source_;
   int detail_;
   const Staging &staging_;
+  Staging *spent_;
   Conversion out_;
   std::string zone_;
-  std::unordered_map<std::int64_t, std::size_t> stagingBySerial_;
+  // The file's first record of each serial (in claim files, of a catalog plant): its name and plant
+  // type as a record holds them.
+  struct FirstOfSerial {
+    std::string name, ccode;
+  };
+  std::unordered_map<std::int64_t, FirstOfSerial> firstOfSerial_;
 };
 
 } // namespace
@@ -587,7 +590,13 @@ const ConvRow *Conversion::first() const {
 
 Conversion imp_convert(const ConvertContext &context, Ui &ui, Kind source, int lb_detail,
                        const Staging &textimpo) {
-  return Converter(context, ui, source, lb_detail, textimpo).run();
+  return Converter(context, ui, source, lb_detail, textimpo, nullptr).run();
+}
+
+Conversion imp_convert(const ConvertContext &context, Ui &ui, Kind source, int lb_detail, Staging &&textimpo) {
+  Conversion k = Converter(context, ui, source, lb_detail, textimpo, &textimpo).run();
+  textimpo.clear();
+  return k;
 }
 
 } // namespace core::transfer

@@ -50,5 +50,8 @@ struct Conversion {
 // `imp_convert`: `lb_detail` 1 plant names only, 2 names and line items.
 Conversion imp_convert(const ConvertContext &context, Ui &ui, Kind source, int lb_detail,
                        const Staging &textimpo);
+// The same, spending the staging: its rows go as they are converted, so that a large file is held
+// once, as staging or as converted rows, not as both.
+Conversion imp_convert(const ConvertContext &context, Ui &ui, Kind source, int lb_detail, Staging &&textimpo);
 
 } // namespace core::transfer

@@ -242,9 +242,9 @@ public:
         notice.show("CONVERSION IN PROGRESS");
       };
       convert.progress = [&](std::size_t n) { return counts_.converted = n, showProgress(progress, true); };
-      conversion = imp_convert(convert, ui_, source_, detail_, staging);
+      // The file's records go as they are converted: the conversion holds what is stored.
+      conversion = imp_convert(convert, ui_, source_, detail_, std::move(staging));
     }
-    staging.clear(); // the conversion holds what is stored: the file's records go before the store
     // Stopped before anything was stored: nothing is.
     if (conversion.canceled) return true;
     if (ctx_.showReport) ctx_.showReport(reports::kExceptionTitle, filename_, conversion.errorrpt);

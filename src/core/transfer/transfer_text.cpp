@@ -448,7 +448,8 @@ Record StagingRow::record() const {
 void Staging::clear() {
   std::vector<const char *>().swap(rows_);
   std::vector<std::unique_ptr<char[]>>().swap(blocks_);
-  used_ = 0;
+  std::vector<std::size_t>().swap(blockFirst_);
+  used_ = released_ = 0;
   utf8Ok_ = true, utf8Hint_ = false;
 }
 
@@ -456,9 +457,14 @@ void Staging::clear() {
 char *Staging::room(std::size_t bytes) {
   if (blocks_.empty() || used_ + bytes > kBlockBytes) {
     blocks_.emplace_back(new char[std::max(kBlockBytes, bytes)]);
+    blockFirst_.push_back(rows_.size());
     used_ = 0;
   }
   return blocks_.back().get() + used_;
+}
+
+void Staging::release(std::size_t row) {
+  while (released_ + 1 < blocks_.size() && blockFirst_[released_ + 1] <= row) blocks_[released_++].reset();
 }
 
 void Staging::look(std::string_view text, const Column &c) {

@@ -138,6 +138,9 @@ public:
   Record front() const { return row(0).record(); }
   void clear();
   void reserve(std::size_t rows) { rows_.reserve(rows); }
+  // Lets go of the blocks that hold only rows before `row`: for a reader that has read them for the
+  // last time. Those rows are not to be looked at again.
+  void release(std::size_t row);
 
   // The fields of one line read into a new row, by position: texts cut to their width, missing
   // fields blank, zero, empty or false, fields beyond the layout ignored. Throws FormatError for a
@@ -175,7 +178,9 @@ private:
 
   const Layout *layout_;
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t used_ = 0; // of the last block
+  std::vector<std::size_t> blockFirst_; // the first row of each block
+  std::size_t released_ = 0;            // blocks let go, from the first
+  std::size_t used_ = 0;                // of the last block
   std::vector<const char *> rows_;
   std::vector<std::uintptr_t> marks_; // readLine's: where the line's bytes to look at are
   bool utf8Ok_ = true, utf8Hint_ = false;

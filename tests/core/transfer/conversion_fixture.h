@@ -7,6 +7,9 @@
 #include "support/fake_ui.h"
 #include "tables/text.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -59,9 +62,22 @@ struct Converting {
                                          if (d.text(ChgsControl::CmbFGInsType).empty()) d.choose(ChgsControl::CmbFGInsType, 2);
                                          d.press(ChgsControl::CmdClose);
                                        }};
-    core::transfer::Staging table(staging.empty() ? core::transfer::layoutOf(kind) : staging.front().layout());
-    for (const Record &r : staging) table.add(r);
-    return core::transfer::imp_convert(ctx, ui, kind, detail, table);
+    const core::transfer::Layout &layout = staging.empty() ? core::transfer::layoutOf(kind) : staging.front().layout();
+    core::transfer::Staging table(layout), spent(layout);
+    for (const Record &r : staging) table.add(r), spent.add(r);
+    // The import spends its staging as it converts: it must come to what a reading that keeps it does.
+    core::transfer::Conversion k = core::transfer::imp_convert(ctx, ui, kind, detail, std::move(spent));
+    testing_support::FakeUi quiet;
+    const core::transfer::Conversion kept = core::transfer::imp_convert(ctx, quiet, kind, detail, table);
+    EXPECT_EQ(kept.errorrpt, k.errorrpt);
+    EXPECT_EQ(kept.rows.size(), k.rows.size());
+    for (std::size_t i = 0; i < std::min(kept.rows.size(), k.rows.size()); ++i) {
+      const core::transfer::ConvRow &a = kept.rows[i], &b = k.rows[i];
+      EXPECT_TRUE(a.r == b.r && a.catprice == b.catprice && a.reference == b.reference && a.dropped == b.dropped &&
+                  a.insure == b.insure && a.allowcon == b.allowcon && a.allowfg == b.allowfg)
+          << "row " << i;
+    }
+    return k;
   }
 };
 

@@ -378,4 +378,29 @@ TEST_F(ConversionCases, RowsAndFindingsAsTheRulesSay) {
   }
 }
 
+// A file of many blocks: the import lets each block of the staging go once its rows are converted,
+// and must come to what a conversion that keeps the staging does (the fixture converts both ways and
+// compares), the findings about early and late rows included.
+TEST(ImportConvert, AFileConvertedAsItsStagingGoesComesToTheSame) {
+  for (Kind kind : {Kind::xc4, Kind::xc3, Kind::xp4}) {
+    SCOPED_TRACE(tagOf(kind));
+    Converting run;
+    const bool claim = isClaimFile(kind);
+    const Values list = claim ? caList() : plantListOf("CA", "Alameda", "09B");
+    std::vector<Record> staging;
+    for (int n = 1; n <= 6000; ++n) {
+      Values l = !claim                 ? grower(n % 3 ? 10020 : 12050, "0.10", "")
+                 : n % 97 == 0          ? custom(n, "Custom Rose " + std::to_string(n % 5), "C", "Container")
+                 : n % 31 == 0          ? line(n, 12050, "C", "2100", "1.62", "")
+                 : n == 5999            ? line(n, 10020, "C", "1010", "0.12", "", "Aa old name")
+                                        : line(n, n % 2 ? 10530 : 10560, "D", "0100", "43.70", "");
+      if (!l.count("name")) l["name"] = run.name(std::stoi(l.at("serial")));
+      staging.push_back(stagingRecord(kind, list, l));
+    }
+    const Conversion k = run.convert(kind, staging);
+    EXPECT_GT(k.kept(), 1000u);
+    EXPECT_FALSE(k.errorrpt.empty());
+  }
+}
+
 } // namespace
