@@ -79,8 +79,10 @@ std::string claimFile(const core::catalog::Catalog &catalog, int lines) {
     r.setText("w_a", "N");
     r.setText("mos_recovr", "D");
     r.setNumber("pct_damage", 100);
-    r.setNumber("price", n % 10 == 0 ? it.cap + Decimal(1) : it.cap);
+    const Decimal price = n % 10 == 0 ? it.cap + Decimal(1) : it.cap;
+    r.setNumber("price", price);
     r.setNumber("qty", 25);
+    r.setNumber("subtotal", (Decimal(25) * price).round(0)); // dead plants: nothing after the loss
     r.setText("field_id", "A1");
     r.setText("version", "xc4");
     bytes += writeLine(r);

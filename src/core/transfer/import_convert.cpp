@@ -23,6 +23,8 @@ namespace {
 
 const std::string CR = "\r";
 const std::string kFive(5, ' ');
+const char *const kSubtotals =
+    "The subtotals of these plant sizes were not their quantity times their prices and were worked out again.";
 const Decimal kHundred(100);
 
 const char *const kReduced = "These plant size prices were reduced due to insurance price and/or endorsement changes.";
@@ -303,6 +305,7 @@ private:
       lowerPrice(r, false);
     }
     if (!above.empty()) info() += CR + kReduced + CR + nameList(above);
+    subtotalsWorkedOut();
 
     if (!customNames.empty())
       info() += CR + "These custom plant names could not be imported." + CR + nameList(std::move(customNames));
@@ -360,6 +363,23 @@ private:
     ConvRow row(std::move(r));
     row.reference = std::move(reference);
     out_.rows.push_back(std::move(row));
+  }
+
+  // A line's values before and after loss are its quantity times its prices. The worksheet adds up
+  // the stored ones while the printed worksheet works them out again, so a file whose subtotals are
+  // something else would show two totals for one claim: they are worked out again and named.
+  void subtotalsWorkedOut() {
+    std::set<std::string> named;
+    for (ConvRow &row : out_.rows) {
+      Record &r = row.r;
+      const Decimal qty = r.number("qty");
+      const Decimal before = (qty * r.number("price")).round(0), after = (qty * r.number("price_a")).round(0);
+      if (r.number("subtotal") == before && r.number("subtotal_a") == after) continue;
+      named.insert(str(r, "name") + " " + str(r, "size"));
+      r.setNumber("subtotal", before);
+      r.setNumber("subtotal_a", after);
+    }
+    if (!named.empty()) info() += CR + kSubtotals + CR + nameList(named);
   }
 
   void numberRows() {

@@ -30,6 +30,13 @@ Values plantListOf(std::string state, std::string county, std::string zone) {
   return {{"client_id", "3"}, {"c_name", "Grower Joe"}, {"loc_state", state}, {"loc_county", county},
           {"zone", zone}, {"list_no", "1"}, {"contndsmt", "N"}, {"fieldndsmt", "N"}, {"reference", "REF-9"}};
 }
+// A line's values before and after loss, as every line screen stores them.
+void withSubtotals(Values &v) {
+  const tables::Decimal qty = *tables::Decimal::parse(v["qty"]);
+  v["subtotal"] = (qty * *tables::Decimal::parse(v["price"])).round(0).toString(0);
+  v["subtotal_a"] = (qty * *tables::Decimal::parse(v.count("price_a") ? v["price_a"] : "0")).round(0).toString(0);
+}
+
 Values line(int lineNo, int serial, std::string sizetype, std::string position, std::string price, std::string flag,
             std::string name = "") {
   Values v{{"line_no", std::to_string(lineNo)}, {"serial", std::to_string(serial)}, {"cust_name", "N"},
@@ -38,13 +45,16 @@ Values line(int lineNo, int serial, std::string sizetype, std::string position, 
            {"pct_damage", "20"}, {"price", price}, {"ndsmt", flag}, {"price_a", price}, {"amt_unins", "0.10"},
            {"qty", "10"}, {"field_id", "A1"}};
   if (!name.empty()) v["name"] = name;
+  withSubtotals(v);
   return v;
 }
 Values custom(int lineNo, std::string name, std::string sizetype, std::string pkg) {
-  return {{"line_no", std::to_string(lineNo)}, {"serial", "1"}, {"cust_name", "Y"}, {"w_a", "Y"},
-          {"ccode", "RO"}, {"name", name}, {"store_code", "PW2"}, {"cont_req", "05A-10B"}, {"grnd_req", "05A"},
-          {"position", pkg.empty() ? "" : "2100"}, {"sizetype", sizetype}, {"pkg", pkg}, {"price", "5.00"},
-          {"price_cap", "6.00"}, {"qty", "4"}, {"pct_damage", "0"}, {"field_id", pkg.empty() ? "" : "A1"}};
+  Values v{{"line_no", std::to_string(lineNo)}, {"serial", "1"}, {"cust_name", "Y"}, {"w_a", "Y"},
+           {"ccode", "RO"}, {"name", name}, {"store_code", "PW2"}, {"cont_req", "05A-10B"}, {"grnd_req", "05A"},
+           {"position", pkg.empty() ? "" : "2100"}, {"sizetype", sizetype}, {"pkg", pkg}, {"price", "5.00"},
+           {"price_cap", "6.00"}, {"qty", "4"}, {"pct_damage", "0"}, {"field_id", pkg.empty() ? "" : "A1"}};
+  withSubtotals(v);
+  return v;
 }
 Values grower(int serial, std::string catprice, std::string flag) {
   return {{"serial", std::to_string(serial)}, {"ccode", "AN"}, {"position", "1010"}, {"size", "288 Plug"},
@@ -89,6 +99,23 @@ TEST_F(ConversionCases, RowsAndFindingsAsTheRulesSay) {
          EXPECT_EQ(k.rows[1].r.number("line_no").toString(), "2");
          EXPECT_EQ(k.rows[1].r.text("fieldrehab"), "N");
          EXPECT_EQ(k.rso, "DA");
+       }},
+      {"subtotals that are not the quantity times the prices: worked out again and named, the right ones kept",
+       Kind::xc4, caList(),
+       {[] { auto v = line(1, 10530, "C", "2100", "1.62", ""); v["subtotal"] = "0"; v["subtotal_a"] = "0"; return v; }(),
+        [] { auto v = line(2, 10530, "D", "0100", "40.00", ""); v["price_a"] = "31.25"; v["subtotal_a"] = "312"; return v; }(),
+        [] { auto v = line(3, 10530, "D", "0100", "33.35", ""); v["price_a"] = "0.05"; v["qty"] = "3"; return v; }()},
+       {}, 2, [&](Converting &c) {
+         return CR + "The subtotals of these plant sizes were not their quantity times their prices and were worked out again." +
+                CR + sizeLine(c, 10530, "1 in") + sizeLine(c, 10530, "2 1/4 in");
+       },
+       {{10530, false, "1.62", ""}, {10530, false, "40.00", ""}, {10530, false, "33.35", ""}},
+       [](Converting &, const Conversion &k) {
+         EXPECT_EQ(k.rows[0].r.number("subtotal").toString(), "16");
+         EXPECT_EQ(k.rows[0].r.number("subtotal_a").toString(), "16");
+         EXPECT_EQ(k.rows[1].r.number("subtotal_a").toString(), "313"); // 312.5, half away from zero
+         EXPECT_EQ(k.rows[2].r.number("subtotal").toString(), "100");   // 100.05, as the file has it
+         EXPECT_EQ(k.rows[2].r.number("subtotal_a").toString(), "0");
        }},
       {"1.4 times the maximum with E on an endorsed practice: flags reset, the price stays",
        Kind::xc4, caList(), {line(1, 10530, "C", "2100", "2.27", "E")}, {}, 2,
