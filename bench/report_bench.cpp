@@ -95,7 +95,8 @@ Data &data(int claims) {
 
 ui::reports::ReportDocument document(Data &data) {
   // The rows handed over, as the program's runner hands them.
-  return ui::reports::ap_repc(core::reports::repc_rows(*data.client, *data.ap_listc, {}), core::reports::criteria({}), *data.causes,
+  return ui::reports::ap_repc(*data.client, *data.ap_listc, core::reports::repc_select(*data.client, *data.ap_listc, {}),
+                              core::reports::criteria({}), *data.causes,
                               QStringLiteral("Printed 12/22/2026 08:00"));
 }
 

@@ -24,10 +24,10 @@ struct ReportFixture {
   testing_support::FakeUi ui;
 
   std::string render(const RepcSelection &s, int *pages = nullptr, const tables::Table *causes = nullptr) {
-    const auto rows = core::reports::repc_rows(*f.data->client, *f.data->ap_listc, s);
+    auto rows = core::reports::repc_select(*f.data->client, *f.data->ap_listc, s);
     // The run's date and time are fixed so that the text can be compared.
-    const ui::reports::ReportDocument doc =
-        ui::reports::ap_repc(rows, core::reports::criteria(s), causes ? *causes : *f.causes, "Printed 12/22/2026 08:00");
+    const ui::reports::ReportDocument doc = ui::reports::ap_repc(*f.data->client, *f.data->ap_listc, std::move(rows),
+                                                                 core::reports::criteria(s), causes ? *causes : *f.causes, "Printed 12/22/2026 08:00");
     ui::reports::QtReportDevice device(nullptr, ui, doc, {});
     if (pages) *pages = device.countPages();
     const QString path = QString::fromStdString(f.dir.file("report.pdf"));

@@ -4,7 +4,6 @@
 #include "tables/text.h"
 
 #include <algorithm>
-#include <map>
 #include <tuple>
 
 namespace core::reports {
@@ -111,78 +110,84 @@ std::string criteria(const RepcSelection &s) {
   return out + " ORDER BY " + (s.order == 2 ? "NAME, CLAIM NO." : "POLICY,CLAIM NO. ");
 }
 
-std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s,
-                               const std::function<void(std::size_t read, std::size_t total)> &progress) {
-  // The clients by id, for the join and for finding those without claims.
+RepcRow RepcReader::operator()(RepcEntry e, bool memos) const {
+  RepcRow row = clientPart(clientCodec_.decode(client_.view(e.client)));
+  if (e.claim) claimPart(row, headerCodec_.decode(ap_listc_.view(e.claim), memos));
+  else row.descript = kNoInventory;
+  return row;
+}
+
+std::vector<RepcEntry> repc_select(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s,
+                                   const std::function<void(std::size_t read, std::size_t total)> &progress) {
+  // The clients by id, for the join and for finding those without claims: each with only what the
+  // selection and the order need, so that no client's texts are held beyond its sort key.
+  struct Client {
+    std::int64_t id;
+    std::uint32_t recno;
+    bool selected, hasClaim;
+    std::string key; // policy, or name in capitals
+  };
   const store::ClientCodec clientCodec(client);
   const store::HeaderCodec headerCodec(ap_listc);
-  std::map<std::int64_t, store::ClientRecord> clients;
-  client.scan([&](const RecordView &c) {
-    store::ClientRecord r = clientCodec.decode(c);
-    clients.emplace(r.client_id, std::move(r));
+  std::vector<Client> clients;
+  clients.reserve(client.physicalCount());
+  client.scan([&](const RecordView &view) {
+    const store::ClientRecord c = clientCodec.decode(view, false);
+    clients.push_back({c.client_id, view.recno(), clientSelected(c, s), false, s.order == 2 ? text::upper(c.name) : c.policy});
     return true;
   });
+  // The first of equal ids in stored order stands for them, as a map's first insertion would.
+  std::stable_sort(clients.begin(), clients.end(), [](const Client &a, const Client &b) { return a.id < b.id; });
+  clients.erase(std::unique(clients.begin(), clients.end(), [](const Client &a, const Client &b) { return a.id == b.id; }),
+                clients.end());
+  auto clientOf = [&clients](std::int64_t id) -> Client * {
+    auto it = std::lower_bound(clients.begin(), clients.end(), id, [](const Client &c, std::int64_t v) { return c.id < v; });
+    return it == clients.end() || it->id != id ? nullptr : &*it;
+  };
 
-  std::vector<RepcRow> rows;
-  // Room for every claim and client at once: growing by doubling would hold the rows twice.
-  rows.reserve(std::size_t(ap_listc.physicalCount()) + clients.size());
-  std::map<std::int64_t, bool> hasClaim;
+  // Policy (or name in capitals), then the claim number; equal keys by client and claim, so that the
+  // order never depends on where the records happen to be stored.
+  struct Chosen {
+    std::uint32_t client; // index in `clients`
+    std::uint32_t claim;  // record number, 0 for none
+    std::int64_t claim_no, list_no;
+  };
+  std::vector<Chosen> chosen;
+  chosen.reserve(std::size_t(ap_listc.physicalCount()) + clients.size());
   const store::ClaimFields claimFields(ap_listc);
   const std::size_t total = ap_listc.physicalCount();
   std::size_t read = 0;
   ap_listc.scan([&](const RecordView &view) {
     if (progress && read++ % 4096 == 0) progress(read - 1, total);
-    const std::int64_t id = view.integer(claimFields.client_id);
-    auto it = clients.find(id);
-    if (it == clients.end()) return true;
-    hasClaim[id] = true;
-    const store::ClientRecord &c = it->second;
-    if (!clientSelected(c, s)) return true;
-    // The description is read only for a claim the report takes.
-    store::HeaderRecord h = headerCodec.decode(view, false);
+    Client *c = clientOf(view.integer(claimFields.client_id));
+    if (!c) return true;
+    c->hasClaim = true;
+    if (!c->selected) return true;
+    const store::HeaderRecord h = headerCodec.decode(view, false);
     if (!claimSelected(h, s)) return true;
-    h.descript = headerCodec.decode(view).descript;
-    RepcRow row = clientPart(c);
-    claimPart(row, h);
-    rows.push_back(std::move(row));
+    chosen.push_back({std::uint32_t(c - clients.data()), view.recno(), h.claim_no, h.list_no});
     return true;
   });
-
   if (!s.limstate && !s.limcnty && !s.limcause && !s.limdate) {
-    for (const auto &[id, c] : clients) {
-      if (hasClaim.count(id)) continue;
-      if (!clientSelected(c, s)) continue;
-      RepcRow row = clientPart(c);
-      row.descript = kNoInventory;
-      rows.push_back(std::move(row));
-    }
-  }
-
-  // Policy (or name in capitals), then the claim number; equal keys by client and claim, so that the
-  // order never depends on where the records happen to be stored.
-  using Key = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t>;
-  std::vector<std::pair<Key, std::size_t>> keys;
-  keys.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const RepcRow &r = rows[i];
-    keys.push_back({Key{s.order == 2 ? text::upper(r.name) : r.policy, r.claim_no, r.client_id, r.list_no}, i});
+    for (std::size_t i = 0; i < clients.size(); ++i)
+      if (!clients[i].hasClaim && clients[i].selected) chosen.push_back({std::uint32_t(i), 0, 0, 0});
   }
   if (progress) progress(total, total);
-  std::sort(keys.begin(), keys.end());
-  // Put in order where they stand, cycle by cycle, rather than into a second list of rows.
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].second == i) continue;
-    RepcRow held = std::move(rows[i]);
-    std::size_t at = i;
-    while (keys[at].second != i) {
-      const std::size_t from = keys[at].second;
-      rows[at] = std::move(rows[from]);
-      keys[at].second = at;
-      at = from;
-    }
-    rows[at] = std::move(held);
-    keys[at].second = at;
-  }
+  std::sort(chosen.begin(), chosen.end(), [&clients](const Chosen &a, const Chosen &b) {
+    const Client &ca = clients[a.client], &cb = clients[b.client];
+    if (const int k = ca.key.compare(cb.key)) return k < 0;
+    return std::tuple(a.claim_no, ca.id, a.list_no, a.claim) < std::tuple(b.claim_no, cb.id, b.list_no, b.claim);
+  });
+  std::vector<RepcEntry> entries;
+  entries.reserve(chosen.size());
+  for (const Chosen &c : chosen) entries.push_back({clients[c.client].recno, c.claim});
+  return entries;
+}
+
+std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s) {
+  const RepcReader row(client, ap_listc);
+  std::vector<RepcRow> rows;
+  for (const RepcEntry &e : repc_select(client, ap_listc, s)) rows.push_back(row(e));
   return rows;
 }
 

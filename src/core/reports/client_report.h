@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/claim_records.h"
 #include "tables/table.h"
 
 #include <cstddef>
@@ -44,6 +45,27 @@ struct RepcRow {
   bool hasClaim() const { return list_no != 0; }
 };
 
+// Where one row of the report stands in the tables: the record numbers of its client and of its
+// claim (0 for a client without claims). A large report keeps these and reads each row back as
+// it is laid out and drawn, rather than holding every row's texts.
+struct RepcEntry {
+  std::uint32_t client = 0, claim = 0;
+};
+
+// Reads the rows of the report back from the tables they were chosen from.
+class RepcReader {
+public:
+  RepcReader(const tables::Table &client, const tables::Table &ap_listc)
+      : client_(client), ap_listc_(ap_listc), clientCodec_(client), headerCodec_(ap_listc) {}
+  // `memos` false leaves the claim's description out (a claim's line does not show it).
+  RepcRow operator()(RepcEntry e, bool memos = true) const;
+
+private:
+  const tables::Table &client_, &ap_listc_;
+  store::ClientCodec clientCodec_;
+  store::HeaderCodec headerCodec_;
+};
+
 // `criteria`: the selection as one line of text for the report's pages.
 std::string criteria(const RepcSelection &s);
 
@@ -51,8 +73,10 @@ std::string criteria(const RepcSelection &s);
 // clients; the clients without claims when no claim-level selection is on (`repc_clionly`); all in
 // the report's order.
 // `progress` is told the claim records read so far and how many there are, every so many.
-std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s,
-                               const std::function<void(std::size_t read, std::size_t total)> &progress = {});
+std::vector<RepcEntry> repc_select(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s,
+                                   const std::function<void(std::size_t read, std::size_t total)> &progress = {});
+// The same rows read back whole, for a small report.
+std::vector<RepcRow> repc_rows(const tables::Table &client, const tables::Table &ap_listc, const RepcSelection &s);
 
 // Whether a text falls in a range typed as `beg` and `end`, both compared over the length of what
 // was typed and without regard to case; a blank end sets no upper limit.

@@ -210,11 +210,11 @@ void RepcScreen::press(RepcControl c) {
 
 void RepcScreen::repc_get() {
   try {
-    std::vector<RepcRow> rows;
+    std::vector<RepcEntry> rows;
     {
       // Reading is one pass over the claims: its counts, without a Cancel (the layout offers one).
       ProgressScope progress(ui_);
-      rows = repc_rows(ctx_.client, ctx_.ap_listc, s_, [&](std::size_t read, std::size_t total) {
+      rows = repc_select(ctx_.client, ctx_.ap_listc, s_, [&](std::size_t read, std::size_t total) {
         progress.show(std::string("Preparing ") + kClientReportTitle + ";;Claims read: " + std::to_string(read) + " of " +
                           std::to_string(total),
                       false);

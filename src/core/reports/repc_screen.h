@@ -37,9 +37,9 @@ struct RepcContext {
   const tables::Table &vx_nstat;
   const tables::Table &counties;
   const tables::Table &causes;
-  // The report runner over the report table and its selection text (layout `ap_repc`). It is handed
-  // the rows to keep, so that a large report is never held twice.
-  std::function<void(std::vector<RepcRow> rows, const std::string &criteria)> reporti;
+  // The report runner over the report's rows (where they stand in `client` and `ap_listc`) and its
+  // selection text (layout `ap_repc`). It is handed the rows to keep.
+  std::function<void(std::vector<RepcEntry> rows, const std::string &criteria)> reporti;
 };
 
 class RepcScreen {

@@ -40,8 +40,9 @@ QStringList clientBlock(const RepcRow &r) {
 
 } // namespace
 
-ReportDocument ap_repc(std::vector<RepcRow> given, const std::string &criteria, const tables::Table &causes,
-                       const QString &stamp, const LayoutProgress &progress) {
+ReportDocument ap_repc(const tables::Table &client, const tables::Table &ap_listc, std::vector<core::reports::RepcEntry> given,
+                       const std::string &criteria, const tables::Table &causes, const QString &stamp,
+                       const LayoutProgress &progress) {
   auto causeText = std::make_shared<std::map<std::string, QString>>();
   const int fCode = causes.fieldIndex("loss_code"), fCause = causes.fieldIndex("loss_cause");
   causes.scan([&](const tables::RecordView &r) {
@@ -89,9 +90,13 @@ ReportDocument ap_repc(std::vector<RepcRow> given, const std::string &criteria, 
   layout.groupTotal = {QStringLiteral("Claims for this client: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
   layout.grandTotal = {QStringLiteral("Clients listed: %2      Claims listed: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
   layout.detailWhenDrawn = true;
-  const auto rows = std::make_shared<const std::vector<RepcRow>>(std::move(given));
-  ReportDocument doc = makeDocument(layout, *rows, toQt(criteria), stamp, progress);
-  setDetailWhenDrawn(doc, layout, [rows](std::size_t i) -> const RepcRow & { return (*rows)[i]; });
+  // Only where each row stands is kept; its texts are read back from the tables when laid out and
+  // again when its page is drawn.
+  const auto entries = std::make_shared<const std::vector<core::reports::RepcEntry>>(std::move(given));
+  const auto read = std::make_shared<const core::reports::RepcReader>(client, ap_listc);
+  ReportDocument doc =
+      makeDocumentOf(layout, entries->size(), [&](std::size_t i) { return (*read)((*entries)[i]); }, toQt(criteria), stamp, progress);
+  setDetailWhenDrawn(doc, layout, [entries, read](std::size_t i) { return (*read)((*entries)[i], false); });
   return doc;
 }
 

@@ -206,11 +206,11 @@ void runClientReport(AppContext &app) {
     auto vx_nstat = g.catalog->openReference("vx_nstat");
     auto causes = g.catalog->openReference("causes");
     core::reports::RepcContext context{*client, *ap_listc, *vx_nstat, g.catalog->counties(), *causes,
-                                       [&](std::vector<core::reports::RepcRow> rows, const std::string &criteria) {
+                                       [&](std::vector<core::reports::RepcEntry> rows, const std::string &criteria) {
                                          const QString stamp = QStringLiteral("Printed ") +
                                                                QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm"));
                                          const auto doc = madeWithProgress(app.ui, core::reports::kClientReportTitle, [&](ReportProgress &progress) {
-                                           return ap_repc(std::move(rows), criteria, *causes, stamp, progress.stage("Claims laid out"));
+                                           return ap_repc(*client, *ap_listc, std::move(rows), criteria, *causes, stamp, progress.stage("Claims laid out"));
                                          });
                                          if (doc) runReport(app, *doc, "ap_repc");
                                        }};

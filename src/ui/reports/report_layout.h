@@ -89,12 +89,13 @@ void add(const ReportLayout<Row> &layout, const ReportTotals<Row> &t, Sums &s, c
 
 } // namespace detail
 
-template <class Row>
-ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<Row> &rows, QString criteria, QString stamp,
-                            const LayoutProgress &progress = {}) {
+// Over `count` rows, the i-th given by `rowAt(i)` (a reference or a row made then).
+template <class Row, class RowAt>
+ReportDocument makeDocumentOf(const ReportLayout<Row> &layout, std::size_t count, const RowAt &rowAt, QString criteria,
+                              QString stamp, const LayoutProgress &progress = {}) {
   ReportDocument doc{layout.title, std::move(criteria), std::move(stamp), layout.landscape, {}, {}};
   for (const auto &c : layout.columns) doc.columns.push_back({c.heading, c.width, c.align, c.overlaid, c.pageTotal, c.grouped});
-  doc.bands.reserve(rows.size() * 2);
+  doc.bands.reserve(count * 2);
 
   const bool groupTotals = layout.groupKey && detail::hasTotals(layout, layout.groupTotal);
   const bool grandTotals = detail::hasTotals(layout, layout.grandTotal);
@@ -105,10 +106,9 @@ ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<R
     if (heading >= 0 && groupTotals) doc.bands.push_back(detail::totalBand(layout, layout.groupTotal, group, Band::Kind::groupTotal, heading));
     group = {std::vector<tables::Decimal>(layout.columns.size()), 0, 0};
   };
-  std::size_t done = 0;
-  for (const Row &row : rows) {
-    if (progress && done % 1024 == 0) progress(done, rows.size());
-    ++done;
+  for (std::size_t done = 0; done < count;) {
+    if (progress && done % 1024 == 0) progress(done, count);
+    const auto &row = rowAt(done++);
     if (layout.groupKey) {
       QString k = layout.groupKey(row);
       if (heading < 0 || k != key) {
@@ -131,10 +131,17 @@ ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<R
     detail::add(layout, layout.groupTotal, group, row);
     detail::add(layout, layout.grandTotal, grand, row);
   }
-  if (progress) progress(rows.size(), rows.size());
+  if (progress) progress(count, count);
   closeGroup();
-  if (grandTotals && !rows.empty()) doc.bands.push_back(detail::totalBand(layout, layout.grandTotal, grand, Band::Kind::grandTotal, -1));
+  if (grandTotals && count > 0) doc.bands.push_back(detail::totalBand(layout, layout.grandTotal, grand, Band::Kind::grandTotal, -1));
   return doc;
+}
+
+template <class Row>
+ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<Row> &rows, QString criteria, QString stamp,
+                            const LayoutProgress &progress = {}) {
+  return makeDocumentOf(layout, rows.size(), [&rows](std::size_t i) -> const Row & { return rows[i]; }, std::move(criteria),
+                        std::move(stamp), progress);
 }
 
 // With `detailWhenDrawn`: the document's detail texts, made from the layout's columns over
