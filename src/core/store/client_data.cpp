@@ -103,7 +103,7 @@ void reportSettled(Ui &ui) {
     lines.swap(settledLines);
   }
   if (lines.empty()) return;
-  std::string text = "The client data were put right before this change:";
+  std::string text = kSettledHeading;
   for (const std::string &line : lines) text += ";" + line;
   ui.alert(text);
 }

@@ -58,5 +58,7 @@ void settleBeforeWrite(const std::string &folder);
 // desktops' interrupted changes, as the open does; nothing when there was nothing. Screens call it
 // once their command is over, so the message never stands in the middle of a write.
 void reportSettled(Ui &ui);
+// How that message begins.
+inline constexpr const char *kSettledHeading = "The client data were put right before this change:";
 
 } // namespace core::store
