@@ -33,6 +33,27 @@ void BackupClientData(benchmark::State &state) {
 }
 BENCHMARK(BackupClientData)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same with a window told each step, as the automatic backup does (the steps only counted), of
+// the usual folder and of one whose line items fill a file of several hundred MB.
+void BackupWithSteps(benchmark::State &state) {
+  static ClientDataSet large("backup_bench_steps", 1000000);
+  ClientDataSet &set = state.range(0) == 0 ? dataSet() : large;
+  const std::string backups = set.root + "backups/";
+  std::uint64_t bytes = 0;
+  for (const std::string &f : core::maintenance::clientDataFiles(set.master)) bytes += fs::file_size(f);
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(backups);
+    state.ResumeTiming();
+    core::maintenance::takeBackup(set.master, backups, 10, {}, [&](const std::string &step) { steps += !step.empty(); });
+  }
+  state.SetBytesProcessed(std::int64_t(bytes * state.iterations()));
+  state.counters["steps"] = double(steps) / double(state.iterations());
+  state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BackupWithSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The floor: each file copied by the file system's own copy, then made durable, and the folder too.
 void CopyFilesWithFsync(benchmark::State &state) {
   ClientDataSet &set = dataSet();

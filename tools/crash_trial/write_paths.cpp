@@ -59,9 +59,19 @@ void makeReference(const std::string &path, const std::vector<tables::FieldDef> 
   }
 }
 
+// A trial desktop's user. The message that a write first finished or undid what a killed desktop
+// left is what the trial makes happen, not a failure of the write: it is kept apart.
+struct TrialUi : testing_support::FakeUi {
+  std::vector<std::string> settled;
+  void alert(const std::string &text) override {
+    if (text.rfind(core::store::kSettledHeading, 0) == 0) settled.push_back(text);
+    else FakeUi::alert(text);
+  }
+};
+
 // The screen over the client data, as Client Maintenance opens it, with a scripted user.
 struct Session {
-  testing_support::FakeUi ui;
+  TrialUi ui;
   std::function<void(const std::string &)> report; // told what the user was shown, when set
   std::unique_ptr<core::store::ClientData> data;
   std::unique_ptr<Table> nstat, counties, causes;
@@ -190,7 +200,7 @@ void claimDelete(const Folders &f, const Report &report) {
 
 // The Pack command's step, as the menu runs it once its questions are answered.
 void packAll(const Folders &f, const Report &) {
-  testing_support::FakeUi ui;
+  TrialUi ui;
   core::maintenance::RndxScreen screen(ui, {f.catalog, f.clients, {}, {}}, 'P');
   screen.run();
 }
@@ -235,7 +245,7 @@ void worksheetSave(const Folders &f, const Report &report) {
   core::store::ClientTables stored = data.tables();
   OpenCatalog catalog(f);
   core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), client, listNo);
-  testing_support::FakeUi ui;
+  TrialUi ui;
   BuilScreen screen(core::worksheet::buil_header(stored, *catalog.causes, client, listNo), w, stored, f.clients,
                     catalog.plants(), {}, ui);
   for (int i = 1; i <= roundsOf(f); ++i) {
@@ -351,7 +361,7 @@ void exportClaim(const Folders &f, const Report &report) {
       l.qty = i;
       w.updateLine(id, l);
     });
-    testing_support::FakeUi ui;
+    TrialUi ui;
     core::transfer::XprtScreen dialog(ui, folder + "claim.XC4", [&] { return core::transfer::xprtfile(client, header, w); });
     if (!dialog.xprt_go()) throw tables::TableError("the export failed: " + (ui.alerts.empty() ? std::string() : ui.alerts.back()));
     report("exported " + std::to_string(i));
@@ -474,7 +484,7 @@ void secondDesktop(const Folders &f, const std::string &path, const std::functio
   } else {
     core::store::ClientTables stored = s.data->tables();
     core::worksheet::WorkingTables w = core::worksheet::buil_getplants(stored, catalog.plants(), kEpsilon, 1);
-    testing_support::FakeUi ui;
+    TrialUi ui;
     core::worksheet::BuilScreen screen(core::worksheet::buil_header(stored, *catalog.causes, kEpsilon, 1), w, stored,
                                        f.clients, catalog.plants(), {}, ui);
     saveOnce(w, screen, ui, catalog, 1, report);

@@ -1,6 +1,7 @@
 #include "core/clients/clis_screen.h"
 
 #include "core/clients/client_ops.h"
+#include "core/store/client_data.h"
 #include "core/store/record_lock.h"
 #include "core/shell/lookups.h"
 #include "tables/text.h"
@@ -435,6 +436,7 @@ void ClisScreen::press(Control button) {
     default: break;
     }
   });
+  store::reportSettled(ui_); // what the command's write finished or undid of another desktop's
 }
 
 std::optional<Control> ClisScreen::takeFocusRequest() {

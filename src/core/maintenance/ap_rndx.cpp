@@ -50,7 +50,7 @@ std::string backupClientData(const std::string &g_data2, const std::string &pare
   std::error_code ec;
   if (fs::exists(folder, ec)) throw TableError("The backup folder " + folder + " exists already");
   if (!shell::makeFolder(folder, shell::FolderAccess::group)) throw TableError("Cannot create " + folder + ": " + std::strerror(errno));
-  verifyCopies(copyFiles(clientDataFiles(g_data2), folder), [&](const std::string &t) { return recordsOf(t.c_str()); }, step);
+  verifyCopies(copyFiles(clientDataFiles(g_data2), folder, step), [&](const std::string &t) { return recordsOf(t.c_str()); }, step);
   return folder;
 }
 

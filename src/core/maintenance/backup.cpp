@@ -91,8 +91,17 @@ struct Visible {
   std::uint32_t count = 0;
 };
 
+// What a copy says of itself while a large file goes: "Copying ap_listm.dbf: 96 of 1,024 MB".
+using CopyStep = std::function<void(const std::string &step)>;
+
+std::string megabytes(std::int64_t bytes) {
+  std::string s = std::to_string((bytes + (1 << 19)) >> 20);
+  for (int i = int(s.size()) - 3; i > 0; i -= 3) s.insert(std::size_t(i), ",");
+  return s;
+}
+
 int copyInto(int from, const std::string &fromPath, const std::string &to, std::int64_t length = -1,
-             const std::string &tail = {}, Visible *visible = nullptr) {
+             const std::string &tail = {}, Visible *visible = nullptr, const CopyStep &step = {}) {
   int out = createPrivate(to);
   try {
     if (length < 0) {
@@ -118,6 +127,9 @@ int copyInto(int from, const std::string &fromPath, const std::string &to, std::
         done += w;
       }
       at += n;
+      // Between chunks, now and then: the window stays painted while one large file is copied.
+      if (step && at < length && at / kCopyStepBytes != (at - n) / kCopyStepBytes)
+        step("Copying " + fs::path(fromPath).filename().string() + ": " + megabytes(at) + " of " + megabytes(length) + " MB");
     }
     if (!tail.empty() && ::pwrite(out, tail.data(), tail.size(), at) != ssize_t(tail.size()))
       throw TableError("Cannot write " + to + ": " + errnoText());
@@ -202,7 +214,7 @@ struct Copy {
 // way, each table cut to the records its header counts. Returns the copies, open, and each table's
 // record count.
 std::vector<Copy> copyConsistent(const std::string &src, const std::string &to,
-                                 std::map<std::string, std::uint32_t> &records) {
+                                 std::map<std::string, std::uint32_t> &records, const CopyStep &step) {
   const auto giveUp = std::chrono::steady_clock::now() + kBusyWait;
   for (;;) {
     const bool late = std::chrono::steady_clock::now() > giveUp;
@@ -242,10 +254,10 @@ std::vector<Copy> copyConsistent(const std::string &src, const std::string &to,
             const Shape s = shapeOf(held.fds[i], files[i]);
             records[tableOfFile(files[i])] = s.count;
             Visible v{s.header, s.length};
-            const int fd = copyInto(held.fds[i], files[i], out, s.end, "\x1A", &v);
+            const int fd = copyInto(held.fds[i], files[i], out, s.end, "\x1A", &v, step);
             copies.push_back({out, fd, v.count});
           } else {
-            copies.push_back({out, copyInto(held.fds[i], files[i], out)});
+            copies.push_back({out, copyInto(held.fds[i], files[i], out, -1, {}, nullptr, step)});
           }
         }
       } catch (...) {
@@ -404,7 +416,8 @@ std::vector<std::string> clientDataFiles(const std::string &folder) {
   return files;
 }
 
-std::vector<std::string> copyFiles(const std::vector<std::string> &files, const std::string &to) {
+std::vector<std::string> copyFiles(const std::vector<std::string> &files, const std::string &to,
+                                   const std::function<void(const std::string &step)> &step) {
   std::vector<std::string> copies;
   for (const std::string &from : files) {
     const std::string out = shell::asFolder(to) + fs::path(from).filename().string();
@@ -412,7 +425,7 @@ std::vector<std::string> copyFiles(const std::vector<std::string> &files, const 
     if (in < 0) throw TableError("Cannot copy " + from + ": " + errnoText());
     int fd = -1;
     try {
-      fd = copyInto(in, from, out);
+      fd = copyInto(in, from, out, -1, {}, nullptr, step);
     } catch (...) {
       ::close(in);
       throw;
@@ -453,7 +466,7 @@ std::string takeBackup(const std::string &g_data2, const std::string &backups, i
   clearDeadPartials(root);
   Partial partial(root);
   std::map<std::string, std::uint32_t> records, visible;
-  std::vector<Copy> copies = copyConsistent(src, partial.path(), records);
+  std::vector<Copy> copies = copyConsistent(src, partial.path(), records, step);
   try {
     for (Copy &c : copies) {
       if (step) step("Writing " + fs::path(c.path).filename().string());

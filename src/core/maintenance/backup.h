@@ -23,7 +23,11 @@ std::vector<std::string> clientDataFiles(const std::string &folder);
 
 // Copies `files` into the folder `to` (which exists) and makes them durable; the copies give others
 // no access. Returns the copies' paths; throws TableError.
-std::vector<std::string> copyFiles(const std::vector<std::string> &files, const std::string &to);
+// `step`, when given, is told every kCopyStepBytes how far a file's copy has come ("Copying
+// ap_listm.dbf: 96 of 1,024 MB"), so a window stays painted while one large file is copied.
+std::vector<std::string> copyFiles(const std::vector<std::string> &files, const std::string &to,
+                                   const std::function<void(const std::string &step)> &step = {});
+inline constexpr std::int64_t kCopyStepBytes = std::int64_t(32) << 20;
 
 // Checks each table copy in `copies` (memo and index files are checked with their table): it reads
 // whole, memos included, with the records `recordsOf` says its table held, deleted ones included.
@@ -48,8 +52,10 @@ using BackupHook = std::function<void(const char *point)>;
 // the oldest backups of the same client data beyond `keep`. Waits while another desktop backs up the
 // same client data, while a unit of work is under way and while a pack holds the tables. Returns the
 // new backup's folder; throws TableError, and then no older backup is touched.
-// `step` is told what the backup does next where that may take a while, between the files and
-// never while it holds the tables' locks ("Writing ap_listm.dbf", "Checking the copy of ap_listm").
+// `step` is told what the backup does next where that may take a while ("Writing ap_listm.dbf",
+// "Checking the copy of ap_listm") and, while a large file is copied, how far it has come ("Copying
+// ap_listm.dbf: 96 of 1,024 MB"). That copy is made holding the tables' header locks, as it always
+// was; the step only paints, at most every kCopyStepBytes, and must not write the client data.
 std::string takeBackup(const std::string &g_data2, const std::string &backups, int keep, const BackupHook &hook = {},
                        const std::function<void(const std::string &step)> &step = {});
 

@@ -41,7 +41,7 @@ public:
     // Under the locks, before anything is numbered or read to be changed: what a desktop killed in
     // the middle of a change left half made is finished or undone first, so that no write lands
     // beside it and no number is given that it gives too.
-    if (!held_.empty()) tables::UnitOfWork::settle(folderOf(*held_.front()));
+    if (!held_.empty()) settleBeforeWrite(folderOf(*held_.front()));
   }
   ~HeaderLocks() {
     for (auto it = held_.rbegin(); it != held_.rend(); ++it) (*it)->unlockHeader();
@@ -409,7 +409,7 @@ Added ClaimStore::addClaim(NewClaim claim) {
 }
 
 InventorySaved ClaimStore::saveInventory(const InventoryChanges &changes) {
-  tables::UnitOfWork::settle(folder_); // a dead desktop's half-made change first
+  settleBeforeWrite(folder_); // a dead desktop's half-made change first
   const LineCodec lineCodec(t_.ap_listm);
   const PlantCodec catalogCodec(t_.ap_listn), agreedCodec(t_.ap_lists);
   auto stop = [this](StopPoint p, std::size_t n) { this->stop(p, n); };
@@ -485,7 +485,7 @@ ClaimDeleted ClaimStore::deleteClaim(std::int64_t clientId, std::int64_t listNo)
   if (!lock.held()) return ClaimDeleted::inUse;
   // A dead desktop's half-made change is settled before the claim's records are gathered: a record
   // it made visible afterwards would outlive the claim.
-  tables::UnitOfWork::settle(folder_);
+  settleBeforeWrite(folder_);
   t_.ap_listc.refresh();
   if (t_.ap_listc.view(headerRecno).deleted()) return ClaimDeleted::missing;
 

@@ -6,6 +6,7 @@
 #include "tables/journal.h"
 
 #include <map>
+#include <mutex>
 
 namespace core::store {
 
@@ -78,6 +79,32 @@ void reportRepairs(const ClientData &data, Ui &ui) {
   for (const std::string &line : lines) text += ";" + line;
   if (!data.findings().empty()) text += std::string(text.empty() ? "" : ";;") + "Records of the client data to look at:";
   for (const std::string &line : data.findings()) text += ";" + line;
+  ui.alert(text);
+}
+
+namespace {
+// Process-wide: a write may be made where no Ui is at hand (the store, the worksheet load), and the
+// import stores on a thread of its own.
+std::mutex settledMutex;
+std::vector<std::string> settledLines;
+} // namespace
+
+void settleBeforeWrite(const std::string &folder) {
+  std::vector<std::string> lines = tables::UnitOfWork::settle(folder);
+  if (lines.empty()) return;
+  const std::lock_guard<std::mutex> lock(settledMutex);
+  settledLines.insert(settledLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+}
+
+void reportSettled(Ui &ui) {
+  std::vector<std::string> lines;
+  {
+    const std::lock_guard<std::mutex> lock(settledMutex);
+    lines.swap(settledLines);
+  }
+  if (lines.empty()) return;
+  std::string text = kSettledHeading;
+  for (const std::string &line : lines) text += ";" + line;
   ui.alert(text);
 }
 

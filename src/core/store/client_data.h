@@ -50,4 +50,15 @@ private:
 // nothing when there was nothing.
 void reportRepairs(const ClientData &data, Ui &ui);
 
+// What every write does before it reads what it will change: finishes or undoes what a desktop
+// that died in the middle left half made (tables::UnitOfWork::settle), keeping the lines that say
+// so until reportSettled shows them. The write itself goes on with its tables as they are now.
+void settleBeforeWrite(const std::string &folder);
+// Tells the user, in one message, what the writes since the last call finished or undid of other
+// desktops' interrupted changes, as the open does; nothing when there was nothing. Screens call it
+// once their command is over, so the message never stands in the middle of a write.
+void reportSettled(Ui &ui);
+// How that message begins.
+inline constexpr const char *kSettledHeading = "The client data were put right before this change:";
+
 } // namespace core::store

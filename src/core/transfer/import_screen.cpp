@@ -281,6 +281,7 @@ private:
         showProgress(progress, false);
       });
     }
+    store::reportSettled(ui_); // what the store finished or undid of another desktop's, once the window is gone
     if (!stored) ui_.alert(stored.refusal);
     return bool(stored);
   }

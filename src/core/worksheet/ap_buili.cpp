@@ -35,6 +35,7 @@ void run(shell::ProgramValues &g, catalog::Catalog &plants, Ui &ui, shell::Scree
   HelpTopicScope topic(ui, BuilScreen::kHelpTopic);
   const PlantCatalog catalog{plants.rsozone(), plants.botnical(), plants.common(), g.g_rso};
   WorkingTables working = buil_getplants(stored, catalog, client_id, list_no);
+  store::reportSettled(ui);
   if (working.unlistedPlants() > 0) ui.alert(unlistedMessage(working.unlistedPlants(), g.g_state));
 
   BuilScreen screen(std::move(header), working, stored, g.g_data2, catalog, host.services, ui);

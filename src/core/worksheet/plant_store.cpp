@@ -1,6 +1,7 @@
 #include "core/worksheet/plant_store.h"
 
 #include "core/shell/lookups.h"
+#include "core/store/client_data.h"
 #include "tables/journal.h"
 #include "tables/text.h"
 
@@ -56,7 +57,7 @@ WorkingTables buil_getplants(store::ClientTables &stored, const PlantCatalog &ca
   // Loaded only once a dead desktop's half-made change is settled: a save built on the half would
   // keep the records it never saw.
   const std::string &path = stored.ap_listm.path();
-  tables::UnitOfWork::settle(path.substr(0, path.rfind('/') + 1));
+  store::settleBeforeWrite(path.substr(0, path.rfind('/') + 1));
   WorkingTables w(client_id, list_no);
   std::unordered_map<std::int64_t, PlantId> loaded;
   std::unordered_set<std::int64_t> unlisted;

@@ -197,6 +197,7 @@ void BuilScreen::press(Control c) {
     default: break;
     }
   });
+  store::reportSettled(ui_); // what the save finished or undid of another desktop's
 }
 
 void BuilScreen::relist() {

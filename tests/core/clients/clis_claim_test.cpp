@@ -1,6 +1,11 @@
 #include "support/clis_fixture.h"
 
 #include "core/clients/client_ops.h"
+#include "core/store/claim_store.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace clis_test {
 namespace {
@@ -324,6 +329,41 @@ TEST(ClisClaim, DeleteWarnsOnAnActiveClaimAndTakesItsPlantsWithIt) {
   EXPECT_EQ(f.ui.workNotices, std::vector<std::string>{"Deleting claim Freeze damage in the nort"});
   EXPECT_EQ(f.screen->text(C::txtList_no), "0");
   EXPECT_FALSE(core::clients::clis_c_invs(*f.data->ap_listc, 1));
+}
+
+TEST(ClisClaim, ADeleteThatFinishesAKilledDesktopsChangeSaysSoAsTheOpenDoes) {
+  ClaimScreen f; // this desktop's screen, open before the other one dies
+  for (int serial : {10, 11, 12}) f.addLine(1, 3, serial);
+  f.screen->clis_i_get(1, 1);
+  // Another desktop deletes claim 3 and is killed after its first change.
+  const std::string folder = f.dir.folder();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    core::store::ClientData other(folder);
+    core::store::ClaimStore(other.tables(), folder, [](core::store::StopPoint p, std::size_t made) {
+      if (p == core::store::StopPoint::step && made == 1) ::raise(SIGKILL);
+    }).deleteClaim(1, 3);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  f.ui.answers = {true};
+  f.screen->press(C::cmdI_delete);
+  // The delete finished the other desktop's first, and the adjuster is told, once.
+  const std::string said = "The client data were put right before this change:;" + folder;
+  ASSERT_FALSE(f.ui.alerts.empty());
+  EXPECT_EQ(f.ui.alerts.back().rfind(said, 0), 0u) << f.ui.alerts.back();
+  EXPECT_NE(f.ui.alerts.back().find("an interrupted change was completed"), std::string::npos) << f.ui.alerts.back();
+  EXPECT_EQ(f.claimRecords(*f.data->ap_listm, 1, 3), 0u);
+  EXPECT_FALSE(core::clients::clis_c_invs(*f.data->ap_listc, 1));
+  const std::size_t alerts = f.ui.alerts.size();
+  f.screen->press(C::cmdI_add);
+  f.screen->press(C::cmdI_cancel);
+  EXPECT_EQ(std::count_if(f.ui.alerts.begin() + long(alerts), f.ui.alerts.end(),
+                          [](const std::string &a) { return a.find("put right") != std::string::npos; }),
+            0);
 }
 
 TEST(ClisClaim, ClaimListIsInDateOfLossOrder) {

@@ -134,6 +134,45 @@ TEST(AutoBackup, AFailureIsSaidOnceAndKeepsTheOlderBackups) {
   EXPECT_EQ(listBackups(f.backups, f.data).size(), 2u);
 }
 
+TEST(AutoBackup, OneLargeFileIsCopiedWithItsCountsInAWindowKeptPainted) {
+  Fixture f;
+  f.addClient("Ash");
+  // Blank line items appended to the file itself, the header counting them: a table of about 70 MB
+  // made in a moment.
+  const std::string lines = f.data + "ap_listm.dbf";
+  std::uint32_t count = 0;
+  std::int64_t length = 0;
+  {
+    std::fstream t(lines, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char h[12];
+    t.read(reinterpret_cast<char *>(h), sizeof h);
+    const std::int64_t header = h[8] | (h[9] << 8), record = h[10] | (h[11] << 8);
+    count = std::uint32_t((std::int64_t(70) << 20) / record);
+    const std::string blank(std::size_t(record) * 4096, ' ');
+    t.seekp(header);
+    for (std::uint32_t n = 0; n < count; n += 4096) t.write(blank.data(), std::streamsize(blank.size()));
+    t.put('\x1A');
+    length = header + std::int64_t(count) * record;
+    for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<unsigned char>(count >> (8 * i));
+    t.seekp(0);
+    t.write(reinterpret_cast<const char *>(h), sizeof h);
+  }
+  std::filesystem::resize_file(lines, std::uintmax_t(length + 1));
+  const std::string folder = autoBackup({f.data, f.backups, 2}, f.ui);
+  ASSERT_FALSE(folder.empty()) << (f.ui.alerts.empty() ? "" : f.ui.alerts.back());
+  EXPECT_EQ(readBackup(folder).lines, count);
+  // Counts while the file is copied, every 32 MB, between the steps around it; then the window goes.
+  const std::string of = " of " + std::to_string((length + (1 << 19)) >> 20) + " MB";
+  const std::vector<std::string> expected = {"Copying ap_listm.dbf: 32" + of, "Copying ap_listm.dbf: 64" + of};
+  std::vector<std::string> copying;
+  for (const std::string &t : f.ui.progressTexts)
+    if (t.find("Copying") != std::string::npos) copying.push_back(t.substr(t.find(";;") + 2));
+  EXPECT_EQ(copying, expected);
+  EXPECT_EQ(f.ui.progressTexts.back(), "Making a backup of the client data;;Checking the copy of ap_listn");
+  EXPECT_FALSE(f.ui.progressCancellable.empty() || f.ui.progressCancellable.front());
+  EXPECT_FALSE(f.ui.progressShowing);
+}
+
 TEST(AutoBackup, ThePlaceAndTheNumberKeptComeFromTheSettings) {
   auto placeOf = [](const shell::Globals &g) { return backupPlace(g.g_data2, g.g_home, g.g_backups, g.g_keep); };
   TempDir dir;
