@@ -334,33 +334,38 @@ Added ClaimStore::addClaim(NewClaim claim) {
   numbered(claim.catalogPlants, t_.ap_listn, catalogCodec);
   numbered(claim.agreedPlants, t_.ap_lists, agreedCodec);
   numbered(claim.lines, t_.ap_listm, lineCodec);
+  // The streamed lines, made as they are stored, come after the pending records: all in ap_listm.
   const std::size_t streamed = claim.eachLine ? claim.lineCount : 0;
-  for (std::size_t i = 0; i < streamed; ++i) pending.push_back({&t_.ap_listm, {}}); // made as they are stored
+  const std::size_t total = pending.size() + streamed;
+  auto tableAt = [&](std::size_t i) { return i < pending.size() ? pending[i].table : &t_.ap_listm; };
 
   std::vector<std::uint32_t> recnos;
   std::size_t reserved = 0;
   auto stop = [this](StopPoint p, std::size_t n) { this->stop(p, n); };
   Places places;
   if (stop_) {
-    for (const Pending &p : pending) recnos.push_back(reserve(*p.table, 1, stop, reserved, true).front());
+    for (std::size_t i = 0; i < total; ++i) recnos.push_back(reserve(*tableAt(i), 1, stop, reserved, true).front());
   } else {
     // Each table's places together, handed out in the order of the records.
     std::vector<std::pair<Table *, std::vector<std::uint32_t>>> slots;
-    for (const Pending &p : pending) {
-      auto it = std::find_if(slots.begin(), slots.end(), [&](const auto &e) { return e.first == p.table; });
-      if (it == slots.end()) it = slots.insert(slots.end(), {p.table, {}});
-      it->second.push_back(0);
+    std::vector<std::pair<Table *, std::size_t>> counts;
+    for (std::size_t i = 0; i < total; ++i) {
+      Table *const table = tableAt(i);
+      auto it = std::find_if(counts.begin(), counts.end(), [&](const auto &e) { return e.first == table; });
+      if (it == counts.end()) it = counts.insert(counts.end(), {table, 0});
+      ++it->second;
     }
-    for (auto &[table, given] : slots) given = reserve(*table, given.size(), stop, reserved, false);
+    for (auto &[table, n] : counts) slots.emplace_back(table, reserve(*table, n, stop, reserved, false));
     std::vector<std::size_t> next(slots.size(), 0);
-    for (const Pending &p : pending) {
-      const auto k = std::size_t(std::find_if(slots.begin(), slots.end(), [&](const auto &e) { return e.first == p.table; }) - slots.begin());
+    recnos.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) {
+      Table *const table = tableAt(i);
+      const auto k = std::size_t(std::find_if(slots.begin(), slots.end(), [&](const auto &e) { return e.first == table; }) - slots.begin());
       recnos.push_back(slots[k].second[next[k]++]);
     }
   }
-  for (std::size_t i = 0; i < pending.size(); ++i) places.add(*pending[i].table, recnos[i]);
+  for (std::size_t i = 0; i < total; ++i) places.add(*tableAt(i), recnos[i]);
   tables::UnitOfWork unit(folder_);
-  const std::size_t total = pending.size();
   std::size_t i = 0;
   auto store = [&](Table &t, auto &&encode) {
     if (progress_ && i % 4096 == 0) progress_(i / 2, total);
@@ -369,7 +374,7 @@ Added ClaimStore::addClaim(NewClaim claim) {
     unit.update(t, r);
     ++i;
   };
-  while (i < total - streamed) store(*pending[i].table, pending[i].encode);
+  while (i < pending.size()) store(*pending[i].table, pending[i].encode);
   if (streamed)
     claim.eachLine([&](LineRecord &rec) {
       if (i == total) throw tables::TableError("The claim has more lines than it counted");
@@ -377,7 +382,7 @@ Added ClaimStore::addClaim(NewClaim claim) {
       store(t_.ap_listm, [&](Record &r) { lineCodec.encode(rec, r); });
     });
   if (i != total) throw tables::TableError("The claim has fewer lines than it counted");
-  for (std::size_t i = total; i-- > 0;) unit.recall(*pending[i].table, recnos[i]);
+  for (std::size_t i = total; i-- > 0;) unit.recall(*tableAt(i), recnos[i]);
   // Journalled now: the claim's records need not stay in memory through the commit as well.
   std::vector<Pending>().swap(pending);
   claim = NewClaim{};

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -360,6 +363,9 @@ private:
   void pushRow(Record r, std::string reference) {
     // The rows of one file mostly carry one client's and claim's texts: kept once.
     if (!out_.rows.empty()) r.shareHead(out_.rows.back().r);
+    // And each plant's catalog texts, which its lines carry alike wherever they stand in the file.
+    const auto [last, first] = lastOfSerial_.try_emplace(r.number("serial").mantissa(), out_.rows.size());
+    if (!first) r.sharePlant(out_.rows[last->second].r), last->second = out_.rows.size();
     ConvRow row(std::move(r));
     row.reference = std::move(reference);
     out_.rows.push_back(std::move(row));
@@ -567,6 +573,7 @@ private:
   const Staging &staging_;
   Staging *spent_;
   Conversion out_;
+  std::unordered_map<std::int64_t, std::size_t> lastOfSerial_; // each serial's last row so far
   std::string zone_;
   // The file's first record of each serial (in claim files, of a catalog plant): its name and plant
   // type as a record holds them.
@@ -596,6 +603,11 @@ Conversion imp_convert(const ConvertContext &context, Ui &ui, Kind source, int l
 Conversion imp_convert(const ConvertContext &context, Ui &ui, Kind source, int lb_detail, Staging &&textimpo) {
   Conversion k = Converter(context, ui, source, lb_detail, textimpo, &textimpo).run();
   textimpo.clear();
+#ifdef __GLIBC__
+  // The staging's blocks, let go among the rows made meanwhile, stay with the allocator unless it is
+  // told to give back its free pages: the store that comes next would hold them beside the tables.
+  malloc_trim(0);
+#endif
   return k;
 }
 

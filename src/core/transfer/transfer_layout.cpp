@@ -27,9 +27,15 @@ Column L(const char *name) { return {name, ColumnType::logical, 1}; }
 
 constexpr bool kSub = true;
 
-// A text of the client or the claim, which every record of a file carries alike.
+// A text or number of the client or the claim, which every record of a file carries alike.
 Column H(Column c) {
   c.head = true;
+  return c;
+}
+
+// A text of the catalog's plant, which each line of that plant carries alike.
+Column P(Column c) {
+  c.plant = true;
   return c;
 }
 
@@ -67,11 +73,18 @@ Layout::Layout(std::vector<Column> columns) : columns_(std::move(columns)) {
     case ColumnType::character:
     case ColumnType::date:
       c.writeWidth = std::max(c.writeWidth, c.width);
-      c.slot = c.head ? headBytes_ : ownBytes_;
-      (c.head ? headBytes_ : ownBytes_) += c.writeWidth;
+      {
+        std::size_t &bytes = c.head ? headBytes_ : c.plant ? plantBytes_ : ownBytes_;
+        c.slot = bytes;
+        bytes += c.writeWidth;
+      }
       c.ordinal = texts_++;
       break;
-    case ColumnType::numeric: c.ordinal = c.slot = numbers_++; break;
+    case ColumnType::numeric:
+      c.slot = c.head ? headNumbers_ : numbers_ - headNumbers_;
+      c.ordinal = numbers_++;
+      headNumbers_ += c.head;
+      break;
     case ColumnType::logical: c.ordinal = c.slot = logicals++; break;
     }
   }
@@ -96,15 +109,15 @@ std::size_t Layout::indexOf(std::string_view name) const {
 
 const Layout &claimLayout() {
   static const Layout layout({
-      N("client_id", 8),         H(C("policy", 14, kSub)),  H(C("c_name", 55, kSub)),  H(C("address1", 55, kSub)),
+      H(N("client_id", 8)),      H(C("policy", 14, kSub)),  H(C("c_name", 55, kSub)),  H(C("address1", 55, kSub)),
       H(C("address2", 55, kSub)), H(C("city", 25, kSub)),    H(C("state", 2, kSub)),    H(C("zip", 10, kSub)),
-      N("list_no", 4),           N("line_no", 8),           H(C("zone", 3)),           H(Wide(C("descript", 55, kSub), 254)),
-      H(C("loc_state", 2)),      H(C("loc_county", 19)),    N("fginstype", 1),         N("coninstype", 1),
+      H(N("list_no", 4)),        N("line_no", 8),           H(C("zone", 3)),           H(Wide(C("descript", 55, kSub), 254)),
+      H(C("loc_state", 2)),      H(C("loc_county", 19)),    H(N("fginstype", 1)),      H(N("coninstype", 1)),
       H(C("loss_code", 2)),      H(D("date_loss")),         H(D("date_work")),         H(C("cropyear", 4)),
-      L("inspection"),           N("claim_no", 10),         H(C("contndsmt", 1)),      H(C("fieldndsmt", 1)),
-      L("loc_ndsmt"),            H(C("fieldrehab", 1)),     N("serial", 8),            C("ccode", 2),
-      C("name", 55, kSub),       C("cust_name", 1),         C("common", 55, kSub),     C("store_code", 3),
-      C("cont_req", 7),          C("cont_nreq", 7),         C("grnd_req", 7),          C("grnd_nreq", 7),
+      L("inspection"),           H(N("claim_no", 10)),         H(C("contndsmt", 1)),      H(C("fieldndsmt", 1)),
+      L("loc_ndsmt"),            H(C("fieldrehab", 1)),     N("serial", 8),            P(C("ccode", 2)),
+      P(C("name", 55, kSub)),    C("cust_name", 1),         P(C("common", 55, kSub)),  P(C("store_code", 3)),
+      P(C("cont_req", 7)),       P(C("cont_nreq", 7)),      P(C("grnd_req", 7)),       P(C("grnd_nreq", 7)),
       C("position", 4),          C("size", 11, kSub),       C("pkg", 9),               C("w_a", 1),
       C("mos_recovr", 6),        N("pct_damage", 3),        N("pct_value", 3),         N("mos_market", 6, 2),
       C("sizetype", 1),          N("price", 8, 2),          C("ndsmt", 1),             N("price_a", 8, 2),
@@ -117,11 +130,11 @@ const Layout &claimLayout() {
 
 const Layout &plantListLayout() {
   static const Layout layout({
-      N("client_id", 8),          H(C("policy", 14, kSub)), H(C("c_name", 55, kSub)),   H(C("address1", 55, kSub)),
+      H(N("client_id", 8)),       H(C("policy", 14, kSub)), H(C("c_name", 55, kSub)),   H(C("address1", 55, kSub)),
       H(C("address2", 55, kSub)), H(C("city", 25, kSub)),   H(C("state", 2, kSub)),     H(C("zip", 10, kSub)),
-      N("list_no", 4),            N("line_no", 8),          H(C("zone", 3)),            C("reference", 11, kSub),
+      H(N("list_no", 4)),         N("line_no", 8),          H(C("zone", 3)),            C("reference", 11, kSub),
       H(C("descript", 55, kSub)), H(C("loc_state", 2)),     H(C("loc_county", 19)),     N("serial", 8),
-      C("ccode", 2),              C("name", 55, kSub),      C("position", 4),           C("size", 11, kSub),
+      P(C("ccode", 2)),           P(C("name", 55, kSub)),   C("position", 4),           C("size", 11, kSub),
       C("pkg", 9),                C("sizetype", 1),         N("price", 8, 2),           N("catprice", 8, 2),
       Stored(N("qty", 9), 8),     N("subtotal", 17, 2),     C("ndsmt", 1),              H(C("fieldndsmt", 1)),
       H(C("contndsmt", 1)),       C("version", 4),

@@ -19,12 +19,16 @@ struct Column {
   bool substituted = false; // a double quote travels as the pound sign
   std::size_t writeWidth = 0; // when wider than `width`: what a record holds and the writer writes
   std::size_t storeWidth = 0; // when narrower than `width`: the digits the client tables hold of it
-  // Where a record keeps the value: the byte offset of a text or date (among the head's texts or
-  // the others'), the slot of a number or logical. Set by the layout.
+  // Where a record keeps the value: the byte offset of a text or date (among the head's texts, the
+  // plant's or the others'), the slot of a number (among the head's or the others') or logical.
+  // Set by the layout.
   std::size_t slot = 0;
-  // A text of the client or the claim, the same on every record of one file: records that hold
-  // the same such texts share them (see Record::shareHead).
+  // A text or number of the client or the claim, the same on every record of one file: records
+  // that hold the same such values share them (see Record::shareHead).
   bool head = false;
+  // A text the catalog gives a plant (its names, code, requirements), the same on each of its
+  // lines: records that hold the same such texts share them (see Record::sharePlant).
+  bool plant = false;
   // The column's place among the columns of its kind (texts and dates counted together): where
   // the staging form keeps it. Set by the layout.
   std::size_t ordinal = 0;
@@ -45,10 +49,13 @@ public:
   const Column &operator[](std::size_t i) const { return columns_[i]; }
   // The position of a column; throws std::out_of_range for a name the layout lacks.
   std::size_t indexOf(std::string_view name) const;
-  std::size_t textBytes() const { return headBytes_ + ownBytes_; }
-  std::size_t headBytes() const { return headBytes_; } // of the head's texts
-  std::size_t ownBytes() const { return ownBytes_; }   // of the other texts
+  std::size_t textBytes() const { return headBytes_ + plantBytes_ + ownBytes_; }
+  std::size_t headBytes() const { return headBytes_; }   // of the head's texts
+  std::size_t plantBytes() const { return plantBytes_; } // of the plant's texts
+  std::size_t ownBytes() const { return ownBytes_; }     // of the other texts
   std::size_t numberSlots() const { return numbers_; }
+  std::size_t headNumbers() const { return headNumbers_; }
+  std::size_t ownNumbers() const { return numbers_ - headNumbers_; }
   std::size_t textColumns() const { return texts_; }
 
 private:
@@ -56,8 +63,8 @@ private:
   // indexOf's table: open addressing on a hash of the name, each slot a column's position + 1 (0
   // empty). Every value an import converts is looked up by its column's name.
   std::vector<std::uint16_t> slots_;
-  std::size_t headBytes_ = 0, ownBytes_ = 0;
-  std::size_t numbers_ = 0;
+  std::size_t headBytes_ = 0, plantBytes_ = 0, ownBytes_ = 0;
+  std::size_t numbers_ = 0, headNumbers_ = 0;
   std::size_t texts_ = 0;
 };
 

@@ -75,41 +75,56 @@ const std::array<bool, 256> kUndefined = [] {
 } // namespace
 
 Record::Record(const Layout &layout)
-    : layout_(&layout), head_(std::make_shared<std::string>(layout.headBytes(), ' ')),
-      own_(layout.ownBytes() + 8 * layout.numberSlots(), ' ') {
+    : layout_(&layout), head_(std::make_shared<std::string>(layout.headBytes() + 8 * layout.headNumbers(), ' ')),
+      plant_(std::make_shared<std::string>(layout.plantBytes(), ' ')),
+      own_(layout.ownBytes() + 8 * layout.ownNumbers(), ' ') {
   // Every number starts as 0 with its column's decimals.
-  std::memset(own_.data() + layout.ownBytes(), 0, 8 * layout.numberSlots());
+  std::memset(head_->data() + layout.headBytes(), 0, 8 * layout.headNumbers());
+  std::memset(own_.data() + layout.ownBytes(), 0, 8 * layout.ownNumbers());
 }
 
 std::string_view Record::textAt(std::size_t i) const {
   const Column &c = (*layout_)[i];
-  return std::string_view(c.head ? *head_ : own_).substr(c.slot, c.writeWidth);
+  return std::string_view(c.head ? *head_ : c.plant ? *plant_ : own_).substr(c.slot, c.writeWidth);
 }
 
 void Record::setTextAt(std::size_t i, std::string_view value) {
   const Column &c = (*layout_)[i];
   value = value.substr(0, c.writeWidth);
-  if (c.head && head_.use_count() > 1) {
-    const std::string_view now = textAt(i);
-    if (now.substr(0, value.size()) == value && now.find_first_not_of(' ', value.size()) == now.npos) return;
-    head_ = std::make_shared<std::string>(*head_);
+  if (c.head || c.plant) {
+    std::shared_ptr<std::string> &shared = c.head ? head_ : plant_;
+    if (shared.use_count() > 1) {
+      const std::string_view now = textAt(i);
+      if (now.substr(0, value.size()) == value && now.find_first_not_of(' ', value.size()) == now.npos) return;
+      shared = std::make_shared<std::string>(*shared);
+    }
   }
-  char *at = (c.head ? head_->data() : own_.data()) + c.slot;
+  char *at = (c.head ? head_->data() : c.plant ? plant_->data() : own_.data()) + c.slot;
   std::memcpy(at, value.data(), value.size());
   std::memset(at + value.size(), ' ', c.writeWidth - value.size());
+}
+
+const char *Record::numberPlace(const Column &c) const {
+  return (c.head ? head_->data() + layout_->headBytes() : own_.data() + layout_->ownBytes()) + 8 * c.slot;
 }
 
 Decimal Record::numberAt(std::size_t i) const {
   const Column &c = (*layout_)[i];
   std::int64_t m;
-  std::memcpy(&m, own_.data() + layout_->ownBytes() + 8 * c.slot, 8);
+  std::memcpy(&m, numberPlace(c), 8);
   return Decimal::fromParts(m, c.decimals);
 }
 
 void Record::setNumberAt(std::size_t i, const Decimal &value) {
   const Column &c = (*layout_)[i];
   const std::int64_t m = value.rescale(c.decimals).mantissa();
-  std::memcpy(own_.data() + layout_->ownBytes() + 8 * c.slot, &m, 8);
+  if (c.head && head_.use_count() > 1) {
+    std::int64_t now;
+    std::memcpy(&now, numberPlace(c), 8);
+    if (now == m) return;
+    head_ = std::make_shared<std::string>(*head_);
+  }
+  std::memcpy(const_cast<char *>(numberPlace(c)), &m, 8);
 }
 
 void Record::setLogicalAt(std::size_t i, bool value) {
@@ -119,6 +134,10 @@ void Record::setLogicalAt(std::size_t i, bool value) {
 
 void Record::shareHead(const Record &other) {
   if (layout_ == other.layout_ && head_ != other.head_ && *head_ == *other.head_) head_ = other.head_;
+}
+
+void Record::sharePlant(const Record &other) {
+  if (layout_ == other.layout_ && plant_ != other.plant_ && *plant_ == *other.plant_) plant_ = other.plant_;
 }
 
 std::string writeLine(const Record &record) {

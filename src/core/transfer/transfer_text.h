@@ -43,18 +43,25 @@ public:
   void setNumberAt(std::size_t i, const Decimal &value); // written with the column's decimals
   void setLogicalAt(std::size_t i, bool value);
 
-  // Shares the head's texts of `other` when they are the same as this record's.
+  // Shares the head's texts and numbers of `other` when they are the same as this record's.
   void shareHead(const Record &other);
+  // Shares the plant's texts of `other` when they are the same as this record's.
+  void sharePlant(const Record &other);
 
   friend bool operator==(const Record &a, const Record &b) {
-    return a.layout_ == b.layout_ && (a.head_ == b.head_ || *a.head_ == *b.head_) && a.own_ == b.own_ &&
-           a.logicals_ == b.logicals_;
+    return a.layout_ == b.layout_ && (a.head_ == b.head_ || *a.head_ == *b.head_) &&
+           (a.plant_ == b.plant_ || *a.plant_ == *b.plant_) && a.own_ == b.own_ && a.logicals_ == b.logicals_;
   }
 
 private:
   const Layout *layout_;
-  std::shared_ptr<std::string> head_; // written only while no other record shares it
-  std::string own_;                   // the other texts, then each number's mantissa (8 bytes)
+  const char *numberPlace(const Column &c) const;
+
+  // A claim of a million lines holds a few clients' and plants' texts: each once. Both are
+  // written only while no other record shares them.
+  std::shared_ptr<std::string> head_;  // the head's texts, then its numbers' mantissas (8 bytes)
+  std::shared_ptr<std::string> plant_; // the plant's texts
+  std::string own_;                    // the other texts, then each number's mantissa (8 bytes)
   std::uint64_t logicals_ = 0;
 };
 

@@ -83,7 +83,7 @@ TEST(TransferFormat, ReadsBackWhatItWroteWithQuotesRestoredInTheSubstitutedColum
 
 // Records of one file share the client's and claim's texts; a change to one of them in one record
 // must reach that record alone, and the staging table must give back every value it was given.
-TEST(TransferFormat, ARecordSharingItsClaimTextsWithOthersChangesAlone) {
+TEST(TransferFormat, ARecordSharingItsClaimAndPlantValuesWithOthersChangesAlone) {
   const Record first = claimLine();
   Record second = claimLine(), third = claimLine();
   second.shareHead(first);
@@ -96,6 +96,26 @@ TEST(TransferFormat, ARecordSharingItsClaimTextsWithOthersChangesAlone) {
   EXPECT_EQ(second.text("c_name"), first.text("c_name"));
   EXPECT_TRUE(first == third);
   EXPECT_FALSE(first == second);
+
+  // The claim's numbers and the plant's texts: shared the same way, a change copies them first.
+  Record fourth = claimLine();
+  fourth.shareHead(first);
+  fourth.sharePlant(first);
+  fourth.setNumber("claim_no", 1001); // the same value: stays shared
+  EXPECT_TRUE(fourth == first);
+  fourth.setNumber("claim_no", 2002);
+  fourth.setText("name", "Acer rubrum");
+  EXPECT_EQ(first.number("claim_no"), dec("1001"));
+  EXPECT_EQ(third.number("claim_no"), dec("1001"));
+  EXPECT_EQ(fourth.number("claim_no"), dec("2002"));
+  EXPECT_EQ(fourth.number("client_id"), dec("12"));
+  EXPECT_EQ(first.text("name").substr(0, 25), "Acer rubrum 'Red Sunset' ");
+  EXPECT_EQ(fourth.text("name").substr(0, 12), "Acer rubrum ");
+  EXPECT_EQ(fourth.text("c_name"), first.text("c_name"));
+  EXPECT_FALSE(fourth == first);
+  fourth.setNumber("claim_no", 1001);
+  fourth.setText("name", "Acer rubrum 'Red Sunset'");
+  EXPECT_TRUE(fourth == first);
 
   Staging staging(claimLayout());
   staging.add(first);
