@@ -89,14 +89,14 @@ ReportDocument ap_repc(const tables::Table &client, const tables::Table &ap_list
   };
   layout.groupTotal = {QStringLiteral("Claims for this client: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
   layout.grandTotal = {QStringLiteral("Clients listed: %2      Claims listed: %1"), [](const RepcRow &r) { return r.hasClaim(); }};
-  layout.detailWhenDrawn = true;
+  layout.detailWhenDrawn = layout.headingsWhenDrawn = true;
   // Only where each row stands is kept; its texts are read back from the tables when laid out and
-  // again when its page is drawn.
+  // again when its page is counted and drawn.
   const auto entries = std::make_shared<const std::vector<core::reports::RepcEntry>>(std::move(given));
   const auto read = std::make_shared<const core::reports::RepcReader>(client, ap_listc);
   ReportDocument doc =
       makeDocumentOf(layout, entries->size(), [&](std::size_t i) { return (*read)((*entries)[i]); }, toQt(criteria), stamp, progress);
-  setDetailWhenDrawn(doc, layout, [entries, read](std::size_t i) { return (*read)((*entries)[i], false); });
+  setDetailWhenDrawn(doc, layout, [entries, read](std::size_t i) { return (*read)((*entries)[i]); });
   return doc;
 }
 

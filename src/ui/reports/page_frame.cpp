@@ -232,6 +232,10 @@ QFont reportFont(double points, bool bold, bool italic) {
 
 PageFrame::~PageFrame() = default;
 
+QStringList PageFrame::noteLines(const Band &b, const QFont &font) const {
+  return wrap(doc_.textsOf(b).join(' '), font, noteWidth_, kMaxNoteLines);
+}
+
 PageFrame::PageFrame(const ReportDocument &doc) : doc_(doc) {
   pageWidth_ = doc.landscape ? 792 : 612;
   pageHeight_ = doc.landscape ? 612 : 792;
@@ -245,11 +249,14 @@ PageFrame::PageFrame(const ReportDocument &doc) : doc_(doc) {
   x_.push_back(kMargin);
   for (const Column &c : doc_.columns) x_.push_back(x_.back() + width * c.width / (shares > 0 ? shares : 1));
 
-  noteLines_.resize(doc.bands.size());
+  lines_.resize(doc.bands.size());
   const QFont note = reportFont(kNoteSize, false, true);
-  const double noteWidth = pageWidth_ - kMargin - (x_.size() > 2 ? x_[1] : kMargin) - 2 * kCellPad;
-  for (std::size_t i = 0; i < doc.bands.size(); ++i)
-    if (doc.bands[i].kind == Band::Kind::note) noteLines_[i] = wrap(doc.bands[i].texts.join(' '), note, noteWidth, kMaxNoteLines);
+  noteWidth_ = pageWidth_ - kMargin - (x_.size() > 2 ? x_[1] : kMargin) - 2 * kCellPad;
+  for (std::size_t i = 0; i < doc.bands.size(); ++i) {
+    const Band &b = doc.bands[i];
+    if (b.kind == Band::Kind::note) lines_[i] = std::uint16_t(noteLines(b, note).size());
+    else if (b.kind == Band::Kind::groupHeading) lines_[i] = std::uint16_t(std::min<qsizetype>(doc.textsOf(b).size(), 0xffff));
+  }
   paginate();
 }
 
@@ -279,9 +286,9 @@ double PageFrame::continuedHeight() const { return kGroupGap + kGroupFirstLine +
 double PageFrame::bandHeight(std::size_t band) const {
   const Band &b = doc_.bands[band];
   switch (b.kind) {
-  case Band::Kind::groupHeading: return kGroupGap + kGroupFirstLine + kGroupLine * std::max<qsizetype>(0, b.texts.size() - 1) + kGroupAfter;
+  case Band::Kind::groupHeading: return kGroupGap + kGroupFirstLine + kGroupLine * std::max(0, int(lines_[band]) - 1) + kGroupAfter;
   case Band::Kind::detail: return kDetail;
-  case Band::Kind::note: return kNoteLine * noteLines_[band].size();
+  case Band::Kind::note: return kNoteLine * lines_[band];
   case Band::Kind::groupTotal: return kGroupTotal;
   case Band::Kind::grandTotal: return kGrandTotal;
   }
@@ -431,18 +438,18 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
   y += 2;
 
   // --- the bands ---------------------------------------------------------------------------------
-  auto heading = [&](const Band &b, double h, bool continued) {
+  auto heading = [&](const QStringList &texts, double h, bool continued) {
     double top = y + kGroupGap;
     pen.font(fGroup);
     // Each line: a block on the left and, after a tab, one on the right.
-    const QStringList first = b.texts.value(0).split('\t');
+    const QStringList first = texts.value(0).split('\t');
     pen.text(left, top, width * 0.6, kGroupFirstLine, continued ? first.value(0) + QStringLiteral("  (continued)") : first.value(0));
     if (first.size() > 1) pen.text(left + width * 0.6, top, width * 0.4, kGroupFirstLine, first.value(1), Qt::AlignRight);
-    if (b.texts.size() > 1 && !continued) {
+    if (texts.size() > 1 && !continued) {
       pen.font(fBody);
       top += kGroupFirstLine;
-      for (qsizetype i = 1; i < b.texts.size(); ++i, top += kGroupLine) {
-        const QStringList parts = b.texts[i].split('\t');
+      for (qsizetype i = 1; i < texts.size(); ++i, top += kGroupLine) {
+        const QStringList parts = texts[i].split('\t');
         pen.text(left, top, width * 0.6, kGroupLine, parts.value(0));
         if (parts.size() > 1) pen.text(left + width * 0.6, top, width * 0.4, kGroupLine, parts.value(1), Qt::AlignRight);
       }
@@ -450,16 +457,14 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     pen.rule(left, right, y + h - kGroupAfter + 1, 0.3);
   };
   if (page.continued >= 0) {
-    Band first = doc_.bands[std::size_t(page.continued)];
-    first.texts = first.texts.mid(0, 1);
-    heading(first, continuedHeight(), true);
+    heading(doc_.textsOf(doc_.bands[std::size_t(page.continued)]).mid(0, 1), continuedHeight(), true);
     y += continuedHeight();
   }
   for (std::size_t i = page.first; i < page.end; ++i) {
     const Band &b = doc_.bands[i];
     const double h = bandHeight(i);
     switch (b.kind) {
-    case Band::Kind::groupHeading: heading(b, h, false); break;
+    case Band::Kind::groupHeading: heading(doc_.textsOf(b), h, false); break;
     case Band::Kind::detail: {
       pen.font(fBody);
       const QStringList texts = doc_.textsOf(b);
@@ -469,7 +474,7 @@ void PageFrame::paint(QPainter &painter, int pageIndex) const {
     case Band::Kind::note: {
       pen.font(fNote);
       const double from = doc_.columns.size() > 1 ? x[1] : left;
-      const QStringList &lines = noteLines_[i];
+      const QStringList lines = noteLines(b, fontOf(fNote));
       for (qsizetype l = 0; l < lines.size(); ++l) pen.text(from + kCellPad, y + l * kNoteLine, right - from - 2 * kCellPad, kNoteLine, lines[l]);
       break;
     }

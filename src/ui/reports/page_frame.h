@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <vector>
 
 class QPainter;
@@ -50,6 +51,7 @@ public:
 
 private:
   void paginate();
+  QStringList noteLines(const Band &b, const QFont &font) const; // a note cut to its width
   double headerHeight() const;
   double headingRow() const;
   double bodyHeight() const;
@@ -57,7 +59,10 @@ private:
 
   const ReportDocument &doc_;
   QStringList criteriaLines_;
-  std::vector<QStringList> noteLines_; // the notes cut into lines, by band
+  // By band, the lines of a note as cut to its width and of a group heading: only their count is
+  // kept, the texts are made again when drawn.
+  std::vector<std::uint16_t> lines_;
+  double noteWidth_ = 0;
   std::vector<double> x_;              // the columns' left edges and the right margin, in points
   std::vector<Page> pages_;
   double pageWidth_, pageHeight_;

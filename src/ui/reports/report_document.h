@@ -38,8 +38,9 @@ struct Band {
   QStringList texts;
   QString label; // totals
   int group = -1; // the band of the group's heading, so that a group cut by a page is headed again
-  // A detail band of a large report holds no texts: they are made from this row when it is drawn.
+  // A band of a large report holds no texts: they are made from this row when it is drawn.
   qsizetype row = -1;
+  int part = 0; // such a note band's line among its row's notes
 };
 
 // Told the rows laid out so far and how many there are, every so many rows; it stops the layout by
@@ -62,10 +63,10 @@ struct ReportDocument {
   // With a label, each page ends with it and the sums of the page-total columns over its rows.
   QString pageTotalLabel = {};
   QString criteriaLabel = QStringLiteral("Selection: "); // in bold before the criteria
-  // The texts of the detail bands that hold a row rather than texts.
-  std::function<QStringList(std::size_t row)> detail = {};
+  // The texts of the bands that hold a row rather than texts.
+  std::function<QStringList(const Band &b)> made = {};
 
-  QStringList textsOf(const Band &b) const { return b.row >= 0 && detail ? detail(std::size_t(b.row)) : b.texts; }
+  QStringList textsOf(const Band &b) const { return b.row >= 0 && made ? made(b) : b.texts; }
 };
 
 } // namespace ui::reports

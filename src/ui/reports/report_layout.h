@@ -50,6 +50,8 @@ struct ReportLayout {
   // The detail bands keep their row's index and leave their texts to ReportDocument::detail, which
   // the caller sets: a report of many rows then holds one copy of them.
   bool detailWhenDrawn = false;
+  // With it, the group headings and the notes too (their functions then keep what they read alive).
+  bool headingsWhenDrawn = false;
 };
 
 namespace detail {
@@ -116,7 +118,8 @@ ReportDocument makeDocumentOf(const ReportLayout<Row> &layout, std::size_t count
         key = std::move(k);
         heading = int(doc.bands.size());
         ++grand.groups;
-        doc.bands.push_back({Band::Kind::groupHeading, layout.groupHeading ? layout.groupHeading(row) : QStringList{key}, {}, heading});
+        if (layout.headingsWhenDrawn) doc.bands.push_back({Band::Kind::groupHeading, {}, {}, heading, qsizetype(done - 1)});
+        else doc.bands.push_back({Band::Kind::groupHeading, layout.groupHeading ? layout.groupHeading(row) : QStringList{key}, {}, heading});
       }
     }
     if (!layout.hasDetail || layout.hasDetail(row)) {
@@ -126,7 +129,10 @@ ReportDocument makeDocumentOf(const ReportLayout<Row> &layout, std::size_t count
         for (const auto &c : layout.columns) d.texts << c.value(row);
       doc.bands.push_back(std::move(d));
     }
-    if (layout.notes)
+    if (layout.notes && layout.headingsWhenDrawn) {
+      const qsizetype lines = layout.notes(row).size();
+      for (qsizetype k = 0; k < lines; ++k) doc.bands.push_back({Band::Kind::note, {}, {}, heading, qsizetype(done - 1), int(k)});
+    } else if (layout.notes)
       for (const QString &line : layout.notes(row)) doc.bands.push_back({Band::Kind::note, {line}, {}, heading});
     detail::add(layout, layout.groupTotal, group, row);
     detail::add(layout, layout.grandTotal, grand, row);
@@ -144,14 +150,20 @@ ReportDocument makeDocument(const ReportLayout<Row> &layout, const std::vector<R
                         std::move(stamp), progress);
 }
 
-// With `detailWhenDrawn`: the document's detail texts, made from the layout's columns over
-// `rowAt(i)`, the i-th row; `rowAt` keeps what it reads alive (a shared pointer it holds).
+// With `detailWhenDrawn`: the document's detail texts (and with `headingsWhenDrawn` its headings'
+// and notes), made from the layout over `rowAt(i)`, the i-th row; `rowAt` keeps what it reads alive
+// (a shared pointer it holds).
 template <class Row, class RowAt>
 void setDetailWhenDrawn(ReportDocument &doc, const ReportLayout<Row> &layout, RowAt rowAt) {
   std::vector<std::function<QString(const Row &)>> values;
   for (const auto &c : layout.columns) values.push_back(c.value);
-  doc.detail = [rowAt = std::move(rowAt), values = std::move(values)](std::size_t i) {
-    const auto &row = rowAt(i);
+  std::function<QStringList(const Row &)> heading, notes;
+  if (layout.headingsWhenDrawn) heading = layout.groupHeading, notes = layout.notes;
+  doc.made = [rowAt = std::move(rowAt), values = std::move(values), heading = std::move(heading),
+              notes = std::move(notes)](const Band &b) {
+    const auto &row = rowAt(std::size_t(b.row));
+    if (b.kind == Band::Kind::groupHeading) return heading ? heading(row) : QStringList{};
+    if (b.kind == Band::Kind::note) return notes ? QStringList{notes(row).value(b.part)} : QStringList{};
     QStringList texts;
     texts.reserve(qsizetype(values.size()));
     for (const auto &value : values) texts << value(row);
