@@ -118,4 +118,25 @@ TEST(ClientReportPdf, EveryPageCountedIsProducedAndHeaded) {
   EXPECT_NE(printed.back().find("Claims listed: 120"), std::string::npos);
 }
 
+// The headings and remarks are read back from the tables as pages are drawn: a client cut by a page
+// is headed again on the next one, and each claim keeps its own remarks.
+TEST(ClientReportPdf, AClientCutByAPageIsHeadedAgainWithItsRemarksInPlace) {
+  ReportFixture x;
+  x.client(7, "Grower Long", "FL700", "Homestead");
+  for (int k = 1; k <= 60; ++k) x.f.addClaim(7, k, {.claim_no = k, .descript = "Remark of claim " + std::to_string(k) + "."});
+  int pages = 0;
+  const std::vector<std::string> printed = testing_support::printedPages(x.render({}, &pages));
+  ASSERT_GT(pages, 1);
+  ASSERT_EQ(int(printed.size()), pages);
+  for (int p = 1; p < pages; ++p) EXPECT_NE(printed[std::size_t(p)].find("Grower Long (continued)"), std::string::npos) << p;
+  std::string all;
+  for (const std::string &page : printed) all += page;
+  std::size_t at = 0;
+  for (int k = 1; k <= 60; ++k) {
+    at = all.find("Remarks: Remark of claim " + std::to_string(k) + ".", at);
+    ASSERT_NE(at, std::string::npos) << k;
+  }
+  EXPECT_NE(printed.back().find("Claims listed: 60"), std::string::npos);
+}
+
 } // namespace
