@@ -110,9 +110,9 @@ std::string criteria(const RepcSelection &s) {
   return out + " ORDER BY " + (s.order == 2 ? "NAME, CLAIM NO." : "POLICY,CLAIM NO. ");
 }
 
-RepcRow RepcReader::operator()(RepcEntry e, bool memos) const {
+RepcRow RepcReader::operator()(RepcEntry e) const {
   RepcRow row = clientPart(clientCodec_.decode(client_.view(e.client)));
-  if (e.claim) claimPart(row, headerCodec_.decode(ap_listc_.view(e.claim), memos));
+  if (e.claim) claimPart(row, headerCodec_.decode(ap_listc_.view(e.claim)));
   else row.descript = kNoInventory;
   return row;
 }

@@ -57,8 +57,7 @@ class RepcReader {
 public:
   RepcReader(const tables::Table &client, const tables::Table &ap_listc)
       : client_(client), ap_listc_(ap_listc), clientCodec_(client), headerCodec_(ap_listc) {}
-  // `memos` false leaves the claim's description out (a claim's line does not show it).
-  RepcRow operator()(RepcEntry e, bool memos = true) const;
+  RepcRow operator()(RepcEntry e) const;
 
 private:
   const tables::Table &client_, &ap_listc_;

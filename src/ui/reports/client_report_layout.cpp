@@ -5,6 +5,7 @@
 #include "ui/reports/report_layout.h"
 #include "ui/shell/qt_text.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -96,7 +97,15 @@ ReportDocument ap_repc(const tables::Table &client, const tables::Table &ap_list
   const auto read = std::make_shared<const core::reports::RepcReader>(client, ap_listc);
   ReportDocument doc =
       makeDocumentOf(layout, entries->size(), [&](std::size_t i) { return (*read)((*entries)[i]); }, toQt(criteria), stamp, progress);
-  setDetailWhenDrawn(doc, layout, [entries, read](std::size_t i) { return (*read)((*entries)[i]); });
+  // A row's heading, line and remarks are drawn one after the other: the last row read serves them all.
+  struct Last {
+    std::size_t at = SIZE_MAX;
+    RepcRow row;
+  };
+  setDetailWhenDrawn(doc, layout, [entries, read, last = std::make_shared<Last>()](std::size_t i) -> const RepcRow & {
+    if (last->at != i) last->row = (*read)((*entries)[i]), last->at = i;
+    return last->row;
+  });
   return doc;
 }
 
