@@ -32,6 +32,7 @@ builds=("after:$after")
 run() { # label build name benchmark-args...
   local label=$1 build=$2 name=$3
   shift 3
+  [ -x "$build/bench/$name" ] || { echo "  $build has no $name: left out"; return 0; }
   "${pin[@]}" "$build/bench/$name" "$@" --benchmark_out="$out/$label/$name$tag.json" --benchmark_out_format=json >/dev/null
 }
 for round in $(seq "$rounds"); do

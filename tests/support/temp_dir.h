@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace testing_support {
@@ -21,5 +22,8 @@ public:
 private:
   std::string path_;
 };
+
+// Every file of a folder, by name, with its bytes: what a step that must change nothing is held to.
+std::map<std::string, std::string> filesOf(const std::string &folder);
 
 } // namespace testing_support

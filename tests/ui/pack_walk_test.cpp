@@ -28,14 +28,7 @@ using core::shell::Command;
 
 const std::string kCatalog = APPRAISAL_BINARY_DIR "/catalog/";
 
-std::map<std::string, std::string> filesOf(const std::string &folder) {
-  std::map<std::string, std::string> files;
-  for (const auto &e : std::filesystem::directory_iterator(folder)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    files[e.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
-  }
-  return files;
-}
+using testing_support::filesOf;
 
 // The program's first questions, at its start.
 std::vector<ui_test::ScriptedUser::Step> region() {

@@ -214,15 +214,7 @@ TEST(PackAndReindex, MakesAVerifiedBackupCopyFirstWhenAsked) {
   EXPECT_EQ(physical(g.data, "ap_listm"), 40u);
 }
 
-// Every file of a folder, by name, with its bytes.
-std::map<std::string, std::string> filesOf(const std::string &folder) {
-  std::map<std::string, std::string> files;
-  for (const auto &e : std::filesystem::directory_iterator(folder)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    files[e.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
-  }
-  return files;
-}
+using testing_support::filesOf;
 
 // The pack tells which table it packs and how far, table after table; Cancel is offered until the
 // tables are put in place, and a Cancel leaves every file as it was.
